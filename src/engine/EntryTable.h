@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "OneBased.h"
+
+namespace vantrel {
+
+// How much of an entry could be read from the file system. Entries that were not read in
+// full never produce an error record, and neither do their counterparts in the other tree:
+// a difference that comes from a read failure is not a difference.
+enum class ReadState : uint8_t {
+  Read,       // listed and examined as designed
+  NotListed,  // a directory whose contents were not read (listing failed, or a link loop)
+  Unknown,    // listed by its parent, but its type and length could not be read
+};
+
+// The one record type of every table. In a file table Data is the file's length in bytes;
+// in a directory table it is the index of the parent entry (0 on the first level), and in a
+// level marker (empty Name) the index of the next level marker (0 for the last one).
+struct EntryRec {
+  std::string Name;
+  int64_t Data = 0;
+  bool Matched = false;
+  ReadState State = ReadState::Read;
+};
+
+using EntryTable = OneBased<EntryRec>;
+
+}  // namespace vantrel

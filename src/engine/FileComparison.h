@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "EntryTable.h"
+
+namespace vantrel {
+
+struct Session;
+
+// The decimal text of a length for a size record: a space and the digits, or "-" and the
+// digits for a negative number.
+std::string SizeText(int64_t length);
+
+// Binary search of Table[Lo..Hi] for a name equal to Entry's apart from letter case;
+// 0 when there is none or when a stop was requested (the caller tells them apart).
+int32_t FindFileEntry(Session& S, EntryTable& Table, const EntryRec& Entry, int32_t Lo,
+                      int32_t Hi);
+
+// Compares FileTable1 with FileTable2, the files of DirPath1 and DirPath2, and writes a
+// record for every file on one side only and every pair of different lengths.
+void CompareFileTables(Session& S, const std::string& DirPath1, const std::string& DirPath2);
+
+}  // namespace vantrel

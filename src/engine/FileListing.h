@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "EntryTable.h"
+
+namespace vantrel {
+
+struct Session;
+
+// Empties Table and fills it with the files of DirPath (every entry that is not a
+// directory), sorted by name, with their lengths; sets Count. Returns false when the
+// directory could not be listed: the problem is recorded and the table is left empty, and
+// the caller must not compare it.
+bool BuildFileTable(Session& S, EntryTable& Table, const std::string& DirPath, int32_t& Count);
+
+}  // namespace vantrel

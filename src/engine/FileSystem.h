@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vantrel {
+
+enum class EntryKind : uint8_t { File, Directory, Unknown };
+
+// One name of a directory listing, with what the listing found out about it.
+struct ListedEntry {
+  std::string Name;
+  EntryKind Kind = EntryKind::File;
+  int64_t Length = 0;  // bytes, for files when lengths were asked for
+  int Error = 0;       // errno of the failed query when Kind is Unknown
+};
+
+// Identity of a directory on the machine, to recognise a link back to an ancestor.
+struct DirIdentity {
+  uint64_t Device = 0;
+  uint64_t Inode = 0;
+  bool operator==(const DirIdentity&) const = default;
+};
+
+struct Listing {
+  int Error = 0;  // errno when the directory could not be listed; then Entries is empty
+  DirIdentity Identity;
+  std::vector<ListedEntry> Entries;  // in the order the system returns them, "." and ".." too
+};
+
+enum class ListDetail : uint8_t {
+  Lengths,  // every non-directory entry gets its length
+  KindsOnly,  // only whether each entry is a directory; lengths are not needed
+};
+
+// The engine's only way to the file system, so that tests can feed listings in a chosen
+// order and make a listing or a query fail on purpose.
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // Lists the directory DirPath (a full path ending in "/"). A name is a directory when the
+  // system says so after following links; a dangling link is a file with the link's length.
+  virtual Listing List(const std::string& dirPath, ListDetail detail) = 0;
+
+  // Says that DirPath will be listed soon, in the order of these calls; an implementation may
+  // start on it early. Listings still come back exactly as List would give them.
+  virtual void WillList(const std::string& /*dirPath*/, ListDetail /*detail*/) {}
+};
+
+// The real file system through POSIX calls. Paths longer than the system accepts are opened
+// piece by piece relative to open directories.
+class PosixFileSystem : public FileSystem {
+ public:
+  Listing List(const std::string& dirPath, ListDetail detail) override;
+};
+
+// The system's text for an errno value, such as "Permission denied".
+std::string ErrorText(int error);
+
+}  // namespace vantrel

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace vantrel {
+
+// A dynamic array indexed from 1, as every table and list of the session is: a table of n
+// entries has the indices 1 to n and no entry 0. It grows one entry at a time.
+template <typename T>
+class OneBased {
+ public:
+  T& operator[](int32_t index) { return items_[static_cast<size_t>(index) - 1]; }
+  const T& operator[](int32_t index) const { return items_[static_cast<size_t>(index) - 1]; }
+
+  int32_t Length() const { return static_cast<int32_t>(items_.size()); }
+  bool Empty() const { return items_.empty(); }
+
+  // Lengthens the table by one entry that starts with its default values and returns it.
+  T& Append() { return items_.emplace_back(); }
+  void Append(T value) { items_.push_back(std::move(value)); }
+
+  void Swap(int32_t a, int32_t b) { std::swap((*this)[a], (*this)[b]); }
+
+  // Empties the table. Large tables give their storage back, so that a finished scan of a
+  // big tree does not keep its memory for the rest of the run.
+  void Erase() {
+    if (items_.capacity() > kKeptCapacity) {
+      std::vector<T>().swap(items_);
+    } else {
+      items_.clear();
+    }
+  }
+
+  void Reserve(int32_t count) { items_.reserve(static_cast<size_t>(count)); }
+
+  auto begin() { return items_.begin(); }
+  auto end() { return items_.end(); }
+  auto begin() const { return items_.begin(); }
+  auto end() const { return items_.end(); }
+
+ private:
+  static constexpr size_t kKeptCapacity = 4096;
+  std::vector<T> items_;
+};
+
+}  // namespace vantrel

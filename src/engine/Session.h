@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "EntryTable.h"
+#include "OpenFiles.h"
+#include "ReadProblem.h"
+
+namespace vantrel {
+
+class FileSystem;
+class Frontend;
+
+// The process-wide state of a comparison session. The variables keep the names of the
+// design so that the procedures can be read against it; command handlers set the flags and
+// the running comparison polls them after every yield.
+struct Session {
+  Session(Frontend& front, FileSystem& fileSystem) : Front(front), FS(fileSystem) {}
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  std::string WorkDir;  // without a trailing "/"
+  std::string CurrentPath1;
+  std::string CurrentPath2;
+  std::string RootPath1;  // always ending in "/"
+  std::string RootPath2;
+  EntryTable DirTable1;
+  EntryTable DirTable2;
+  int32_t DirCount1 = 0;
+  int32_t DirCount2 = 0;
+  int32_t FirstMarker1 = 0;
+  int32_t FirstMarker2 = 0;
+  EntryTable FileTable1;
+  EntryTable FileTable2;
+  int32_t FileCount1 = 0;
+  int32_t FileCount2 = 0;
+  OneBased<std::string> MatchedDirs;
+  bool DirsSelected = false;
+  bool Proceed = false;
+  bool ProgressVisible = false;
+  bool StopRequested = false;
+  bool FreshStart = false;
+  bool RunActive = false;
+  int32_t MatchedDirCount = 0;
+  int32_t DirMissingCount = 0;
+  int32_t FileMissingCount = 0;
+  int32_t SizeErrorCount = 0;
+  float Progress = 0.0f;
+
+  // Beyond the design's variables: the front end that listens, the file system the run
+  // reads, the open files, and every problem of the current run in the order met.
+  Frontend& Front;
+  FileSystem& FS;
+  OpenFiles Files;
+  std::vector<ReadProblem> ReadProblems;
+  std::unordered_set<std::string> ProblemPaths;
+};
+
+// One yield to the event loop through the front end.
+void Yield(Session& S);
+
+// Records a problem of the run (each path once) and tells the front end.
+void NoteReadProblem(Session& S, const std::string& path, int error);
+void NoteReadProblem(Session& S, const std::string& path, const std::string& reason);
+
+// Creates the work directory: $TMPDIR (or /tmp) + "/vantrel" + the first free number,
+// private to the user. Sets WorkDir and FreshStart. Returns an empty string on success,
+// otherwise a message with the path and the system's reason; nothing is made elsewhere.
+std::string CreateWorkDir(Session& S);
+std::string CreateWorkDir(Session& S, const std::string& tempDir);
+
+// Closes every open file, deletes the files the program writes there and removes the
+// directory. Nothing else is deleted. Returns an empty string or the reason of a failure.
+std::string RemoveWorkDir(Session& S);
+
+// A root path: the directory with exactly one "/" appended unless it already ends in one.
+std::string MakeRootPath(const std::string& directory);
+
+}  // namespace vantrel

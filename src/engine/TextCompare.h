@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vantrel {
+
+// The one comparison of names: -1, 0 or 1. Code point by code point after a simple
+// one-to-one lower-case mapping of UTF-8; bytes that are not valid UTF-8 compare by their
+// value, above every code point. A total order; every sort and name search uses it.
+int TextCompare(std::string_view a, std::string_view b);
+
+// The path in upper case, code point by code point; invalid UTF-8 bytes are kept.
+std::string UpperCase(std::string_view text);
+
+}  // namespace vantrel

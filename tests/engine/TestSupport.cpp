@@ -1,0 +1,214 @@
+#include "TestSupport.h"
+
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "ErrorRecords.h"
+
+namespace vantrel::test {
+
+TempDir::TempDir() {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/vantrel-test-XXXXXX";
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+namespace {
+int RemoveEntry(const char* path, const struct stat*, int flag, struct FTW*) {
+  if (flag == FTW_DP || flag == FTW_D || flag == FTW_DNR) {
+    chmod(path, 0700);
+    return rmdir(path) == 0 ? 0 : 0;
+  }
+  unlink(path);
+  return 0;
+}
+int Unlock(const char* path, const struct stat*, int flag, struct FTW*) {
+  if (flag == FTW_D || flag == FTW_DNR) chmod(path, 0700);
+  return 0;
+}
+}  // namespace
+
+TempDir::~TempDir() {
+  nftw(path_.c_str(), Unlock, 64, FTW_PHYS);
+  nftw(path_.c_str(), RemoveEntry, 64, FTW_DEPTH | FTW_PHYS);
+}
+
+void MakeDir(const std::string& path) {
+  if (mkdir(path.c_str(), 0755) != 0 && errno != EEXIST)
+    throw std::runtime_error("mkdir " + path);
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  if (!out) throw std::runtime_error("write " + path);
+}
+
+void MakeSparseFile(const std::string& path, int64_t length) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0 || ftruncate(fd, length) != 0) throw std::runtime_error("sparse " + path);
+  close(fd);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+std::string CrLfLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& line : lines) text += line + "\r\n";
+  return text;
+}
+
+// FakeFileSystem
+
+namespace {
+std::string ParentOf(const std::string& path) {
+  // path ends in "/" for directories; the parent is everything up to the previous "/".
+  std::string trimmed = path;
+  if (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  auto slash = trimmed.rfind('/');
+  return trimmed.substr(0, slash + 1);
+}
+std::string LastName(const std::string& path) {
+  std::string trimmed = path;
+  if (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  return trimmed.substr(trimmed.rfind('/') + 1);
+}
+}  // namespace
+
+void FakeFileSystem::AddDir(const std::string& path) {
+  if (nodes_.count(path)) return;
+  nodes_[path].isDir = true;
+  inodes_[path] = inodes_.size() + 100;
+  if (path == "/") return;
+  std::string parent = ParentOf(path);
+  AddDir(parent);
+  nodes_[parent].children.push_back(LastName(path));
+}
+
+void FakeFileSystem::AddFile(const std::string& path, int64_t length) {
+  std::string parent = ParentOf(path);
+  AddDir(parent);
+  Node& node = nodes_[path];
+  node.isDir = false;
+  node.length = length;
+  nodes_[parent].children.push_back(LastName(path));
+}
+
+void FakeFileSystem::FailListing(const std::string& dirPath, int error) {
+  listFailures_[dirPath] = error;
+}
+
+void FakeFileSystem::FailQuery(const std::string& path, int error) {
+  queryFailures_[path] = error;
+}
+
+void FakeFileSystem::AliasIdentity(const std::string& dirPath, const std::string& sameAs) {
+  aliases_[dirPath] = sameAs;
+}
+
+Listing FakeFileSystem::List(const std::string& dirPath, ListDetail detail) {
+  ++listCount_;
+  listed_.push_back(dirPath);
+  Listing listing;
+  auto failure = listFailures_.find(dirPath);
+  auto node = nodes_.find(dirPath);
+  if (failure != listFailures_.end()) {
+    listing.Error = failure->second;
+    return listing;
+  }
+  if (node == nodes_.end() || !node->second.isDir) {
+    listing.Error = node == nodes_.end() ? ENOENT : ENOTDIR;
+    return listing;
+  }
+  auto alias = aliases_.find(dirPath);
+  listing.Identity = {1, inodes_[alias != aliases_.end() ? alias->second : dirPath]};
+  listing.Entries.push_back({".", EntryKind::Directory, 0, 0});
+  listing.Entries.push_back({"..", EntryKind::Directory, 0, 0});
+  for (const auto& name : node->second.children) {
+    ListedEntry entry;
+    entry.Name = name;
+    std::string filePath = dirPath + name;
+    auto queryFailure = queryFailures_.find(filePath);
+    auto dirFailure = queryFailures_.find(filePath + "/");
+    if (queryFailure != queryFailures_.end() || dirFailure != queryFailures_.end()) {
+      entry.Kind = EntryKind::Unknown;
+      entry.Error = queryFailure != queryFailures_.end() ? queryFailure->second
+                                                         : dirFailure->second;
+    } else if (nodes_.count(filePath + "/")) {
+      entry.Kind = EntryKind::Directory;
+    } else {
+      entry.Kind = EntryKind::File;
+      if (detail == ListDetail::Lengths) entry.Length = nodes_[filePath].length;
+    }
+    listing.Entries.push_back(entry);
+  }
+  return listing;
+}
+
+// TestFrontend
+
+void TestFrontend::StopAtYield(int64_t n) {
+  OnYield = [this, n](int64_t count) {
+    if (count == n) S->StopRequested = true;
+  };
+}
+
+void TestFrontend::Yield() {
+  ++Yields;
+  if (OnYield) OnYield(Yields);
+}
+
+void TestFrontend::EnableMainWindow(bool focus) {
+  Log.push_back(focus ? "EnableMainWindow focus" : "EnableMainWindow");
+}
+
+void TestFrontend::SetStatusText(int panel, const std::string& text) {
+  Log.push_back("SetStatusText " + std::to_string(panel) + " " + text);
+}
+
+void TestFrontend::SetBoxText(int box, const std::string& text) {
+  Log.push_back("SetBoxText " + std::to_string(box) + " " + text);
+  Boxes[box] = text;
+}
+
+void TestFrontend::LoadBoxFromFile(int box, const std::string& path) {
+  Log.push_back("LoadBoxFromFile " + std::to_string(box));
+  Boxes[box] = ReadFile(path);
+}
+
+void TestFrontend::SetFinishedCommands(bool saveEnabled) {
+  Log.push_back(saveEnabled ? "SetFinishedCommands save" : "SetFinishedCommands");
+}
+
+// SessionFixture
+
+SessionFixture::SessionFixture(FileSystem& fs) : S(Front, fs) {
+  Front.S = &S;
+  std::string error = CreateWorkDir(S, Temp.Path());
+  if (!error.empty()) throw std::runtime_error(error);
+}
+
+SessionFixture::~SessionFixture() { RemoveWorkDir(S); }
+
+std::string SessionFixture::ErrorFile(int kind) const { return ReadFile(ErrorFilePath(S, kind)); }
+
+}  // namespace vantrel::test
