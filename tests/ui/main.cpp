@@ -1,0 +1,30 @@
+// One QApplication for the whole test process. The settings store and the runtime
+// directory point into a private temporary folder so that the tests never touch the
+// user's own configuration.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtGlobal>
+
+int main(int argc, char** argv) {
+  // Test discovery runs the program without ctest's environment.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+
+  QTemporaryDir home;
+  if (!home.isValid()) return 2;
+  const QString config = home.filePath("config");
+  const QString runtime = home.filePath("runtime");
+  QDir().mkpath(config);
+  QDir().mkpath(runtime);
+  QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                     QFileDevice::ExeOwner);
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+  qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
