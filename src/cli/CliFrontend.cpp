@@ -1,0 +1,46 @@
+#include "CliFrontend.h"
+
+#include "CountingFileSystem.h"
+#include "Session.h"
+
+namespace vantrel::cli {
+
+volatile std::sig_atomic_t CliFrontend::Interrupted = 0;
+
+namespace {
+constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
+// The clock is read only every so many yields, which keeps a yield to a few nanoseconds.
+constexpr uint32_t kYieldsPerClockRead = 4096;
+}  // namespace
+
+void CliFrontend::Yield() {
+  if (Interrupted && session_) session_->StopRequested = true;
+  if (!showProgress_ || ++yields_ % kYieldsPerClockRead != 0) return;
+  auto now = std::chrono::steady_clock::now();
+  if (now - lastDraw_ < kRedrawInterval) return;
+  lastDraw_ = now;
+  DrawProgress();
+}
+
+void CliFrontend::DrawProgress() {
+  float progress = session_ ? session_->Progress : 0.0f;
+  std::fprintf(err_, "\r%s: %5.1f%%, %lld entries seen\x1b[K", phase_.c_str(),
+               static_cast<double>(progress) / 5.0,
+               static_cast<long long>(counter_.EntriesSeen()));
+  std::fflush(err_);
+  lineShown_ = true;
+}
+
+void CliFrontend::ClearProgress() {
+  if (!lineShown_) return;
+  std::fputs("\r\x1b[K", err_);
+  std::fflush(err_);
+  lineShown_ = false;
+}
+
+void CliFrontend::ReadProblemMet(const ReadProblem& problem) {
+  ClearProgress();
+  std::fprintf(err_, "vantrel-compare: %s: %s\n", problem.Path.c_str(), problem.Reason.c_str());
+}
+
+}  // namespace vantrel::cli

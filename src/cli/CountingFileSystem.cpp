@@ -1,0 +1,13 @@
+#include "CountingFileSystem.h"
+
+namespace vantrel::cli {
+
+Listing CountingFileSystem::List(const std::string& dirPath, ListDetail detail) {
+  Listing listing = inner_.List(dirPath, detail);
+  for (const ListedEntry& entry : listing.Entries) {
+    if (entry.Name != "." && entry.Name != "..") ++entries_;
+  }
+  return listing;
+}
+
+}  // namespace vantrel::cli

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "FileSystem.h"
+
+namespace vantrel::cli {
+
+// Passes every call on and counts the names listed, for the progress display.
+class CountingFileSystem : public FileSystem {
+ public:
+  explicit CountingFileSystem(FileSystem& inner) : inner_(inner) {}
+  Listing List(const std::string& dirPath, ListDetail detail) override;
+  void WillList(const std::string& dirPath, ListDetail detail) override {
+    inner_.WillList(dirPath, detail);
+  }
+  int64_t EntriesSeen() const { return entries_; }
+
+ private:
+  FileSystem& inner_;
+  int64_t entries_ = 0;
+};
+
+}  // namespace vantrel::cli

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantrel::cli {
+
+struct Options {
+  std::string Dir1;
+  std::string Dir2;
+  std::string Output;  // empty: standard output
+  bool Quiet = false;
+  int Jobs = 0;  // 0: chosen from the core count
+  bool Help = false;
+  bool Version = false;
+};
+
+// Parses the arguments after the program name. On a mistake returns nothing and sets
+// error to a one-line message.
+std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error);
+
+extern const char* const kUsage;
+
+}  // namespace vantrel::cli

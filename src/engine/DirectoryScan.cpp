@@ -1,0 +1,163 @@
+#include "DirectoryScan.h"
+
+#include <cerrno>
+#include <vector>
+
+#include "FileSystem.h"
+#include "Session.h"
+#include "Sorting.h"
+
+namespace vantrel {
+namespace {
+
+constexpr DirIdentity kNoIdentity{};
+
+// True when the directory just listed at Index is the same directory as one of its
+// ancestors: a link back up the tree, which would make the scan endless.
+bool LoopsBack(const EntryTable& Table, const std::vector<DirIdentity>& identities,
+               int32_t Index, const DirIdentity& identity) {
+  if (identity == kNoIdentity) return false;
+  for (int64_t k = Table[Index].Data; k != 0; k = Table[static_cast<int32_t>(k)].Data) {
+    if (identities[static_cast<size_t>(k)] == identity) return true;
+  }
+  return identities[0] == identity;
+}
+
+}  // namespace
+
+void ParentPath(Session& S, std::string& Result, const std::string& Prefix, int32_t Index,
+                const EntryTable& Table) {
+  std::vector<const std::string*> names;
+  for (int64_t k = Table[Index].Data; k != 0; k = Table[static_cast<int32_t>(k)].Data) {
+    Yield(S);
+    if (S.StopRequested) return;
+    names.push_back(&Table[static_cast<int32_t>(k)].Name);
+  }
+  std::string path = Prefix;
+  for (auto name = names.rbegin(); name != names.rend(); ++name) {
+    path += **name;
+    path += '/';
+  }
+  Result = std::move(path);
+}
+
+void BuildDirTable(Session& S, EntryTable& Table, const std::string& Root, int32_t& DirCount,
+                   int32_t& FirstMarker, EntryTable& FileTable, int32_t& FileCount) {
+  int32_t n = 0;
+  int32_t cursor = 0;
+  int32_t lastMarker = 0;
+  std::string listPath = Root;
+  std::string parentPath = Root;
+  bool rootDone = false;
+  bool haveParent = false;
+  // Identity of every directory listed so far, by table index; 0 is the root.
+  std::vector<DirIdentity> identities(1);
+
+  for (;;) {
+    // Step 1: list the cursor's directory. An entry whose type could not be read is not
+    // listed at all; a directory that cannot be listed keeps its entry without children.
+    Listing listing;
+    if (cursor == 0 || Table[cursor].State == ReadState::Read) {
+      listing = S.FS.List(listPath, rootDone ? ListDetail::KindsOnly : ListDetail::Lengths);
+      if (listing.Error != 0 && cursor == 0) {
+        // Nothing can be compared without the root: end the run as a stop would.
+        NoteReadProblem(S, listPath, listing.Error);
+        S.StopRequested = true;
+        return;
+      }
+      if (cursor != 0) identities.resize(static_cast<size_t>(Table.Length()) + 1);
+      if (listing.Error == 0 && cursor != 0 &&
+          LoopsBack(Table, identities, cursor, listing.Identity)) {
+        listing.Error = ELOOP;
+        listing.Entries.clear();
+      }
+      if (listing.Error != 0) {
+        Table[cursor].State = ReadState::NotListed;
+        NoteReadProblem(S, listPath, listing.Error);
+      }
+      if (cursor == 0) {
+        identities[0] = listing.Identity;
+      } else {
+        identities[static_cast<size_t>(cursor)] = listing.Identity;
+      }
+    }
+    Yield(S);
+    if (S.StopRequested) return;
+
+    // Step 2: take every name of the listing.
+    for (ListedEntry& found : listing.Entries) {
+      Yield(S);
+      if (S.StopRequested) return;
+      if (found.Name == "." || found.Name == "..") continue;
+      bool unknown = found.Kind == EntryKind::Unknown;
+      if (unknown) NoteReadProblem(S, listPath + found.Name, found.Error);
+      if (!rootDone && found.Kind != EntryKind::Directory) {
+        ++FileCount;
+        EntryRec& file = FileTable.Append();
+        file.Name = found.Name;
+        file.Data = found.Length;
+        if (unknown) file.State = ReadState::Unknown;
+      }
+      if (found.Kind != EntryKind::File) {
+        ++n;
+        EntryRec& dir = Table.Append();
+        dir.Name = std::move(found.Name);
+        if (haveParent) dir.Data = cursor;
+        if (unknown) dir.State = ReadState::Unknown;
+      }
+    }
+
+    // Step 3: a yield without a stop check; a stop arriving here ends the sorts below.
+    Yield(S);
+    haveParent = true;
+
+    // Step 4: the root's listing is complete.
+    if (!rootDone) {
+      SortFileTable(S, FileTable, 1, FileCount);
+      SortDirTable(S, Table, 1, n);
+      ++n;
+      Table.Append();
+      rootDone = true;
+      lastMarker = n;
+      FirstMarker = n;
+    }
+
+    // Step 5.
+    ++cursor;
+    if (cursor >= n) {
+      DirCount = n;
+      return;
+    }
+
+    // Step 6.
+    listPath = parentPath;
+
+    // Step 7: the cursor has listed every directory of a level, so the next level is
+    // complete. It is sorted before any of its directories is listed, which is why the
+    // parent indices written for their children never move.
+    if (Table[cursor].Name.empty()) {
+      SortDirTable(S, Table, lastMarker + 1, n);
+      ++n;
+      Table.Append();
+      Table[lastMarker].Data = n;
+      lastMarker = n;
+      if (S.Progress < 150.0f) S.Progress = S.Progress + 10.0f;
+      ++cursor;
+    }
+
+    // Step 8: the parent path is rebuilt only when the parent changes.
+    if (cursor != 1 && Table[cursor].Data != Table[cursor - 1].Data) {
+      ParentPath(S, listPath, Root, cursor, Table);
+      // The path is incomplete after a stop; the next step would end the scan before
+      // using it, so it is not listed at all.
+      if (S.StopRequested) return;
+      parentPath = listPath;
+    }
+
+    // Step 9.
+    listPath += Table[cursor].Name;
+    listPath += '/';
+  }
+}
+
+}  // namespace vantrel

@@ -1,0 +1,41 @@
+#include "FileListing.h"
+
+#include "FileSystem.h"
+#include "Session.h"
+#include "Sorting.h"
+
+namespace vantrel {
+
+bool BuildFileTable(Session& S, EntryTable& Table, const std::string& DirPath, int32_t& Count) {
+  Listing listing = S.FS.List(DirPath, ListDetail::Lengths);
+  Table.Erase();
+  int32_t n = 0;
+  if (listing.Error != 0) {
+    NoteReadProblem(S, DirPath, listing.Error);
+    Count = 0;
+    return false;
+  }
+  for (ListedEntry& found : listing.Entries) {
+    Yield(S);
+    if (S.StopRequested) {
+      Count = n;
+      return true;
+    }
+    if (found.Name == "." || found.Name == "..") continue;
+    if (found.Kind == EntryKind::Directory) continue;
+    ++n;
+    EntryRec& entry = Table.Append();
+    entry.Name = std::move(found.Name);
+    entry.Data = found.Length;
+    if (found.Kind == EntryKind::Unknown) {
+      // Kept, so that the other tree's file of this name is not reported as missing.
+      entry.State = ReadState::Unknown;
+      NoteReadProblem(S, DirPath + entry.Name, found.Error);
+    }
+  }
+  SortFileTable(S, Table, 1, n);
+  Count = n;
+  return true;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,73 @@
+#include "Session.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "ErrorRecords.h"
+#include "FileSystem.h"
+#include "Frontend.h"
+#include "Report.h"
+
+namespace vantrel {
+
+void Yield(Session& S) { S.Front.Yield(); }
+
+void NoteReadProblem(Session& S, const std::string& path, const std::string& reason) {
+  if (!S.ProblemPaths.insert(path).second) return;
+  S.ReadProblems.push_back({path, reason});
+  S.Front.ReadProblemMet(S.ReadProblems.back());
+}
+
+void NoteReadProblem(Session& S, const std::string& path, int error) {
+  NoteReadProblem(S, path, ErrorText(error));
+}
+
+std::string CreateWorkDir(Session& S) {
+  const char* tmp = std::getenv("TMPDIR");
+  return CreateWorkDir(S, tmp && *tmp ? tmp : "/tmp");
+}
+
+std::string CreateWorkDir(Session& S, const std::string& tempDir) {
+  std::string prefix = tempDir;
+  while (prefix.size() > 1 && prefix.back() == '/') prefix.pop_back();
+  prefix += "/vantrel";
+  // mkdir fails with EEXIST for an entry of any kind, a dangling link included, so that
+  // alone decides whether a number is taken. The mode keeps the results private.
+  for (int32_t WorkDirNumber = 1; WorkDirNumber > 0; ++WorkDirNumber) {
+    std::string candidate = prefix + std::to_string(WorkDirNumber);
+    if (mkdir(candidate.c_str(), 0700) == 0) {
+      S.WorkDir = candidate;
+      S.FreshStart = true;
+      return {};
+    }
+    if (errno != EEXIST) {
+      return "Cannot create the work directory " + candidate + ": " + ErrorText(errno);
+    }
+  }
+  return "Cannot create a work directory under " + tempDir + ": every number is taken";
+}
+
+std::string RemoveWorkDir(Session& S) {
+  CloseAllFiles(S);
+  if (S.WorkDir.empty()) return {};
+  for (const char* name : {"1", "2", "3", "result.txt"}) {
+    std::string path = S.WorkDir + "/" + std::string(name);
+    if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+      return "Cannot delete " + path + ": " + ErrorText(errno);
+    }
+  }
+  if (rmdir(S.WorkDir.c_str()) != 0) {
+    return "Cannot remove the work directory " + S.WorkDir + ": " + ErrorText(errno);
+  }
+  return {};
+}
+
+std::string MakeRootPath(const std::string& directory) {
+  if (!directory.empty() && directory.back() == '/') return directory;
+  return directory + "/";
+}
+
+}  // namespace vantrel

@@ -1,0 +1,137 @@
+#include "TextCompare.h"
+
+#include <locale.h>
+#include <wctype.h>
+
+#include <cstdint>
+
+namespace vantrel {
+namespace {
+
+// Invalid bytes are placed above every code point, in the order of their values.
+constexpr uint32_t kInvalidBase = 0x110000;
+
+locale_t Utf8Locale() {
+  static locale_t locale = [] {
+    locale_t made = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    if (!made) made = newlocale(LC_CTYPE_MASK, "C.utf8", static_cast<locale_t>(nullptr));
+    return made;
+  }();
+  return locale;
+}
+
+uint32_t AsciiLower(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32u : c; }
+char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+// Decodes one code point at text[pos] and advances pos; an invalid sequence yields
+// kInvalidBase + its first byte and advances by one byte.
+uint32_t Decode(std::string_view text, size_t& pos) {
+  auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+  unsigned char first = byte(pos);
+  int length = 0;
+  uint32_t cp = 0;
+  uint32_t minimum = 0;
+  if (first >= 0xC2 && first <= 0xDF) {
+    length = 2, cp = first & 0x1F, minimum = 0x80;
+  } else if (first >= 0xE0 && first <= 0xEF) {
+    length = 3, cp = first & 0x0F, minimum = 0x800;
+  } else if (first >= 0xF0 && first <= 0xF4) {
+    length = 4, cp = first & 0x07, minimum = 0x10000;
+  }
+  if (length == 0 || pos + length > text.size()) {
+    ++pos;
+    return first < 0x80 ? first : kInvalidBase + first;
+  }
+  for (int k = 1; k < length; ++k) {
+    unsigned char next = byte(pos + k);
+    if ((next & 0xC0) != 0x80) {
+      ++pos;
+      return kInvalidBase + first;
+    }
+    cp = (cp << 6) | (next & 0x3F);
+  }
+  if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    ++pos;
+    return kInvalidBase + first;
+  }
+  pos += length;
+  return cp;
+}
+
+void Encode(uint32_t cp, std::string& out) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+uint32_t LowerKey(std::string_view text, size_t& pos) {
+  uint32_t cp = Decode(text, pos);
+  if (cp < 0x80) return AsciiLower(static_cast<unsigned char>(cp));
+  if (cp >= kInvalidBase) return cp;
+  locale_t locale = Utf8Locale();
+  return locale ? static_cast<uint32_t>(towlower_l(static_cast<wint_t>(cp), locale)) : cp;
+}
+
+}  // namespace
+
+int TextCompare(std::string_view a, std::string_view b) {
+  size_t i = 0;
+  size_t j = 0;
+  while (i < a.size() && j < b.size()) {
+    auto ca = static_cast<unsigned char>(a[i]);
+    auto cb = static_cast<unsigned char>(b[j]);
+    if ((ca | cb) < 0x80) {
+      if (ca != cb) {
+        uint32_t la = AsciiLower(ca);
+        uint32_t lb = AsciiLower(cb);
+        if (la != lb) return la < lb ? -1 : 1;
+      }
+      ++i;
+      ++j;
+      continue;
+    }
+    uint32_t ka = LowerKey(a, i);
+    uint32_t kb = LowerKey(b, j);
+    if (ka != kb) return ka < kb ? -1 : 1;
+  }
+  if (i < a.size()) return 1;
+  if (j < b.size()) return -1;
+  return 0;
+}
+
+std::string UpperCase(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  locale_t locale = Utf8Locale();
+  size_t pos = 0;
+  while (pos < text.size()) {
+    auto c = static_cast<unsigned char>(text[pos]);
+    if (c < 0x80) {
+      out += AsciiUpper(static_cast<char>(c));
+      ++pos;
+      continue;
+    }
+    size_t start = pos;
+    uint32_t cp = Decode(text, pos);
+    if (cp >= kInvalidBase || !locale) {
+      out.append(text.substr(start, pos - start));
+    } else {
+      Encode(static_cast<uint32_t>(towupper_l(static_cast<wint_t>(cp), locale)), out);
+    }
+  }
+  return out;
+}
+
+}  // namespace vantrel
