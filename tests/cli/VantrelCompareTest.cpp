@@ -1,0 +1,161 @@
+// Runs the real vantrel-compare binary on small trees made on disk.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+
+namespace vantrel::test {
+namespace {
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs the tool with the given arguments in a working directory, capturing both streams.
+Outcome RunTool(const std::vector<std::string>& args, const std::string& cwd = ".") {
+  TempDir capture;
+  std::string outPath = capture / "out";
+  std::string errPath = capture / "err";
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(cwd.c_str()) != 0) _exit(127);
+    freopen(outPath.c_str(), "w", stdout);
+    freopen(errPath.c_str(), "w", stderr);
+    std::vector<char*> argv{const_cast<char*>(VANTREL_COMPARE)};
+    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(VANTREL_COMPARE, argv.data());
+    _exit(127);
+  }
+  int raw = 0;
+  waitpid(pid, &raw, 0);
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(outPath), ReadFile(errPath)};
+}
+
+class VantrelCompareTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MakeDir(temp / "a");
+    MakeDir(temp / "b");
+  }
+  TempDir temp;
+};
+
+TEST_F(VantrelCompareTest, IdenticalTreesExitZeroWithTheEmptyReport) {
+  for (const char* side : {"a", "b"}) {
+    MakeDir(temp / side + "/sub");
+    WriteFile(temp / side + "/sub/file.txt", "same");
+  }
+  Outcome run = RunTool({"-q", temp / "a", temp / "b"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  std::string expected = CrLfLines({"", std::string(20, '-') + "  DIRECTORY MISSING ERRORS", "",
+                                    "", "", std::string(28, ' ') + "NO DIRECTORY MISSING ERRORS FOUND",
+                                    "", "", std::string(20, '-') + "  FILE MISSING ERRORS", "", "",
+                                    "", std::string(28, ' ') + "NO FILE MISSING ERRORS FOUND", "",
+                                    "", std::string(20, '-') + "  FILE SIZE ERRORS", "", "", "",
+                                    std::string(28, ' ') + "NO FILE SIZE ERRORS FOUND", ""});
+  EXPECT_EQ(run.out, expected);
+}
+
+TEST_F(VantrelCompareTest, DifferencesExitOneAndRelativeRootsAreKeptAsGiven) {
+  WriteFile(temp / "a/f", "12");
+  WriteFile(temp / "b/f", "123");
+  Outcome run = RunTool({"a", "b/"}, temp.Path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find(" 1-        \"   A/F   \"    has size    2  Bytes\r\n"
+                         "While      \"   B/F   \"    has size    3  Bytes\r\n"),
+            std::string::npos)
+      << run.out;
+}
+
+TEST_F(VantrelCompareTest, OutputFileGetsTheSameBytesAsStandardOutput) {
+  MakeDir(temp / "a/only");
+  Outcome toStdout = RunTool({temp / "a", temp / "b"});
+  WriteFile(temp / "old.txt", "an older report");
+  Outcome toFile = RunTool({"-o", temp / "old.txt", temp / "a", temp / "b"});
+  EXPECT_EQ(toStdout.status, 1);
+  EXPECT_EQ(toFile.status, 1);
+  EXPECT_EQ(toFile.out, "");
+  EXPECT_EQ(ReadFile(temp / "old.txt"), toStdout.out);
+}
+
+TEST_F(VantrelCompareTest, UnwritableOutputIsTroubleAndNamesTheReason) {
+  Outcome run = RunTool({"-o", temp / "missing/dir/report.txt", temp / "a", temp / "b"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("No such file or directory"), std::string::npos) << run.err;
+}
+
+TEST_F(VantrelCompareTest, ReadProblemsAreTroubleReportedOnStderrAndInTheReport) {
+  // A link back to its own parent cannot be descended into; root cannot dodge this one.
+  MakeDir(temp / "a/loop");
+  MakeDir(temp / "b/loop");
+  ASSERT_EQ(symlink("..", (temp / "a/loop/up").c_str()), 0);
+  Outcome run = RunTool({temp / "a", temp / "b"});
+  EXPECT_EQ(run.status, 2);
+  std::string path = temp / "a/loop/up/";
+  EXPECT_EQ(run.err, "vantrel-compare: " + path + ": Too many levels of symbolic links\n");
+  EXPECT_NE(run.out.find("  ENTRIES THAT COULD NOT BE READ\r\n\r\n\r\n\r\n\"   " + path +
+                         "   \"    Too many levels of symbolic links\r\n\r\n"),
+            std::string::npos)
+      << run.out;
+  // Nothing about the loop's inside is reported as a difference.
+  EXPECT_EQ(run.out.find("DOES NOT EXIST"), std::string::npos);
+}
+
+TEST_F(VantrelCompareTest, ArgumentMistakesAreTroubleWithUsage) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  std::vector<Case> cases = {
+      {{}, "two directories are needed"},
+      {{temp / "a"}, "two directories are needed"},
+      {{temp / "a", temp / "b", temp / "a"}, "only two directories can be compared"},
+      {{"--bogus", temp / "a", temp / "b"}, "unknown option '--bogus'"},
+      {{temp / "a", temp / "b", "-o"}, "option '-o' needs a value"},
+      {{"--jobs", "0", temp / "a", temp / "b"}, "invalid number of jobs: '0'"},
+      {{temp / "a", temp / "nowhere"}, temp / "nowhere: No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    Outcome run = RunTool(c.args);
+    EXPECT_EQ(run.status, 2) << c.message;
+    EXPECT_EQ(run.err.rfind("vantrel-compare: " + c.message + "\n", 0), 0u) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+  WriteFile(temp / "plain", "");
+  Outcome notDir = RunTool({temp / "a", temp / "plain"});
+  EXPECT_EQ(notDir.status, 2);
+  EXPECT_EQ(notDir.err, "vantrel-compare: " + temp / "plain" + ": Not a directory\n");
+}
+
+TEST_F(VantrelCompareTest, HelpAndVersion) {
+  Outcome help = RunTool({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("Usage: vantrel-compare", 0), 0u);
+  Outcome version = RunTool({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("vantrel-compare ", 0), 0u);
+}
+
+TEST_F(VantrelCompareTest, TheWorkDirectoryIsGoneAfterwards) {
+  TempDir tmp;
+  setenv("TMPDIR", tmp.Path().c_str(), 1);
+  MakeDir(temp / "a/x");
+  Outcome run = RunTool({temp / "a", temp / "b"});
+  unsetenv("TMPDIR");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_FALSE(Exists(tmp / "vantrel1"));
+}
+
+}  // namespace
+}  // namespace vantrel::test
