@@ -1,0 +1,176 @@
+#include "frmSelect.h"
+
+#include <unistd.h>
+
+#include <QComboBox>
+#include <QFile>
+#include <QFont>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <cstdlib>
+#include <memory>
+
+#include "DialogPlacement.h"
+#include "DirectoryList.h"
+#include "Session.h"
+#include "VolumeSource.h"
+
+namespace {
+
+// The process's working directory as the system names it.
+QByteArray CurrentDirectory() {
+  std::unique_ptr<char, decltype(&std::free)> path(getcwd(nullptr, 0), &std::free);
+  return path ? QByteArray(path.get()) : QByteArray("/");
+}
+
+QString DriveText(const Volume& volume) {
+  if (volume.Name.isEmpty() || volume.Name == volume.RootPath) return volume.RootPath;
+  return QStringLiteral("%1  [%2]").arg(volume.RootPath, volume.Name);
+}
+
+// "Device not available" with Retry and Cancel; true for Retry.
+bool AskRetry(QWidget* parent) {
+  QMessageBox box(QMessageBox::Critical, QStringLiteral("ERROR"),
+                  QStringLiteral("Device not available"),
+                  QMessageBox::Retry | QMessageBox::Cancel, parent);
+  box.setDefaultButton(QMessageBox::Retry);
+  box.setEscapeButton(QMessageBox::Cancel);
+  return box.exec() == QMessageBox::Retry;
+}
+
+void ShowInMainWindow(QWidget* mainWindow, const char* boxName, const std::string& path) {
+  if (mainWindow == nullptr) return;
+  if (auto* box = mainWindow->findChild<QLineEdit*>(QLatin1String(boxName))) {
+    box->setText(QFile::decodeName(QByteArray::fromStdString(path)));
+  }
+}
+
+}  // namespace
+
+frmSelect::frmSelect(QWidget* mainWindow, vantrel::Session& session, VolumeSource* volumes)
+    : QDialog(mainWindow), mainWindow_(mainWindow), S(session), volumes_(volumes) {
+  if (volumes_ == nullptr) {
+    ownVolumes_ = std::make_unique<SystemVolumes>();
+    volumes_ = ownVolumes_.get();
+  }
+  setObjectName(QStringLiteral("frmSelect"));
+  setWindowTitle(QStringLiteral("Select Directories"));
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowCloseButtonHint);
+  setModal(true);
+  setFixedSize(TwipsToPixels(7275), TwipsToPixels(4110));
+
+  // Every opening starts afresh at the program's current drive and directory.
+  startDir_ = CurrentDirectory();
+  startVolume_ = volumes_->VolumeOf(QFile::decodeName(startDir_));
+  BuildSide(side1_, 1, 240);
+  BuildSide(side2_, 2, 3120);
+
+  cmdOK_ = new QPushButton(QStringLiteral("OK"), this);
+  cmdOK_->setObjectName(QStringLiteral("cmdOK"));
+  cmdOK_->setGeometry(TwipsRect(5880, 600, 1215, 495));
+  cmdOK_->setDefault(true);
+  connect(cmdOK_, &QPushButton::clicked, this, &frmSelect::cmdOK_Click);
+
+  cmdCancel_ = new QPushButton(QStringLiteral("CANCEL"), this);
+  cmdCancel_->setObjectName(QStringLiteral("cmdCancel"));
+  cmdCancel_->setGeometry(TwipsRect(5880, 1440, 1215, 495));
+  connect(cmdCancel_, &QPushButton::clicked, this, &QDialog::reject);
+
+  setTabOrder(side1_.Dir, side1_.Drive);
+  setTabOrder(side1_.Drive, side2_.Dir);
+  setTabOrder(side2_.Dir, side2_.Drive);
+  setTabOrder(side2_.Drive, cmdOK_);
+  setTabOrder(cmdOK_, cmdCancel_);
+  side1_.Dir->setFocus();
+
+  side1_.LastDrive = CurrentDrive(side1_);
+  side2_.LastDrive = CurrentDrive(side2_);
+  CentreOverMainWindow(this, mainWindow_);
+  if (mainWindow_ != nullptr) setWindowIcon(mainWindow_->windowIcon());
+}
+
+frmSelect::~frmSelect() = default;
+
+void frmSelect::BuildSide(Side& side, int number, int left) {
+  const QString n = QString::number(number);
+  side.Frame = new QGroupBox(QStringLiteral("Directory #%1").arg(n), this);
+  side.Frame->setObjectName(QStringLiteral("Frame") + n);
+  QFont font(QStringLiteral("Times New Roman"));
+  font.setPointSizeF(12);
+  font.setBold(true);
+  side.Frame->setFont(font);
+  side.Frame->setGeometry(TwipsRect(left, 240, 2535, 3615));
+
+  // The lists lie over the frame but belong to the dialog, as designed.
+  side.Dir = new DirectoryList(this);
+  side.Dir->setObjectName(QStringLiteral("Dir") + n);
+  side.Dir->setGeometry(TwipsRect(left + 360, 840, 1815, 2340));
+  side.Dir->setAccessibleName(QStringLiteral("Directory #%1 folders").arg(n));
+
+  side.Drive = new QComboBox(this);
+  side.Drive->setObjectName(QStringLiteral("Drive") + n);
+  side.Drive->setGeometry(TwipsRect(left + 360, 3360, 1815, 345));
+  side.Drive->setAccessibleName(QStringLiteral("Directory #%1 drive").arg(n));
+
+  FillDrives(side);
+  const int start = side.Drive->findData(startVolume_);
+  side.Drive->setCurrentIndex(start >= 0 ? start : 0);
+  side.Dir->SetPath(QFile::encodeName(startVolume_), startDir_);
+  connect(side.Drive, &QComboBox::currentIndexChanged, this, [this, &side] { DriveChanged(side); });
+}
+
+void frmSelect::FillDrives(Side& side) {
+  for (const Volume& volume : volumes_->Volumes()) {
+    side.Drive->addItem(DriveText(volume), volume.RootPath);
+    side.Drive->setItemData(side.Drive->count() - 1, volume.RootPath, Qt::ToolTipRole);
+  }
+  // The list is narrow; the drop-down may be as wide as its longest entry.
+  side.Drive->view()->setMinimumWidth(side.Drive->view()->sizeHintForColumn(0) + 24);
+}
+
+QString frmSelect::CurrentDrive(const Side& side) const {
+  return side.Drive->currentData().toString();
+}
+
+void frmSelect::SelectDrive(Side& side, const QString& rootPath) {
+  const int index = side.Drive->findData(rootPath);
+  if (index >= 0) side.Drive->setCurrentIndex(index);
+}
+
+bool frmSelect::ShowDrive(Side& side) {
+  const QString drive = CurrentDrive(side);
+  if (!volumes_->IsReady(drive)) return false;
+  // A volume's own current directory: the program's directory on the volume that holds it,
+  // the root on every other one.
+  const QByteArray root = QFile::encodeName(drive);
+  side.Dir->SetPath(root, drive == startVolume_ ? startDir_ : root);
+  return true;
+}
+
+void frmSelect::DriveChanged(Side& side) {
+  while (!ShowDrive(side)) {
+    if (AskRetry(this)) continue;
+    // Going back raises this change once more, nested, and that puts the directory list
+    // back on the last drive that worked.
+    SelectDrive(side, side.LastDrive);
+    break;
+  }
+  side.LastDrive = CurrentDrive(side);
+}
+
+void frmSelect::ApplySelection() {
+  // The lists keep the system's bytes, so a name that is not valid UTF-8 is stored as it is.
+  S.RootPath1 = vantrel::MakeRootPath(side1_.Dir->Path().toStdString());
+  S.RootPath2 = vantrel::MakeRootPath(side2_.Dir->Path().toStdString());
+  ShowInMainWindow(mainWindow_, "Text6", S.RootPath1);
+  ShowInMainWindow(mainWindow_, "Text7", S.RootPath2);
+}
+
+void frmSelect::cmdOK_Click() {
+  ApplySelection();
+  accept();
+  S.DirsSelected = true;
+}
