@@ -1,0 +1,269 @@
+#include "FileComparison.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "ErrorRecords.h"
+#include "Session.h"
+#include "TestSupport.h"
+
+namespace vantrel {
+namespace {
+
+using test::CrLfLines;
+using test::FakeFileSystem;
+using test::SessionFixture;
+
+struct File {
+  std::string name;
+  int64_t length;
+  ReadState state = ReadState::Read;
+};
+
+// Record lines as WriteErrorRecord writes them, for the expectations below.
+std::string Missing(int number, const std::string& path, const std::string& in) {
+  return NumberField(number) + "\"   " + path + "   \"    does not exist in   \"   " + in + "\"";
+}
+std::vector<std::string> Size(int number, const std::string& path1, const std::string& size1,
+                              const std::string& path2, const std::string& size2) {
+  return {NumberField(number) + "\"   " + path1 + "   \"    has size   " + size1 + "  Bytes",
+          "While   \"   " + path2 + "   \"    has size   " + size2 + "  Bytes", ""};
+}
+
+class FileComparisonTest : public ::testing::Test {
+ protected:
+  FakeFileSystem fs;
+  SessionFixture fix{fs};
+  Session& S = fix.S;
+
+  void SetUp() override { ASSERT_TRUE(CreateErrorFiles(S)); }
+
+  // Fills a table as a listing would, already in TextCompare order.
+  static void Fill(EntryTable& table, int32_t& count, const std::vector<File>& files) {
+    table.Erase();
+    for (const auto& file : files) {
+      EntryRec& entry = table.Append();
+      entry.Name = file.name;
+      entry.Data = file.length;
+      entry.State = file.state;
+    }
+    count = table.Length();
+  }
+  void Tables(const std::vector<File>& files1, const std::vector<File>& files2) {
+    Fill(S.FileTable1, S.FileCount1, files1);
+    Fill(S.FileTable2, S.FileCount2, files2);
+  }
+  void Compare() { CompareFileTables(S, "C:/A/", "D:/B/"); }
+  // Closes the error files and gives the contents of "2" and "3".
+  std::vector<std::string> Results() {
+    EXPECT_TRUE(CloseErrorFiles(S));
+    return {fix.ErrorFile(2), fix.ErrorFile(3)};
+  }
+
+  void WorkedExample() {
+    Tables({{"Notes.txt", 100}, {"Readme.TXT", 2048}, {"setup.exe", 500}},
+           {{"notes.TXT", 100}, {"readme.txt", 1024}, {"Zeta.dat", 5}});
+  }
+  const std::string sizeRecord =
+      CrLfLines(Size(1, "C:/A/README.TXT", " 2048", "D:/B/README.TXT", " 1024"));
+};
+
+TEST_F(FileComparisonTest, WorkedExample) {
+  WorkedExample();
+
+  Compare();
+
+  EXPECT_EQ(Results(),
+            (std::vector<std::string>{CrLfLines({Missing(1, "C:/A/SETUP.EXE", "D:/B/"), "",
+                                                 Missing(2, "D:/B/ZETA.DAT", "C:/A/"), ""}),
+                                      sizeRecord}));
+  EXPECT_EQ(fix.ErrorFile(1), "");
+  EXPECT_EQ(S.SizeErrorCount, 1);
+  EXPECT_EQ(S.FileMissingCount, 2);
+  EXPECT_EQ(S.CurrentPath1, "C:/A/");
+  EXPECT_EQ(S.CurrentPath2, "D:/B/");
+  EXPECT_TRUE(S.FileTable1[1].Matched && S.FileTable1[2].Matched);
+  EXPECT_FALSE(S.FileTable1[3].Matched);
+  EXPECT_TRUE(S.FileTable2[1].Matched && S.FileTable2[2].Matched);
+  EXPECT_FALSE(S.FileTable2[3].Matched);
+  // A yield per file of each pass, per level of each search (the search for setup.exe ends
+  // on an empty level) and per record: 3 + (2 + 1 + 3) + 3 + 3.
+  EXPECT_EQ(fix.Front.Yields, 15);
+  EXPECT_EQ(S.FileCount1, 3);  // neither table is emptied
+  EXPECT_EQ(S.FileTable2.Length(), 3);
+}
+
+TEST_F(FileComparisonTest, CountersContinueFromEarlierDirectories) {
+  S.FileMissingCount = 7;
+  S.SizeErrorCount = 4;
+  WorkedExample();
+
+  Compare();
+
+  EXPECT_EQ(Results(),
+            (std::vector<std::string>{
+                CrLfLines({Missing(8, "C:/A/SETUP.EXE", "D:/B/"), "",
+                           Missing(9, "D:/B/ZETA.DAT", "C:/A/"), ""}),
+                CrLfLines(Size(5, "C:/A/README.TXT", " 2048", "D:/B/README.TXT", " 1024"))}));
+}
+
+struct EdgeCase {
+  const char* label;
+  std::vector<File> files1;
+  std::vector<File> files2;
+  std::vector<std::string> missing;  // lines of error file 2
+  std::vector<std::string> sizes;    // lines of error file 3
+};
+
+void PrintTo(const EdgeCase& value, std::ostream* out) {
+  *out << value.label;
+}
+
+class FileComparisonEdgeTest : public FileComparisonTest,
+                               public ::testing::WithParamInterface<EdgeCase> {};
+
+TEST_P(FileComparisonEdgeTest, Records) {
+  const EdgeCase& c = GetParam();
+  Tables(c.files1, c.files2);
+
+  Compare();
+
+  auto lines = [](std::vector<std::string> lines) {
+    return lines.empty() ? std::string() : CrLfLines(lines);
+  };
+  EXPECT_EQ(Results(), (std::vector<std::string>{lines(c.missing), lines(c.sizes)}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FileComparisonEdgeTest,
+    ::testing::Values(
+        EdgeCase{"BothEmpty", {}, {}, {}, {}},
+        EdgeCase{"SecondEmpty",
+                 {{"a", 1}, {"B", 2}},
+                 {},
+                 {Missing(1, "C:/A/A", "D:/B/"), "", Missing(2, "C:/A/B", "D:/B/"), ""},
+                 {}},
+        EdgeCase{"FirstEmpty",
+                 {},
+                 {{"a", 1}, {"B", 2}},
+                 {Missing(1, "D:/B/A", "C:/A/"), "", Missing(2, "D:/B/B", "C:/A/"), ""},
+                 {}},
+        EdgeCase{"CaseDiffersLengthsEqual", {{"Readme.TXT", 5}}, {{"readme.txt", 5}}, {}, {}},
+        EdgeCase{"CaseDiffersLengthsDiffer",
+                 {{"Readme.TXT", 5}},
+                 {{"readme.txt", 6}},
+                 {},
+                 Size(1, "C:/A/README.TXT", " 5", "D:/B/README.TXT", " 6")},
+        EdgeCase{
+            "NegativeLength", {{"f", -5}}, {{"f", 0}}, {}, Size(1, "C:/A/F", "-5", "D:/B/F", " 0")},
+        EdgeCase{"BeyondFourGibibytes",
+                 {{"big", 4294967301}},
+                 {{"big", 4294967296}},
+                 {},
+                 Size(1, "C:/A/BIG", " 4294967301", "D:/B/BIG", " 4294967296")},
+        EdgeCase{"OrderOfRecords",
+                 {{"a", 1}, {"b", 1}, {"c", 1}, {"d", 1}},
+                 {{"B", 2}, {"bb", 1}, {"d", 1}, {"e", 1}},
+                 {Missing(1, "C:/A/A", "D:/B/"), "", Missing(2, "C:/A/C", "D:/B/"), "",
+                  Missing(3, "D:/B/BB", "C:/A/"), "", Missing(4, "D:/B/E", "C:/A/"), ""},
+                 Size(1, "C:/A/B", " 1", "D:/B/B", " 2")},
+        // The read-problem rule: an entry that could not be read, and its counterpart,
+        // never make a record.
+        EdgeCase{"UnknownWithoutCounterpart",
+                 {{"gone1", 0, ReadState::Unknown}, {"x", 1}},
+                 {{"gone2", 0, ReadState::Unknown}, {"x", 1}},
+                 {},
+                 {}},
+        EdgeCase{"UnknownOnTheSecondSide", {{"f", 10}}, {{"F", 0, ReadState::Unknown}}, {}, {}},
+        EdgeCase{"UnknownOnTheFirstSide", {{"f", 0, ReadState::Unknown}}, {{"F", 10}}, {}, {}}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(FileComparisonTest, DuplicateCaseVariantsOnTheSecondSide) {
+  Tables({{"Readme", 10}}, {{"README", 10}, {"readme", 20}});
+
+  Compare();
+
+  // The search meets entry 1 first; the other spelling exists in tree 2 only.
+  EXPECT_EQ(Results(),
+            (std::vector<std::string>{CrLfLines({Missing(1, "D:/B/README", "C:/A/"), ""}), ""}));
+  EXPECT_TRUE(S.FileTable2[1].Matched);
+  EXPECT_FALSE(S.FileTable2[2].Matched);
+  EXPECT_EQ(S.FileMissingCount, 1);
+  EXPECT_EQ(S.SizeErrorCount, 0);
+}
+
+struct StopCase {
+  int64_t yield;
+  bool sizeWritten;
+  int32_t missing;
+  int64_t lastYield;  // a stop seen inside a record's yield is acted on at the next one
+};
+
+// Yields of the worked example: 1 file 1; 2-3 its search; 4 file 2; 5 its search; 6 the size
+// record; 7 file 3; 8-10 its search; 11 its record; 12-14 the second pass; 15 Zeta's record.
+TEST_F(FileComparisonTest, StopEndsTheComparisonWhereItIsSeen) {
+  const std::vector<StopCase> cases = {
+      {3, false, 0, 3},  // in the search that would have matched Notes.txt
+      {5, false, 0, 5},  // in the search that would have found the size difference
+      {6, true, 0, 7},   {8, true, 0, 8},   {9, true, 0, 9},
+      {10, true, 0, 10}, {11, true, 1, 12}, {14, true, 1, 14},  // Zeta.dat is not reported
+      {15, true, 2, 15},
+  };
+  for (const auto& c : cases) {
+    CloseErrorFiles(S);
+    ASSERT_TRUE(CreateErrorFiles(S));
+    S.FileMissingCount = 0;
+    S.SizeErrorCount = 0;
+    S.StopRequested = false;
+    fix.Front.Yields = 0;
+    fix.Front.StopAtYield(c.yield);
+    WorkedExample();
+
+    Compare();
+
+    EXPECT_EQ(fix.Front.Yields, c.lastYield) << "went on after a stop at yield " << c.yield;
+    std::vector<std::string> missing = {Missing(1, "C:/A/SETUP.EXE", "D:/B/"), "",
+                                        Missing(2, "D:/B/ZETA.DAT", "C:/A/"), ""};
+    missing.resize(2 * c.missing);
+    EXPECT_EQ(Results(), (std::vector<std::string>{c.missing ? CrLfLines(missing) : "",
+                                                   c.sizeWritten ? sizeRecord : ""}))
+        << "stop at yield " << c.yield;
+    EXPECT_EQ(S.SizeErrorCount, c.sizeWritten ? 1 : 0);
+    EXPECT_EQ(S.FileMissingCount, c.missing);
+    if (c.yield <= 3) {
+      EXPECT_FALSE(S.FileTable1[1].Matched || S.FileTable2[1].Matched);
+    }
+    if (c.yield <= 5) {
+      EXPECT_FALSE(S.FileTable1[2].Matched || S.FileTable2[2].Matched);
+    }
+    EXPECT_FALSE(S.FileTable1[3].Matched);
+  }
+}
+
+TEST_F(FileComparisonTest, FindFileEntry) {
+  Tables({}, {{"a", 1}, {"B", 2}, {"c", 3}, {"D", 4}, {"e", 5}});
+  for (int32_t i = 1; i <= 5; ++i) {
+    EntryRec wanted;
+    wanted.Name = std::string(1, static_cast<char>("AbCdE"[i - 1]));
+    EXPECT_EQ(FindFileEntry(S, S.FileTable2, wanted, 1, 5), i) << wanted.Name;
+  }
+  EntryRec absent;
+  for (const char* name : {"", "0", "bb", "f", "\xff"}) {
+    absent.Name = name;
+    EXPECT_EQ(FindFileEntry(S, S.FileTable2, absent, 1, 5), 0) << name;
+  }
+  absent.Name = "c";
+  EXPECT_EQ(FindFileEntry(S, S.FileTable2, absent, 4, 5), 0) << "searched outside Lo..Hi";
+  int64_t before = fix.Front.Yields;
+  EXPECT_EQ(FindFileEntry(S, S.FileTable2, absent, 1, 0), 0);
+  EXPECT_EQ(fix.Front.Yields, before + 1);
+
+  S.StopRequested = true;
+  EXPECT_EQ(FindFileEntry(S, S.FileTable2, absent, 1, 5), 0) << "a stop gives 0";
+}
+
+}  // namespace
+}  // namespace vantrel
