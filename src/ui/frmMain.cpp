@@ -1,0 +1,740 @@
+#include "frmMain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QFile>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QIcon>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QStatusBar>
+#include <QToolButton>
+#include <cmath>
+#include <cstdlib>
+
+#include "ComparisonRun.h"
+#include "DisplayForms.h"
+#include "FileSystem.h"
+#include "Report.h"
+#include "SettingsStore.h"
+#include "frmAbout.h"
+#include "frmContact.h"
+#include "frmProgress.h"
+#include "frmSelect.h"
+
+using vantrel::kTwipsPerPixel;
+
+namespace {
+
+// The window is never left smaller than 6150 x 6500 twips; below 6000 x 6450 the user is
+// told so. In whole pixels the limits round up, so that a clamped size passes its own test.
+constexpr int kMinimumWidth = (6150 + kTwipsPerPixel - 1) / kTwipsPerPixel;
+constexpr int kMinimumHeight = (6500 + kTwipsPerPixel - 1) / kTwipsPerPixel;
+constexpr int kWarningWidthTwips = 6000;
+constexpr int kWarningHeightTwips = 6450;
+
+constexpr int kToolBarHeight = 42;
+constexpr int kStatusBarHeight = 17;
+constexpr int kButtonWidth = 90;
+constexpr int kButtonHeight = 36;
+constexpr int kSeparatorWidth = 8;
+
+struct ButtonSpec {
+  int Index;
+  const char* Key;
+  const char* Caption;
+  const char* ToolTip;
+  const char* Picture;
+};
+
+constexpr ButtonSpec kButtons[] = {
+    {2, "Select", "Select Directories", "Select the directories to compare",
+     ":/pictures/select.svg"},
+    {4, "Save", "Save", "Save results", ":/pictures/save.svg"},
+    {6, "Start", "Start", "Start comparing directories", ":/pictures/start.svg"},
+    {8, "Stop", "Stop", "Stop comparing directories", ":/pictures/stop.svg"},
+};
+
+// The pointer ranges of the four buttons in twips, both ends included: pixel columns 8-97,
+// 106-195, 204-293 and 302-391 of the toolbar.
+struct HintRange {
+  int From;
+  int To;
+  int Index;
+};
+constexpr HintRange kHintRanges[] = {
+    {120, 1455, 2}, {1590, 2925, 4}, {3060, 4395, 6}, {4530, 5865, 8}};
+
+const char* const kStartToolTip = "Start comparing directories";
+const char* const kResumeToolTip = "Resume Comparing Directories";
+
+QFont MainFont() {
+  QFont font(QStringLiteral("MS Sans Serif"));
+  font.setPointSizeF(8.25);
+  font.setBold(true);
+  return font;
+}
+
+QFont FrameFont() {
+  QFont font(QStringLiteral("Times New Roman"));
+  font.setPointSizeF(14.25);
+  font.setBold(true);
+  return font;
+}
+
+// Gives a control the position the layout computed. The arithmetic keeps fractions (a third
+// of the client height), so each edge is rounded on its own and neighbours stay 10 apart.
+QRectF Place(QWidget* control, double left, double top, double width, double height) {
+  const int x = static_cast<int>(std::lround(left));
+  const int y = static_cast<int>(std::lround(top));
+  control->setGeometry(x, y, static_cast<int>(std::lround(left + width)) - x,
+                       static_cast<int>(std::lround(top + height)) - y);
+  return QRectF(left, top, width, height);
+}
+
+// The toolbar's face: the window's colour with an etched line along its lower edge.
+class ToolBarFace : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.drawLine(0, height() - 2, width(), height() - 2);
+    painter.setPen(palette().color(QPalette::Light));
+    painter.drawLine(0, height() - 1, width(), height() - 1);
+  }
+};
+
+}  // namespace
+
+frmMain::frmMain(vantrel::FileSystem& fileSystem, QWidget* parent)
+    : QMainWindow(parent), front_(*this), S(front_, fileSystem) {
+  Terminate = [] {
+    vantrel::FlushSettings();
+    std::_Exit(0);
+  };
+  setObjectName(QStringLiteral("frmMain"));
+  setWindowTitle(QStringLiteral("Vantrel "));
+  setWindowIcon(QIcon(QStringLiteral(":/pictures/app.svg")));
+
+  client_ = new QWidget(this);
+  client_->setFont(MainFont());
+  setCentralWidget(client_);
+
+  CreateMenus();
+  CreateToolBar();
+  CreateBoxes();
+  CreateStatusBar();
+
+  CommonDialog1 = new QFileDialog(this);
+  CommonDialog1->setObjectName(QStringLiteral("CommonDialog1"));
+  CommonDialog1->setAcceptMode(QFileDialog::AcceptSave);
+  CommonDialog1->setFileMode(QFileDialog::AnyFile);
+  CommonDialog1->setDefaultSuffix(QStringLiteral("txt"));
+  CommonDialog1->setNameFilter(QStringLiteral("Text File (*.txt)"));
+}
+
+frmMain::~frmMain() = default;
+
+void frmMain::CreateMenus() {
+  auto addItem = [this](QMenu* menu, const char* name, const char* caption,
+                        void (frmMain::*command)()) {
+    QAction* action = menu->addAction(QString::fromLatin1(caption));
+    action->setObjectName(QString::fromLatin1(name));
+    connect(action, &QAction::triggered, this, command);
+    return action;
+  };
+  auto addBar = [](QMenu* menu, const char* name) {
+    menu->addSeparator()->setObjectName(QString::fromLatin1(name));
+  };
+
+  mnufile = menuBar()->addMenu(QStringLiteral("&File"));
+  mnufile->setObjectName(QStringLiteral("mnufile"));
+  mnuFileNew = addItem(mnufile, "mnuFileNew", "&New Session", &frmMain::NewSession);
+  addBar(mnufile, "mnuFileBar3");
+  mnuFileSelect =
+      addItem(mnufile, "mnuFileSelect", "Select &Directories", &frmMain::SelectDirectories);
+  addBar(mnufile, "mnuFileBar1");
+  mnuFileSave = addItem(mnufile, "mnuFileSave", "&Save Results", &frmMain::SaveResults);
+  addBar(mnufile, "mnuFileBar2");
+  mnuFileExit = addItem(mnufile, "mnuFileExit", "E&xit", &frmMain::Exit);
+
+  mnuRun = menuBar()->addMenu(QStringLiteral("&Run"));
+  mnuRun->setObjectName(QStringLiteral("mnuRun"));
+  mnuRunStart = addItem(mnuRun, "mnuRunStart", "&Start", &frmMain::StartResume);
+  mnuRunStop = addItem(mnuRun, "mnuRunStop", "S&top", &frmMain::Stop);
+
+  mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
+  mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
+  mnuHelpAbout = addItem(mnuHelp, "mnuHelpAbout", "&About", &frmMain::About);
+  mnuHelpContact = addItem(mnuHelp, "mnuHelpContact", "&Contact Info", &frmMain::ContactInfo);
+}
+
+void frmMain::CreateToolBar() {
+  tbToolBar = new ToolBarFace(client_);
+  tbToolBar->setObjectName(QStringLiteral("tbToolBar"));
+  tbToolBar->setAccessibleName(QStringLiteral("Toolbar"));
+  tbToolBar->setMouseTracking(true);
+  tbToolBar->installEventFilter(this);
+  // Captions in the regular weight of the window's font, so that "Select Directories" fits
+  // the 90-pixel button under its picture.
+  QFont captionFont = MainFont();
+  captionFont.setBold(false);
+  int left = kSeparatorWidth;
+  for (int i = 0; i < 4; ++i) {
+    const ButtonSpec& spec = kButtons[i];
+    auto* button = new QToolButton(tbToolBar);
+    button->setObjectName(QString::fromLatin1(spec.Key));
+    button->setProperty("Key", QString::fromLatin1(spec.Key));
+    button->setProperty("Index", spec.Index);
+    button->setText(QString::fromLatin1(spec.Caption));
+    button->setToolTip(QString::fromLatin1(spec.ToolTip));
+    button->setIcon(QIcon(QString::fromLatin1(spec.Picture)));
+    button->setIconSize(QSize(16, 16));
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setFont(captionFont);
+    button->setGeometry(left, (kToolBarHeight - kButtonHeight) / 2, kButtonWidth, kButtonHeight);
+    button->setMouseTracking(true);
+    button->installEventFilter(this);
+    const QString key = QString::fromLatin1(spec.Key);
+    connect(button, &QToolButton::clicked, this, [this, key] { ToolbarClick(key); });
+    buttons_[i] = button;
+    left += kButtonWidth + kSeparatorWidth;
+  }
+}
+
+void frmMain::CreateStatusBar() {
+  StatusBar1 = new QStatusBar(client_);
+  StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+  StatusBar1->setSizeGripEnabled(true);
+  const int widths[2] = {300, 100};
+  const char* names[2] = {"Status message", "Run state"};
+  for (int i = 0; i < 2; ++i) {
+    auto* panel = new QLabel(StatusBar1);
+    panel->setObjectName(QStringLiteral("Panel%1").arg(i + 1));
+    panel->setAccessibleName(QString::fromLatin1(names[i]));
+    panel->setFixedWidth(widths[i]);
+    panel->setContentsMargins(3, 0, 3, 0);
+    StatusBar1->addWidget(panel);
+    panels_[i] = panel;
+  }
+}
+
+void frmMain::CreateBoxes() {
+  struct FrameSpec {
+    QGroupBox** Frame;
+    const char* Name;
+    const char* Caption;
+    const char* ToolTip;
+  };
+  const FrameSpec frames[] = {
+      {&Frame4, "Frame4", "Selected Directories", "Selected Directories"},
+      {&Frame1, "Frame1", "Directory Missing  Errors", "Directory Missing Errors"},
+      {&Frame2, "Frame2", "File Missing Errors", "File Missing Errors"},
+      {&Frame3, "Frame3", "File Size Errors", "File Size Errors"},
+  };
+  for (const FrameSpec& spec : frames) {
+    auto* frame = new QGroupBox(QString::fromLatin1(spec.Caption), client_);
+    frame->setObjectName(QString::fromLatin1(spec.Name));
+    frame->setFont(FrameFont());
+    frame->setToolTip(QString::fromLatin1(spec.ToolTip));
+    frame->setMouseTracking(true);
+    frame->installEventFilter(this);
+    *spec.Frame = frame;
+  }
+
+  QFont labelFont(QStringLiteral("MS Sans Serif"));
+  labelFont.setPointSizeF(8.5);
+  labelFont.setBold(true);
+  auto makeLabel = [&](const char* name, const char* text) {
+    auto* label = new QLabel(QString::fromLatin1(text), client_);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setFont(labelFont);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    return label;
+  };
+  Text4 = makeLabel("Text4", "Directory #1");
+  Text5 = makeLabel("Text5", "Directory #2");
+
+  auto makePathBox = [&](const char* name, QLabel* label) {
+    auto* box = new QLineEdit(client_);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setReadOnly(true);
+    box->setAccessibleName(label->text());
+    box->setMouseTracking(true);
+    box->installEventFilter(this);
+    label->setBuddy(box);
+    return box;
+  };
+  Text6 = makePathBox("Text6", Text4);
+  Text7 = makePathBox("Text7", Text5);
+
+  auto makeResultBox = [&](const char* name, QGroupBox* frame) {
+    auto* box = new QPlainTextEdit(client_);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setAccessibleName(frame->toolTip());
+    box->setLineWrapMode(QPlainTextEdit::NoWrap);
+    box->viewport()->setMouseTracking(true);
+    box->viewport()->installEventFilter(this);
+    box->setMouseTracking(true);
+    box->installEventFilter(this);
+    return box;
+  };
+  Text1 = makeResultBox("Text1", Frame1);
+  Text2 = makeResultBox("Text2", Frame2);
+  Text3 = makeResultBox("Text3", Frame3);
+}
+
+QString frmMain::Load() {
+  const std::string failed = vantrel::CreateWorkDir(S);
+  if (!failed.empty()) return vantrel::DecodePath(failed);
+  S.FreshStart = true;
+  RestoreGeometry();
+
+  const QRectF frame4 = Place(Frame4, 15, 45, client_->width() - 30, 70);
+  Place(Text4, frame4.left() + 10, frame4.top() + 27, 80, 20);
+  Place(Text5, frame4.left() + 10, frame4.top() + 48, 80, 20);
+
+  const QColor face = palette().color(QPalette::Window);
+  for (QPlainTextEdit* box : {Text1, Text2, Text3}) {
+    box->setReadOnly(true);
+    QPalette colours = box->palette();
+    colours.setColor(QPalette::Base, face);
+    box->setPalette(colours);
+  }
+  for (QLabel* label : {Text4, Text5}) {
+    QPalette colours = label->palette();
+    colours.setColor(QPalette::Window, face);
+    label->setPalette(colours);
+  }
+
+  loaded_ = true;
+  vantrel::ResetSession(S);
+  Layout();
+  return {};
+}
+
+void frmMain::RestoreGeometry() {
+  const vantrel::MainGeometry stored = vantrel::ReadMainGeometry();
+  auto pixels = [](double twips) {
+    return static_cast<int>(std::lround(twips / kTwipsPerPixel));
+  };
+  // Positions and sizes are those of the window itself; the decoration around it belongs to
+  // the window manager and is not counted, so a stored size comes back unchanged.
+  move(pixels(stored.Left), pixels(stored.Top));
+  int width = pixels(stored.Width);
+  int height = pixels(stored.Height);
+  if (width * kTwipsPerPixel < 6150) width = kMinimumWidth;
+  if (height * kTwipsPerPixel < 6500) height = kMinimumHeight;
+  resize(width, height);
+}
+
+void frmMain::SaveGeometry() {
+  vantrel::SaveMainGeometry(x() * kTwipsPerPixel, y() * kTwipsPerPixel, width() * kTwipsPerPixel,
+                            height() * kTwipsPerPixel);
+}
+
+void frmMain::Layout() {
+  if (S.ProgressVisible && progress_) progress_->raise();
+  if (QLayout* own = layout()) own->activate();
+  const double clientWidth = client_->width();
+  const double clientHeight = client_->height();
+  Place(tbToolBar, 0, 0, clientWidth, kToolBarHeight);
+  Place(StatusBar1, 0, clientHeight - kStatusBarHeight, clientWidth, kStatusBarHeight);
+
+  const QRectF frame4 = Place(Frame4, 15, 45, clientWidth - 30, 70);
+  auto placePath = [&](QLineEdit* box, double top, const std::string& rootPath) {
+    const QRectF area = Place(box, frame4.left() + 100, top, frame4.width() - 120, 20);
+    if (S.DirsSelected) {
+      const QString shown = vantrel::PathDisplayForm(vantrel::DecodePath(rootPath), area.width());
+      box->setText(shown);
+      box->setToolTip(shown);
+      box->setCursorPosition(0);
+    } else {
+      box->setText(QString());
+    }
+  };
+  placePath(Text6, frame4.top() + 25, S.RootPath1);
+  placePath(Text7, frame4.top() + 45, S.RootPath2);
+
+  const QRectF frame1 = Place(Frame1, 15, 125, clientWidth - 30, (clientHeight - 170) / 3);
+  Place(Text1, frame1.left() + 10, frame1.top() + 30, frame1.width() - 20, frame1.height() - 40);
+  const QRectF frame2 = Place(Frame2, frame1.left(), frame1.top() + frame1.height() + 10,
+                              frame1.width(), frame1.height());
+  Place(Text2, frame2.left() + 10, frame2.top() + 30, frame2.width() - 20, frame2.height() - 40);
+  const QRectF frame3 = Place(Frame3, frame1.left(), frame1.top() + 2 * frame1.height() + 20,
+                              frame1.width(), frame1.height());
+  Place(Text3, frame3.left() + 10, frame3.top() + 30, frame3.width() - 20, frame3.height() - 40);
+
+  ResizeWarningShown = false;
+}
+
+void frmMain::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (loaded_) Layout();
+}
+
+void frmMain::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  if (!loaded_) return;
+  if (!isMinimized()) {
+    const bool tooSmall = width() * kTwipsPerPixel < kWarningWidthTwips ||
+                          height() * kTwipsPerPixel < kWarningHeightTwips;
+    // The flag is raised before the box opens: resize events that arrive while it is up
+    // must not open a second one.
+    if (tooSmall && !ResizeWarningShown && !resizeBoxOpen_) {
+      ResizeWarningShown = true;
+      resizeBoxOpen_ = true;
+      QMessageBox box(QMessageBox::Critical, QStringLiteral("Resizing Error"),
+                      QStringLiteral("Cannot be further resized"), QMessageBox::Ok, this);
+      box.exec();
+      resizeBoxOpen_ = false;
+    }
+    if (width() * kTwipsPerPixel < 6150) resize(kMinimumWidth, height());
+    if (height() * kTwipsPerPixel < 6500) resize(width(), kMinimumHeight);
+  }
+  Layout();
+}
+
+void frmMain::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  if (progress_ && progress_->isVisible()) progress_->Centre();
+}
+
+void frmMain::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow() && S.ProgressVisible &&
+      progress_) {
+    progress_->raise();
+  }
+}
+
+void frmMain::closeEvent(QCloseEvent* event) {
+  event->accept();
+  if (closed_) return;
+  closed_ = true;
+
+  const std::string notRemoved = vantrel::RemoveWorkDir(S);
+  if (!notRemoved.empty()) {
+    QMessageBox::warning(this, QStringLiteral("Vantrel "), vantrel::DecodePath(notRemoved));
+  }
+
+  if (progress_) progress_->Unload();
+  const QWidgetList windows = QApplication::topLevelWidgets();
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+    if (auto* dialog = qobject_cast<QDialog*>(*it); dialog && dialog->isVisible()) {
+      dialog->reject();
+    }
+  }
+
+  if (!(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) {
+    SaveGeometry();
+  }
+
+  // Progress is exactly 500 only after a run has finished; otherwise a run may be suspended
+  // below this handler and must never go on.
+  if (S.Progress != 500.0f) Terminate();
+}
+
+// Commands ------------------------------------------------------------------------------
+
+void frmMain::NewSession() {
+  if (!S.DirsSelected) return;
+  QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"),
+                  QStringLiteral("This will end the current session.\n"
+                                 "Are you sure you want to end the current session?"),
+                  QMessageBox::Yes | QMessageBox::No, this);
+  box.setDefaultButton(QMessageBox::No);
+  if (box.exec() != QMessageBox::Yes) return;
+  S.FreshStart = true;
+  Stop();
+  if (!S.RunActive) vantrel::ResetSession(S);
+  S.Proceed = true;
+  Layout();
+}
+
+void frmMain::SelectDirectories() {
+  {
+    frmSelect dialog(this, S);
+    dialog.exec();
+  }
+  if (S.DirsSelected) {
+    EnableMainWindow(false);
+    mnuRunStart->setEnabled(true);
+    mnuFileSelect->setEnabled(false);
+    ToolbarButton(2)->setEnabled(false);
+    ToolbarButton(6)->setEnabled(true);
+  }
+  Layout();
+}
+
+void frmMain::StartResume() {
+  // After New Session in a pause the old run is still unwinding below; a new one must not
+  // begin inside it.
+  if (S.FreshStart && S.RunActive) return;
+  SetStatusText(2, QStringLiteral("Working..."));
+  S.Proceed = true;
+  S.StopRequested = false;
+  setEnabled(false);
+  if (!progress_ || !progress_->Loaded()) {
+    progress_.reset();
+    progress_ = std::make_unique<frmProgress>(*this, S);
+  }
+  progress_->show();
+  S.ProgressVisible = true;
+  mnuRunStart->setText(QStringLiteral("&Resume"));
+  mnuRunStop->setEnabled(true);
+  QToolButton* start = ToolbarButton(6);
+  start->setEnabled(false);
+  start->setText(QStringLiteral("Resume"));
+  start->setToolTip(QString::fromLatin1(kResumeToolTip));
+  ToolbarButton(8)->setEnabled(true);
+  if (!S.FreshStart) return;
+
+  S.FreshStart = false;
+  vantrel::RunComparison(S);
+  vantrel::FinishComparison(S);
+  Layout();
+  // After New Session the results are gone already; so is the interest in them.
+  if (!S.FreshStart) ShowReadProblems();
+}
+
+void frmMain::Stop() {
+  S.ProgressVisible = false;
+  SetStatusText(2, QStringLiteral("Idle"));
+  S.StopRequested = true;
+  S.Proceed = true;
+  ToolbarButton(6)->setEnabled(false);
+}
+
+void frmMain::SaveResults() {
+  const std::string notBuilt = vantrel::BuildReport(S);
+  if (!notBuilt.empty()) {
+    ShowSaveError(notBuilt);
+    return;
+  }
+  if (CommonDialog1->exec() != QDialog::Accepted) return;
+  const QStringList chosen = CommonDialog1->selectedFiles();
+  if (chosen.isEmpty()) return;
+  const std::string notSaved =
+      vantrel::SaveReport(S, QFile::encodeName(chosen.front()).toStdString());
+  if (!notSaved.empty()) ShowSaveError(notSaved);
+}
+
+void frmMain::ShowSaveError(const std::string& message) {
+  QMessageBox box(QMessageBox::Critical, QStringLiteral("Save Results"),
+                  QStringLiteral("The results could not be saved."), QMessageBox::Ok, this);
+  box.setInformativeText(vantrel::DecodePath(message));
+  box.exec();
+}
+
+void frmMain::ShowReadProblems() {
+  const auto count = static_cast<qsizetype>(S.ReadProblems.size());
+  if (count == 0) return;
+  QString details;
+  for (const vantrel::ReadProblem& problem : S.ReadProblems) {
+    details += vantrel::DecodePath(problem.Path) + QStringLiteral(": ") +
+               QString::fromStdString(problem.Reason) + QLatin1Char('\n');
+  }
+  const QString text = count == 1
+                           ? QStringLiteral("1 entry could not be read and was not compared.")
+                           : QStringLiteral("%1 entries could not be read and were not compared.")
+                                 .arg(count);
+  QMessageBox box(QMessageBox::Warning, QStringLiteral("Entries Not Read"), text,
+                  QMessageBox::Ok, this);
+  box.setInformativeText(QStringLiteral("The results cover everything else. "
+                                        "Show Details lists each entry with the reason."));
+  box.setDetailedText(details);
+  box.exec();
+}
+
+void frmMain::Exit() { close(); }
+
+void frmMain::About() {
+  frmAbout dialog(this);
+  dialog.exec();
+}
+
+void frmMain::ContactInfo() {
+  frmContact dialog(this);
+  dialog.exec();
+}
+
+void frmMain::ToolbarClick(const QString& key) {
+  if (key == QLatin1String("Select")) {
+    SelectDirectories();
+  } else if (key == QLatin1String("Save")) {
+    SaveResults();
+  } else if (key == QLatin1String("Start")) {
+    StartResume();
+  } else if (key == QLatin1String("Stop")) {
+    Stop();
+  }
+}
+
+// What the run and the progress window set ----------------------------------------------
+
+void frmMain::EnableMainWindow(bool giveFocus) {
+  setEnabled(true);
+  if (giveFocus) activateWindow();
+}
+
+void frmMain::SetStatusText(int panel, const QString& text) {
+  if (panel == 1 || panel == 2) panels_[panel - 1]->setText(text);
+}
+
+void frmMain::SetBoxText(int box, const QString& text) {
+  switch (box) {
+    case 1: Text1->setPlainText(text); break;
+    case 2: Text2->setPlainText(text); break;
+    case 3: Text3->setPlainText(text); break;
+    case 6: Text6->setText(text); break;
+    case 7: Text7->setText(text); break;
+    default: break;
+  }
+}
+
+void frmMain::LoadBoxFromFile(int box, const std::string& path) {
+  QFile file(QFile::decodeName(QByteArray::fromStdString(path)));
+  if (!file.open(QIODevice::ReadOnly)) {
+    SetBoxText(box, QStringLiteral("Cannot read %1: %2").arg(file.fileName(), file.errorString()));
+    return;
+  }
+  // Invalid bytes of a name become replacement characters. Records end in CR LF; a CR
+  // inside a name is shown as a visible mark instead of breaking the line.
+  QString text = QString::fromUtf8(file.readAll());
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  text.replace(QLatin1Char('\r'), QChar(0x240D));
+  SetBoxText(box, text);
+}
+
+void frmMain::SetFinishedCommands(bool saveEnabled) {
+  mnuRunStart->setEnabled(false);
+  mnuRunStop->setEnabled(false);
+  mnuFileSelect->setEnabled(false);
+  ToolbarButton(2)->setEnabled(false);
+  ToolbarButton(6)->setEnabled(false);
+  ToolbarButton(8)->setEnabled(false);
+  if (saveEnabled) {
+    mnuFileSave->setEnabled(true);
+    ToolbarButton(4)->setEnabled(true);
+  }
+}
+
+void frmMain::SetIdleCommands() {
+  mnuFileSelect->setEnabled(true);
+  mnuFileSave->setEnabled(false);
+  mnuRunStart->setEnabled(false);
+  mnuRunStart->setText(QStringLiteral("&Start"));
+  mnuRunStop->setEnabled(false);
+  ToolbarButton(2)->setEnabled(true);
+  ToolbarButton(4)->setEnabled(false);
+  ToolbarButton(6)->setEnabled(false);
+  ToolbarButton(8)->setEnabled(false);
+  ToolbarButton(6)->setText(QStringLiteral("Start"));
+  ToolbarButton(6)->setToolTip(QString::fromLatin1(kStartToolTip));
+}
+
+frmProgress* frmMain::ProgressWindow() const {
+  return progress_ && progress_->Loaded() ? progress_.get() : nullptr;
+}
+
+void frmMain::UnloadProgressWindow() {
+  if (!progress_) return;
+  progress_->Unload();
+  progress_.reset();
+}
+
+QToolButton* frmMain::ToolbarButton(int index) const {
+  if (index < 2 || index > 8 || index % 2 != 0) return nullptr;
+  return buttons_[index / 2 - 1];
+}
+
+// Status bar hints ----------------------------------------------------------------------
+
+QString frmMain::ToolbarHint(int xTwips) const {
+  for (const HintRange& range : kHintRanges) {
+    if (xTwips >= range.From && xTwips <= range.To) return ToolbarButton(range.Index)->toolTip();
+  }
+  return {};
+}
+
+QString frmMain::BoxHint(QObject* watched) const {
+  struct Hint {
+    const QObject* Over;
+    const QWidget* Tested;
+    const char* Empty;
+    const char* Full;
+  };
+  const Hint hints[] = {
+      {Frame1, Text1, "The directory missing errors will be displayed here",
+       "Displaying directory missing errors"},
+      {Text1, Text1, "The directory missing errors will be displayed here",
+       "Displaying directory missing errors"},
+      {Frame2, Text2, "The file missing errors will be displayed here",
+       "Displaying file missing errors"},
+      {Text2, Text2, "The file missing errors will be displayed here",
+       "Displaying file missing errors"},
+      {Frame3, Text3, "The file size errors will be displayed here",
+       "Displaying file size errors"},
+      {Text3, Text3, "The file size errors will be displayed here",
+       "Displaying file size errors"},
+      {Frame4, Text6, "The selected directories will be displayed here",
+       "Displaying selected directories"},
+      {Text6, Text6, "The first selected directory will be displayed here",
+       "Displaying first selected directory"},
+      {Text7, Text7, "The second selected directory will be displayed here",
+       "Displaying second selected directory"},
+  };
+  for (const Hint& hint : hints) {
+    if (hint.Over != watched) continue;
+    bool empty = false;
+    if (auto* box = qobject_cast<const QPlainTextEdit*>(hint.Tested)) {
+      empty = box->document()->isEmpty();
+    } else if (auto* line = qobject_cast<const QLineEdit*>(hint.Tested)) {
+      empty = line->text().isEmpty();
+    }
+    return QString::fromLatin1(empty ? hint.Empty : hint.Full);
+  }
+  return {};
+}
+
+void frmMain::ShowHint(QObject* watched, const QPoint& pos) {
+  if (watched == tbToolBar || watched->parent() == tbToolBar) {
+    const auto* widget = static_cast<QWidget*>(watched);
+    const int x = widget == tbToolBar ? pos.x() : widget->mapTo(tbToolBar, pos).x();
+    const QString hint = ToolbarHint(x * kTwipsPerPixel);
+    if (!hint.isEmpty()) SetStatusText(1, hint);
+    return;
+  }
+  const QString hint = BoxHint(watched);
+  if (hint.isEmpty()) return;
+  SetStatusText(1, hint);
+  if (auto* box = qobject_cast<QLineEdit*>(watched)) box->setToolTip(hint);
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseMove) {
+    QObject* over = watched;
+    // A result box's mouse moves arrive at its viewport.
+    for (QPlainTextEdit* box : {Text1, Text2, Text3}) {
+      if (watched == box->viewport()) over = box;
+    }
+    ShowHint(over, static_cast<QMouseEvent*>(event)->position().toPoint());
+  }
+  return QMainWindow::eventFilter(watched, event);
+}

@@ -1,0 +1,149 @@
+#include "frmProgress.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <cmath>
+
+#include "DialogPlacement.h"
+#include "DisplayForms.h"
+#include "ErrorRecords.h"
+#include "Session.h"
+#include "frmMain.h"
+
+namespace {
+
+QFont SerifFont(double points) {
+  QFont font(QStringLiteral("Times New Roman"));
+  font.setPointSizeF(points);
+  return font;
+}
+
+}  // namespace
+
+frmProgress::frmProgress(frmMain& main, vantrel::Session& session)
+    : QWidget(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint), main_(main),
+      S(session) {
+  setObjectName(QStringLiteral("frmProgress"));
+  setWindowTitle(QStringLiteral("Comparing Directories"));
+  setFont(SerifFont(9));
+  setFixedSize(TwipsRect(0, 0, 7485, 2460).size());
+
+  auto makeLabel = [this](const char* name, const char* caption, QRect place, double points) {
+    auto* label = new QLabel(QString::fromLatin1(caption), this);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setFont(SerifFont(points));
+    label->setGeometry(place);
+    return label;
+  };
+  Label1 = makeLabel("Label1", "Comparing", TwipsRect(120, 240, 1095, 375), 9.75);
+  Label2 = makeLabel("Label2", "Label1", TwipsRect(1440, 240, 5895, 375), 9.75);
+  Label3 = makeLabel("Label3", "with", TwipsRect(360, 720, 855, 375), 9.75);
+  Label4 = makeLabel("Label4", "Label1", TwipsRect(1440, 720, 5895, 375), 9.75);
+  Label4->setWordWrap(true);
+  Label5 = makeLabel("Label5", "Reading directory information ...", TwipsRect(120, 1680, 7095, 375),
+                     12);
+  // The labels that show a path are read as what they stand for, followed by the path.
+  Label2->setAccessibleDescription(QStringLiteral("Directory of the first tree"));
+  Label4->setAccessibleDescription(QStringLiteral("Directory of the second tree"));
+
+  Status = new QProgressBar(this);
+  Status->setObjectName(QStringLiteral("Status"));
+  Status->setAccessibleName(QStringLiteral("Progress"));
+  Status->setGeometry(TwipsRect(120, 1200, 7215, 375));
+  Status->setTextVisible(false);
+
+  Command1 = new QPushButton(QStringLiteral("Pause"), this);
+  Command1->setObjectName(QStringLiteral("Command1"));
+  Command1->setIcon(QIcon(QStringLiteral(":/pictures/pause.svg")));
+  QFont buttonFont(QStringLiteral("MS Sans Serif"));
+  buttonFont.setPointSizeF(8.25);
+  Command1->setFont(buttonFont);
+  Command1->setGeometry(TwipsRect(2760, 1800, 1575, 495));
+  connect(Command1, &QPushButton::clicked, this, &frmProgress::Pause);
+
+  Timer1 = new QTimer(this);
+  Timer1->setObjectName(QStringLiteral("Timer1"));
+  connect(Timer1, &QTimer::timeout, this, &frmProgress::Tick);
+
+  // Load. The bar counts in hundredths so that Progress shows without visible rounding.
+  Status->setRange(1 * kBarScale, 500 * kBarScale);
+  S.ProgressVisible = true;
+  Timer1->setInterval(50);
+  Timer1->start();
+  setWindowIcon(main_.windowIcon());
+  Label5->move(Label1->x(), (Label1->y() * 15 + 20) / 15);
+  Centre();
+}
+
+frmProgress::~frmProgress() = default;
+
+void frmProgress::Unload() {
+  if (!loaded_) return;
+  loaded_ = false;
+  Timer1->stop();
+  hide();
+  S.ProgressVisible = false;
+}
+
+void frmProgress::ShowReadingPhase() {
+  for (QLabel* label : {Label1, Label2, Label3, Label4}) label->hide();
+  Label5->show();
+}
+
+void frmProgress::ShowComparingPhase() {
+  for (QLabel* label : {Label1, Label2, Label3, Label4}) label->show();
+  Label5->hide();
+}
+
+void frmProgress::Centre() { CentreOverMainWindow(this, &main_); }
+
+void frmProgress::Tick() {
+  if (!Label1->isHidden()) {
+    Label2->setText(vantrel::ProgressLabelText(vantrel::DecodePath(S.CurrentPath1)));
+    Label4->setText(vantrel::ProgressLabelText(vantrel::DecodePath(S.CurrentPath2)));
+  }
+  Status->setValue(static_cast<int>(std::lround(S.Progress * kBarScale)));
+  if (S.Progress >= 500.0f) Unload();
+}
+
+double frmProgress::BarValue() const { return static_cast<double>(Status->value()) / kBarScale; }
+
+void frmProgress::Pause() {
+  // Only one pause at a time: a click queued behind the first finds the window hidden.
+  if (pausing_ || !loaded_) return;
+  pausing_ = true;
+  main_.EnableMainWindow(true);
+  hide();
+  S.Proceed = false;
+  vantrel::CloseErrorFiles(S);
+  for (int kind = 1; kind <= 3; ++kind) {
+    main_.LoadBoxFromFile(kind, vantrel::ErrorFilePath(S, kind));
+  }
+  main_.ToolbarButton(6)->setEnabled(true);
+  main_.SetStatusText(2, QStringLiteral("Idle"));
+  // Waiting blocks until an event comes rather than spinning; the timer keeps ticking.
+  while (!S.Proceed) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  vantrel::ReopenErrorFiles(S);
+  pausing_ = false;
+}
+
+void frmProgress::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  Centre();
+  raise();
+}
+
+void frmProgress::closeEvent(QCloseEvent* event) {
+  // The window has no close box; a close from the window manager is refused as well.
+  if (loaded_) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+}

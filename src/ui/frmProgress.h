@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+class frmMain;
+
+namespace vantrel {
+struct Session;
+}
+
+// The progress window of a run: the phase, the two directories being compared, a bar and
+// the Pause button. It stands on its own (not owned by the main window), centred over it,
+// and cannot be closed by the user; the run and the commands load, hide and unload it.
+class frmProgress : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Loads the window: bar, timer, icon, labels, position. It is shown by the caller.
+  frmProgress(frmMain& main, vantrel::Session& session);
+  ~frmProgress() override;
+
+  // Stops the timer, hides the window and clears ProgressVisible. An unloaded window is
+  // never shown again; the next run loads a fresh one.
+  void Unload();
+  bool Loaded() const { return loaded_; }
+
+  void ShowReadingPhase();
+  void ShowComparingPhase();
+
+  // Places the window centred over the main window.
+  void Centre();
+  // The work of one tick of Timer1: labels, bar, and the unload once the run is complete.
+  void Tick();
+  // The Pause button: hands the main window to the user with the results so far and waits,
+  // processing events, until Resume, Stop or New Session lets the run go on.
+  void Pause();
+
+  // The bar's position on the run's scale of 1 to 500.
+  double BarValue() const;
+
+  static constexpr int kBarScale = 100;  // bar steps per unit of Progress
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  frmMain& main_;
+  vantrel::Session& S;
+  bool loaded_ = true;
+  bool pausing_ = false;
+
+  QLabel* Label1 = nullptr;
+  QLabel* Label2 = nullptr;
+  QLabel* Label3 = nullptr;
+  QLabel* Label4 = nullptr;
+  QLabel* Label5 = nullptr;
+  QProgressBar* Status = nullptr;
+  QPushButton* Command1 = nullptr;
+  QTimer* Timer1 = nullptr;
+};
