@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <limits.h>
@@ -135,48 +136,88 @@ TEST_F(PosixFileSystemTest, LengthsBeyondFourGibibytesAreExact) {
             (std::vector<NameAndLength>{{"big", kLength}, {"two", int64_t{1} << 31}}));
 }
 
-// Removes a tree built below dirFd by names, without ever forming its full path.
-void RemoveBelow(int dirFd, const std::vector<std::string>& chain, size_t depth) {
-  if (depth == chain.size()) return;
-  int child = openat(dirFd, chain[depth].c_str(), O_RDONLY | O_DIRECTORY);
-  if (child >= 0) {
-    RemoveBelow(child, chain, depth + 1);
-    unlinkat(child, "deep.txt", 0);
-    close(child);
+// Removes the entry name of dirFd and everything below it, by descriptors only: no full
+// path of the deep trees built below would be accepted by the system.
+void RemoveTree(int dirFd, const std::string& name) {
+  int fd = openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+  if (fd < 0) {
+    unlinkat(dirFd, name.c_str(), 0);
+    return;
   }
-  unlinkat(dirFd, chain[depth].c_str(), AT_REMOVEDIR);
+  if (DIR* dir = fdopendir(fd)) {
+    std::vector<std::string> names;
+    while (dirent* entry = readdir(dir)) {
+      std::string child = entry->d_name;
+      if (child != "." && child != "..") names.push_back(child);
+    }
+    for (const auto& child : names)
+      RemoveTree(fd, child);
+    closedir(dir);
+  } else {
+    close(fd);
+  }
+  unlinkat(dirFd, name.c_str(), AT_REMOVEDIR);
 }
 
-TEST_F(PosixFileSystemTest, DirectoryDeeperThanPathMax) {
-  const std::string name(200, 'd');
-  std::vector<std::string> chain;
-  std::string full = dir;
+// Goes one directory deeper: makes name below *fd, moves *fd into it and extends path.
+void Descend(int* fd, std::string& path, const std::string& name) {
+  ASSERT_EQ(mkdirat(*fd, name.c_str(), 0755), 0) << path.size();
+  int next = openat(*fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(next, 0);
+  close(*fd);
+  *fd = next;
+  path += name + "/";
+}
+
+void PutFile(int dirFd, const std::string& name, size_t length) {
+  int file = openat(dirFd, name.c_str(), O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(file, 0);
+  ASSERT_EQ(write(file, std::string(length, 'x').data(), length), static_cast<ssize_t>(length));
+  close(file);
+}
+
+TEST_F(PosixFileSystemTest, DirectoriesAroundAndFarBeyondPathMax) {
+  const std::string top = "deep";
   int fd = open(temp.Path().c_str(), O_RDONLY | O_DIRECTORY);
   ASSERT_GE(fd, 0);
-  int top = dup(fd);
-  while (full.size() <= PATH_MAX + 300) {
-    chain.push_back(name + std::to_string(chain.size()));
-    ASSERT_EQ(mkdirat(fd, chain.back().c_str(), 0755), 0);
-    int next = openat(fd, chain.back().c_str(), O_RDONLY | O_DIRECTORY);
-    ASSERT_GE(next, 0);
-    close(fd);
-    fd = next;
-    full += chain.back() + "/";
+  std::string base = dir;
+  Descend(&fd, base, top);
+  while (base.size() < 3850)
+    Descend(&fd, base, std::string(200, 'd'));
+  int baseFd = dup(fd);
+
+  // Siblings whose full paths, "/" included, are one to three characters either side of
+  // the longest path the system takes in one piece.
+  std::vector<std::pair<std::string, int64_t>> around;
+  for (size_t length = PATH_MAX - 3; length <= PATH_MAX + 2; ++length) {
+    std::string name(length - base.size() - 1, 's');
+    ASSERT_EQ(mkdirat(baseFd, name.c_str(), 0755), 0);
+    int sibling = openat(baseFd, name.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(sibling, 0);
+    PutFile(sibling, "f", length - PATH_MAX + 5);
+    close(sibling);
+    around.emplace_back(base + name + "/", length - PATH_MAX + 5);
   }
-  int file = openat(fd, "deep.txt", O_WRONLY | O_CREAT, 0644);
-  ASSERT_GE(file, 0);
-  ASSERT_EQ(write(file, "1234567", 7), 7);
-  close(file);
+  // And one more than twice as long, which takes three pieces.
+  std::string deep = base;
+  while (deep.size() < 2 * PATH_MAX + 300)
+    Descend(&fd, deep, std::string(250, 'e'));
+  PutFile(fd, "deep.txt", 7);
   close(fd);
-  ASSERT_GT(full.size(), static_cast<size_t>(PATH_MAX));
+  close(baseFd);
 
-  bool listed = BuildFileTable(S, table, full, count);
-
-  EXPECT_TRUE(listed);
+  for (const auto& [path, length] : around) {
+    ASSERT_EQ(path.size(), static_cast<size_t>(length - 5 + PATH_MAX));
+    EXPECT_TRUE(BuildFileTable(S, table, path, count)) << path.size();
+    EXPECT_EQ(Contents(table), (std::vector<NameAndLength>{{"f", length}})) << path.size();
+  }
+  EXPECT_TRUE(BuildFileTable(S, table, deep, count)) << deep.size();
   EXPECT_EQ(Contents(table), (std::vector<NameAndLength>{{"deep.txt", 7}}));
   EXPECT_TRUE(S.ReadProblems.empty());
-  RemoveBelow(top, chain, 0);
-  close(top);
+
+  int tempFd = open(temp.Path().c_str(), O_RDONLY | O_DIRECTORY);
+  RemoveTree(tempFd, top);
+  close(tempFd);
 }
 
 TEST_F(PosixFileSystemTest, DirectoryThatCannotBeListed) {
