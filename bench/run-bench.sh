@@ -1,0 +1,226 @@
+#!/usr/bin/env bash
+# Speed and memory of vantrel-compare on generated tree pairs, against the floor (a plain
+# single-threaded walk that lists and stats everything once), find and rsync, all in one
+# invocation and interleaved. Then each hard shape on its own. See bench/README.md.
+set -euo pipefail
+
+repo=$(cd "$(dirname "$0")/.." && pwd)
+data=/work/bench-data
+shm=/dev/shm/vantrel-bench
+build=${VANTREL_BENCH_BUILD:-$repo/build-bench}
+runs=5
+sets="medium large"
+shapes="bigdir-ext4 bigdir-tmpfs samename casedirs chain records"
+shape_runs=3
+jobs=""
+timeout_s=900
+tools="floor compare-j1 compare find rsync"
+
+usage() {
+  cat <<EOF
+usage: bench/run-bench.sh [options]
+  --data DIR        generated trees (default $data; never inside the repository)
+  --shm DIR         tree pairs that must be on tmpfs (default $shm)
+  --build DIR       build directory (default \$VANTREL_BENCH_BUILD or $repo/build-bench)
+  --runs N          timed runs of each tool per set, after one warm-up (default $runs)
+  --sets "S..."     tree pairs for the comparison with other tools (default "$sets")
+  --shapes "S..."   hard shapes timed alone (default "$shapes"; "" for none)
+  --shape-runs N    timed runs per hard shape (default $shape_runs)
+  --jobs N          also time vantrel-compare --jobs N
+  --tools "T..."    among: $tools (default all)
+  --timeout S       give up on one run after S seconds (default $timeout_s)
+EOF
+}
+
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --data) data=$2; shift 2 ;;
+    --shm) shm=$2; shift 2 ;;
+    --build) build=$2; shift 2 ;;
+    --runs) runs=$2; shift 2 ;;
+    --sets) sets=$2; shift 2 ;;
+    --shapes) shapes=$2; shift 2 ;;
+    --shape-runs) shape_runs=$2; shift 2 ;;
+    --jobs) jobs=$2; shift 2 ;;
+    --tools) tools=$2; shift 2 ;;
+    --timeout) timeout_s=$2; shift 2 ;;
+    -h|--help) usage; exit 0 ;;
+    *) usage >&2; exit 2 ;;
+  esac
+done
+
+case "$(realpath -m "$data")/" in
+  "$repo"/*) echo "run-bench: --data must be outside the repository" >&2; exit 2 ;;
+esac
+
+# --- tools -----------------------------------------------------------------------------------
+
+missing=""
+[ -x /usr/bin/time ] || missing="$missing time"
+command -v rsync >/dev/null || missing="$missing rsync"
+if [ -n "$missing" ]; then
+  sudo=""
+  [ "$(id -u)" = 0 ] || sudo=sudo
+  $sudo apt-get update -qq
+  # shellcheck disable=SC2086
+  $sudo apt-get install -y --no-install-recommends $missing
+fi
+
+cmake -S "$repo" -B "$build" -DVANTREL_BUILD_GUI=OFF -DVANTREL_BUILD_TESTS=OFF \
+  -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j "$(nproc)" --target vantrel-bench-gen vantrel-bench-floor \
+  vantrel-compare >/dev/null
+gen=$build/bench/vantrel-bench-gen
+floor=$build/bench/vantrel-bench-floor
+compare=$build/src/cli/vantrel-compare
+
+mkdir -p "$data"
+data=$(realpath "$data")
+work=$(mktemp -d "${TMPDIR:-/tmp}/vantrel-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+# --- data ------------------------------------------------------------------------------------
+
+# Directory of a set or shape; the tmpfs variant of the big directory lives under --shm.
+set_dir() {
+  case "$1" in
+    bigdir-ext4) echo "$data/bigdir" ;;
+    bigdir-tmpfs) echo "$shm/bigdir" ;;
+    *) echo "$data/$1" ;;
+  esac
+}
+
+ensure_data() {
+  local name=$1 dir kind
+  dir=$(set_dir "$name")
+  [ -f "$dir/planted.txt" ] && return 0
+  kind=${name%-ext4}
+  kind=${kind%-tmpfs}
+  rm -rf "$dir"  # an unfinished earlier generation: planted.txt is written last
+  mkdir -p "$(dirname "$dir")"
+  echo "generating $name in $dir" >&2
+  "$gen" "$kind" "$dir" >&2
+}
+
+# --- timing ----------------------------------------------------------------------------------
+
+# Runs one tool on a pair; its stdout goes to $work/out, timings to $work/time as
+# "wall user sys maxrss_kib". Returns the tool's exit status (124 on timeout).
+run_tool() {
+  local tool=$1 a=$2 b=$3 status=0
+  local t=(/usr/bin/time -f "%e %U %S %M" -o "$work/time" timeout "$timeout_s")
+  case "$tool" in
+    floor) "${t[@]}" "$floor" "$a" "$b" >"$work/out" || status=$? ;;
+    compare-j1) "${t[@]}" "$compare" -q --jobs 1 "$a" "$b" >"$work/out" || status=$? ;;
+    compare) "${t[@]}" "$compare" -q "$a" "$b" >"$work/out" || status=$? ;;
+    compare-j*) "${t[@]}" "$compare" -q --jobs "${tool#compare-j}" "$a" "$b" >"$work/out" ||
+      status=$? ;;
+    find) "${t[@]}" find "$a" "$b" -printf '%s %p\n' >"$work/out" || status=$? ;;
+    rsync) "${t[@]}" rsync -rn --size-only --delete -i "$a/" "$b/" >"$work/out" || status=$? ;;
+  esac
+  # time(1) writes "Command exited with non-zero status N" first when the tool fails.
+  tail -n 1 "$work/time" >"$work/time.last"
+  return $status
+}
+
+median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else if (NR % 2) print v[(NR + 1) / 2]; else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# Checks the report in $work/out against the set's planted records and the exit status.
+check_report() {
+  local dir=$1 status=$2 expected=0 verdict
+  if awk -F'\t' '$1 == "count" && $3 != 0 { found = 1 } END { exit !found }' "$dir/planted.txt"; then
+    expected=1
+  fi
+  verdict=$("$gen" verify "$dir/planted.txt" "$work/out") || true
+  printf '%s\n' "$verdict" | sed 's/^/    /'
+  if [ "$status" != "$expected" ]; then
+    echo "    EXIT STATUS $status, expected $expected"
+  else
+    echo "    exit status $status as expected"
+  fi
+}
+
+# --- sets: every tool, interleaved -----------------------------------------------------------
+
+[ -n "$jobs" ] && tools="$tools compare-j$jobs"
+echo "machine: $(nproc) cores ($(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'))," \
+  "$(free -g | awk '/^Mem:/ { print $2 }') GiB memory; data on $(df --output=fstype "$data" | tail -1)"
+echo "vantrel-compare: $($compare --version 2>/dev/null | head -1), commit $(git -C "$repo" rev-parse --short HEAD)"
+
+for set in $sets; do
+  ensure_data "$set"
+  dir=$(set_dir "$set")
+  a=$dir/a
+  b=$dir/b
+  echo
+  echo "== $set: $(grep '^# tree 1' "$dir/planted.txt" | cut -c3-)"
+  : >"$work/samples"
+  echo "  warm-up and checks"
+  for tool in $tools; do
+    status=0
+    run_tool "$tool" "$a" "$b" || status=$?
+    case "$tool" in
+      compare*)
+        echo "  $tool: exit $status"
+        check_report "$dir" "$status"
+        cp "$work/out" "$work/first"
+        run_tool "$tool" "$a" "$b" || true
+        if cmp -s "$work/first" "$work/out"; then
+          echo "    report byte-identical on a second run ($(wc -c <"$work/out") bytes)"
+        else
+          echo "    REPORT DIFFERS BETWEEN RUNS"
+        fi
+        ;;
+      floor) sed 's/^/  floor: /' "$work/out" ;;
+    esac
+  done
+  for ((r = 1; r <= runs; r++)); do
+    for tool in $tools; do
+      run_tool "$tool" "$a" "$b" >/dev/null 2>&1 || true
+      echo "$tool $(cat "$work/time.last")" >>"$work/samples"
+    done
+  done
+  printf '  %-16s %8s %8s %8s %9s %8s %9s\n' tool "wall s" "user s" "sys s" "RSS MiB" \
+    "x floor" "CPU/floor"
+  floor_wall=$(awk '$1 == "floor" { print $2 }' "$work/samples" | median)
+  floor_cpu=$(awk '$1 == "floor" { print $3 + $4 }' "$work/samples" | median)
+  for tool in $tools; do
+    wall=$(awk -v t="$tool" '$1 == t { print $2 }' "$work/samples" | median)
+    user=$(awk -v t="$tool" '$1 == t { print $3 }' "$work/samples" | median)
+    sys=$(awk -v t="$tool" '$1 == t { print $4 }' "$work/samples" | median)
+    cpu=$(awk -v t="$tool" '$1 == t { print $3 + $4 }' "$work/samples" | median)
+    rss=$(awk -v t="$tool" '$1 == t { print $5 / 1024 }' "$work/samples" | median)
+    printf '  %-16s %8.2f %8.2f %8.2f %9.1f %8.2f %9.2f\n' "$tool" "$wall" "$user" "$sys" "$rss" \
+      "$(awk -v w="$wall" -v f="$floor_wall" 'BEGIN { print (f > 0 ? w / f : 0) }')" \
+      "$(awk -v c="$cpu" -v f="$floor_cpu" 'BEGIN { print (f > 0 ? c / f : 0) }')"
+  done
+  echo "  (medians of $runs runs; x floor = wall time / floor's wall time, CPU = user + sys)"
+done
+
+# --- hard shapes: vantrel-compare alone ------------------------------------------------------
+
+[ -n "$shapes" ] && echo && echo "== hard shapes, vantrel-compare alone (medians of $shape_runs runs after a warm-up)"
+for shape in $shapes; do
+  ensure_data "$shape"
+  dir=$(set_dir "$shape")
+  echo "-- $shape: $(sed -n 3p "$dir/planted.txt" | cut -c3-)," \
+    "$(df --output=fstype "$dir" | tail -1)"
+  for tool in compare-j1 compare ${jobs:+compare-j$jobs}; do
+    status=0
+    run_tool "$tool" "$dir/a" "$dir/b" || status=$?
+    if [ "$status" = 124 ]; then
+      echo "  $tool: TIMEOUT after $timeout_s s"
+      continue
+    fi
+    echo "  $tool: warm-up $(awk '{ printf "%.2f s, %.1f MiB", $1, $4 / 1024 }' "$work/time.last"), exit $status"
+    check_report "$dir" "$status"
+    : >"$work/samples"
+    for ((r = 1; r <= shape_runs; r++)); do
+      run_tool "$tool" "$dir/a" "$dir/b" >/dev/null 2>&1 || true
+      cat "$work/time.last" >>"$work/samples"
+    done
+    printf '  %-16s wall %7.2f s  user %7.2f s  sys %7.2f s  peak RSS %7.1f MiB\n' "$tool" \
+      "$(awk '{ print $1 }' "$work/samples" | median)" "$(awk '{ print $2 }' "$work/samples" | median)" \
+      "$(awk '{ print $3 }' "$work/samples" | median)" "$(awk '{ print $4 / 1024 }' "$work/samples" | median)"
+  done
+done
