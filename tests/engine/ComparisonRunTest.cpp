@@ -1,0 +1,345 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ComparisonRun.h"
+#include "ErrorRecords.h"
+#include "RunSupport.h"
+#include "Session.h"
+#include "TestSupport.h"
+
+namespace vantrel {
+namespace {
+
+using test::CrLfLines;
+using test::FakeFileSystem;
+using test::MissingRecords;
+using test::SessionFixture;
+using test::StartRun;
+using test::Strings;
+using Lines = std::vector<std::string>;
+
+// One entry of a tree: a path relative to the root, ending in "/" for a directory, and a
+// file's length.
+struct Node {
+  std::string path;
+  int64_t length = 0;
+};
+using Tree = std::vector<Node>;
+
+void AddTree(FakeFileSystem& fs, const std::string& root, const Tree& tree) {
+  fs.AddDir(root);
+  for (const Node& node : tree) {
+    if (node.path.back() == '/') {
+      fs.AddDir(root + node.path);
+    } else {
+      fs.AddFile(root + node.path, node.length);
+    }
+  }
+}
+
+void MakeTree(const std::string& root, const Tree& tree) {
+  test::MakeDir(root);
+  for (const Node& node : tree) {
+    if (node.path.back() == '/') {
+      test::MakeDir(root + node.path);
+    } else {
+      test::WriteFile(root + node.path, std::string(static_cast<size_t>(node.length), 'x'));
+    }
+  }
+}
+
+// Two trees with differences of every kind, at the root and in matched directories.
+const Tree kMixed1 = {{"old/"}, {"old/deep/"}, {"a.txt", 5}, {"b.txt", 1}, {"m/"},
+                      {"m/f", 1}, {"m/g", 2},  {"m/h", 3},   {"n/"},       {"n/x", 1}};
+const Tree kMixed2 = {{"new/"}, {"a.txt", 6}, {"c.txt", 1}, {"m/"}, {"m/f", 2},
+                      {"m/G", 2}, {"m/i", 3}, {"n/"}};
+
+const Lines kMixedDirRecords = {"/R/OLD/ in /S/", "/S/NEW/ in /R/"};
+const Lines kMixedFileRecords = {"/R/B.TXT in /S/", "/S/C.TXT in /R/", "/R/M/H in /S/M/",
+                                 "/S/M/I in /R/M/", "/R/N/X in /S/N/"};
+const std::string kMixedSizeRecords =
+    CrLfLines({" 1-        \"   /R/A.TXT   \"    has size    5  Bytes",
+               "While   \"   /S/A.TXT   \"    has size    6  Bytes", "",
+               " 2-        \"   /R/M/F   \"    has size    1  Bytes",
+               "While   \"   /S/M/F   \"    has size    2  Bytes", ""});
+
+class ComparisonRunTest : public ::testing::Test {
+ protected:
+  FakeFileSystem fs;
+  SessionFixture fix{fs};
+  Session& S = fix.S;
+
+  void Mixed() {
+    AddTree(fs, "/R/", kMixed1);
+    AddTree(fs, "/S/", kMixed2);
+  }
+  void Select() {
+    S.RootPath1 = "/R/";
+    S.RootPath2 = "/S/";
+    S.DirsSelected = true;
+    S.FreshStart = false;
+    S.Proceed = true;
+  }
+  // What the progress window's Pause button and the command that ends the pause do inside a
+  // yield; after closing, the files must hold complete records only.
+  void Pause(bool newSession) {
+    ASSERT_TRUE(CloseErrorFiles(S));
+    for (int kind = 1; kind <= 3; ++kind) {
+      std::string file = fix.ErrorFile(kind);
+      EXPECT_TRUE(file.empty() || file.ends_with("\r\n\r\n")) << kind << ": " << file;
+    }
+    if (newSession) S.FreshStart = true;
+    S.StopRequested = true;
+    S.Proceed = true;
+    ASSERT_TRUE(ReopenErrorFiles(S));
+  }
+};
+
+TEST_F(ComparisonRunTest, CompletedRunCallsTheFrontendInOrder) {
+  Mixed();
+  int64_t inactive = 0;
+  fix.Front.OnYield = [&](int64_t) { inactive += S.RunActive ? 0 : 1; };
+  StartRun(S, "/R/", "/S/");
+
+  EXPECT_EQ(inactive, 0) << "RunActive is true at every yield of the run";
+  EXPECT_EQ(fix.Front.Log,
+            (Lines{"ShowReadingPhase", "ShowComparingPhase", "EnableMainWindow",
+                   "SetStatusText 2 Idle", "EnableMainWindow focus", "UnloadProgressWindow",
+                   "LoadBoxFromFile 3", "LoadBoxFromFile 1", "LoadBoxFromFile 2",
+                   "SetFinishedCommands save"}));
+  EXPECT_EQ(MissingRecords(fix.ErrorFile(1)), kMixedDirRecords);
+  EXPECT_EQ(MissingRecords(fix.ErrorFile(2)), kMixedFileRecords);
+  EXPECT_EQ(fix.ErrorFile(3), kMixedSizeRecords);
+  for (int box = 1; box <= 3; ++box) EXPECT_EQ(fix.Front.Boxes[box], fix.ErrorFile(box));
+  EXPECT_EQ(S.DirMissingCount, 2);
+  EXPECT_EQ(S.FileMissingCount, 5);
+  EXPECT_EQ(S.SizeErrorCount, 2);
+  EXPECT_EQ(Strings(S.MatchedDirs), (Lines{"m/", "n/"}));
+  EXPECT_EQ(S.Progress, 500.0f);
+  EXPECT_FALSE(S.RunActive);
+  EXPECT_TRUE(S.DirsSelected);
+  EXPECT_TRUE(S.ReadProblems.empty());
+}
+
+TEST_F(ComparisonRunTest, PausesAtEveryYieldChangeNothing) {
+  Mixed();
+  FakeFileSystem same;
+  AddTree(same, "/R/", kMixed1);
+  AddTree(same, "/S/", kMixed2);
+  SessionFixture plain(same);
+  StartRun(plain.S, "/R/", "/S/");
+
+  int64_t pauses = 0;
+  fix.Front.OnYield = [&](int64_t) {
+    ASSERT_TRUE(CloseErrorFiles(S));
+    for (int kind = 1; kind <= 3; ++kind) {
+      std::string file = fix.ErrorFile(kind);
+      ASSERT_TRUE(file.empty() || file.ends_with("\r\n\r\n")) << kind << ": " << file;
+    }
+    ASSERT_TRUE(ReopenErrorFiles(S));
+    ++pauses;
+  };
+  StartRun(S, "/R/", "/S/");
+  EXPECT_GT(pauses, 100);
+  for (int kind = 1; kind <= 3; ++kind) EXPECT_EQ(fix.ErrorFile(kind), plain.ErrorFile(kind));
+  EXPECT_TRUE(S.ReadProblems.empty());
+}
+
+TEST_F(ComparisonRunTest, IdenticalTreesOnDiskFindNothing) {
+  test::TempDir disk;
+  test::MakeDir(disk / "R");
+  test::MakeDir(disk / "S");
+  test::MakeExampleTree1(disk / "R/");
+  test::MakeExampleTree1(disk / "S/");
+  PosixFileSystem posix;
+  SessionFixture real(posix);
+  StartRun(real.S, disk / "R/", disk / "S/");
+
+  EXPECT_EQ(real.Front.Log,
+            (Lines{"ShowReadingPhase", "ShowComparingPhase", "EnableMainWindow",
+                   "SetStatusText 2 Idle", "EnableMainWindow focus", "UnloadProgressWindow",
+                   "SetBoxText 3 NO FILE SIZE ERRORS FOUND",
+                   "SetBoxText 1 NO DIRECTORY MISSING ERRORS FOUND",
+                   "SetBoxText 2 NO FILE MISSING ERRORS FOUND", "SetFinishedCommands"}));
+  for (int kind = 1; kind <= 3; ++kind) EXPECT_EQ(real.ErrorFile(kind), "") << kind;
+  Lines matched = Strings(real.S.MatchedDirs);
+  ASSERT_EQ(matched.size(), 7u);
+  EXPECT_EQ(Lines(matched.begin(), matched.begin() + 3), (Lines{"app/", "docs/", "lib/"}));
+  EXPECT_EQ(std::set<std::string>(matched.begin() + 3, matched.end()),
+            (std::set<std::string>{"app/res/", "app/src/", "lib/src/", "app/src/util/"}));
+  EXPECT_EQ(matched.back(), "app/src/util/");
+  EXPECT_EQ(real.S.Progress, 500.0f);
+  EXPECT_FALSE(real.S.RunActive);
+}
+
+// Progress seen at the yields of a run on two roots with n directories d1..dn each.
+TEST(ComparisonRunProgress, StepByStepInSinglePrecision) {
+  for (int n : {0, 6}) {
+    FakeFileSystem fs;
+    Tree tree = {{"f", 1}};
+    for (int k = 1; k <= n; ++k) tree.push_back({"d" + std::to_string(k) + "/"});
+    AddTree(fs, "/R/", tree);
+    AddTree(fs, "/S/", tree);
+    SessionFixture fix(fs);
+    Session& S = fix.S;
+    std::vector<float> seen;
+    fix.Front.OnYield = [&](int64_t) { test::NoteChange(seen, S.Progress); };
+    S.RootPath1 = "/R/";
+    S.RootPath2 = "/S/";
+    S.FreshStart = false;
+    RunComparison(S);
+
+    // The directory comparison's yields see 150 plus k steps of 50 / (DirCount1 + 1); the
+    // walk's see 200 plus k shares of 300 / (n + 1), each sum rounded as it is stored.
+    const int32_t dirCount1 = n + 1;
+    const float step = static_cast<float>(50.0 / (dirCount1 + 1));
+    const float share = static_cast<float>(300.0 / (n + 1));
+    std::vector<float> expected = {10, 75, 150};
+    for (float v : test::Sums(150, step, dirCount1)) expected.push_back(v);
+    expected.push_back(200);
+    std::vector<float> walk = test::Sums(200, share, n);
+    if (n > 0) expected.insert(expected.end(), walk.begin(), walk.end() - 1);
+    EXPECT_EQ(seen, expected) << n << " directories";
+    EXPECT_EQ(S.Progress, n > 0 ? walk.back() : 200.0f) << n;
+    EXPECT_LT(S.Progress, 500.0f);
+    EXPECT_EQ(S.MatchedDirCount, n);
+
+    FinishComparison(S);
+    EXPECT_EQ(S.Progress, 500.0f);
+  }
+}
+
+TEST(ComparisonRunProgress, DeepFirstTreeClimbsTo150ThenDropsTo75) {
+  FakeFileSystem fs;
+  Tree deep;
+  std::string path;
+  for (int level = 1; level <= 16; ++level) deep.push_back({path += "d/"});
+  AddTree(fs, "/R/", deep);
+  AddTree(fs, "/S/", {});
+  SessionFixture fix(fs);
+  std::vector<float> seen;
+  fix.Front.OnYield = [&](int64_t) { test::NoteChange(seen, fix.S.Progress); };
+  StartRun(fix.S, "/R/", "/S/");
+  std::vector<float> expected;
+  for (int v = 10; v <= 150; v += 10) expected.push_back(static_cast<float>(v));
+  expected.push_back(75);
+  expected.push_back(150);
+  ASSERT_GE(seen.size(), expected.size());
+  EXPECT_EQ(std::vector<float>(seen.begin(), seen.begin() + 17), expected);
+  EXPECT_EQ(MissingRecords(fix.ErrorFile(1)), (Lines{"/R/D/ in /S/"}));
+}
+
+TEST_F(ComparisonRunTest, StopDuringTheScanOfTree1) {
+  Mixed();
+  Select();
+  fix.Front.OnYield = [&](int64_t n) {
+    if (n == 5) Pause(false);
+  };
+  RunComparison(S);
+  EXPECT_EQ(S.Progress, 75.0f);
+  for (const std::string& listed : fs.Listed()) EXPECT_EQ(listed.rfind("/S/", 0), std::string::npos);
+  FinishComparison(S);
+
+  EXPECT_EQ(fix.Front.Log,
+            (Lines{"ShowReadingPhase", "SetStatusText 2 Idle", "EnableMainWindow focus",
+                   "UnloadProgressWindow", "SetBoxText 3 NO FILE SIZE ERRORS FOUND",
+                   "SetBoxText 1 NO DIRECTORY MISSING ERRORS FOUND",
+                   "SetBoxText 2 NO FILE MISSING ERRORS FOUND", "SetFinishedCommands"}));
+  for (int kind = 1; kind <= 3; ++kind) EXPECT_EQ(fix.ErrorFile(kind), "") << kind;
+  EXPECT_EQ(S.Progress, 500.0f);
+  EXPECT_FALSE(S.RunActive);
+}
+
+TEST_F(ComparisonRunTest, StopDuringTheWalkKeepsWhatWasWritten) {
+  Mixed();
+  Select();
+  bool paused = false;
+  fix.Front.OnYield = [&](int64_t) {
+    if (!paused && S.CurrentPath1 == "/R/n/") {
+      paused = true;
+      Pause(false);
+    }
+  };
+  RunComparison(S);
+  FinishComparison(S);
+
+  Lines before(kMixedFileRecords.begin(), kMixedFileRecords.end() - 1);
+  EXPECT_EQ(MissingRecords(fix.ErrorFile(2)), before);
+  EXPECT_EQ(fix.Front.Boxes[2], fix.ErrorFile(2));
+  EXPECT_EQ(fix.Front.Boxes[1], fix.ErrorFile(1));
+  EXPECT_EQ(fix.Front.Boxes[3], kMixedSizeRecords);
+  EXPECT_EQ(S.FileMissingCount, 4);
+  EXPECT_EQ(fix.Front.Log.back(), "SetFinishedCommands save");
+  EXPECT_EQ(S.Progress, 500.0f);
+  EXPECT_FALSE(S.RunActive);
+}
+
+TEST_F(ComparisonRunTest, NewSessionDuringAPauseResetsAtTheFinish) {
+  Mixed();
+  Select();
+  bool paused = false;
+  fix.Front.OnYield = [&](int64_t) {
+    if (!paused && S.CurrentPath1 == "/R/m/") {
+      paused = true;
+      Pause(true);
+    }
+  };
+  RunComparison(S);
+  FinishComparison(S);
+
+  // The results are shown first, then the reset empties the boxes.
+  const Lines reset = {"SetFinishedCommands save", "EnableMainWindow", "SetIdleCommands",
+                       "SetStatusText 1 Welcome", "SetStatusText 2 Idle", "SetBoxText 1 ",
+                       "SetBoxText 2 ", "SetBoxText 3 ", "SetBoxText 6 ", "SetBoxText 7 "};
+  ASSERT_GE(fix.Front.Log.size(), reset.size());
+  EXPECT_EQ(Lines(fix.Front.Log.end() - static_cast<long>(reset.size()), fix.Front.Log.end()),
+            reset);
+  for (int box = 1; box <= 3; ++box) EXPECT_EQ(fix.Front.Boxes[box], "") << box;
+  EXPECT_EQ(S.Progress, 10.0f);
+  EXPECT_FALSE(S.RunActive);
+  EXPECT_FALSE(S.DirsSelected);
+  EXPECT_FALSE(S.Proceed);
+  EXPECT_FALSE(S.ProgressVisible);
+  EXPECT_TRUE(S.FreshStart);
+  // The reset leaves the counters, the paths and the stop request alone.
+  EXPECT_EQ(S.FileMissingCount, 2);
+  EXPECT_EQ(S.RootPath1, "/R/");
+  EXPECT_TRUE(S.StopRequested);
+}
+
+TEST(ComparisonRunRepeat, SecondRunOnDiskReportsExactlyWhatTheFirstDid) {
+  test::TempDir disk;
+  MakeTree(disk / "R/", kMixed1);
+  MakeTree(disk / "S/", kMixed2);
+  PosixFileSystem posix;
+  SessionFixture fix(posix);
+  Session& S = fix.S;
+
+  StartRun(S, disk / "R/", disk / "S/");
+  Lines first;
+  for (int kind = 1; kind <= 3; ++kind) first.push_back(fix.ErrorFile(kind));
+  Lines matched = Strings(S.MatchedDirs);
+  EXPECT_EQ(matched, (Lines{"m/", "n/"}));
+  EXPECT_EQ(MissingRecords(first[0]).size(), 2u);
+  EXPECT_EQ(MissingRecords(first[1]).size(), 5u);
+
+  // New Session with no run active, then the same selection again.
+  S.FreshStart = true;
+  ResetSession(S);
+  StartRun(S, disk / "R/", disk / "S/");
+  for (int kind = 1; kind <= 3; ++kind) EXPECT_EQ(fix.ErrorFile(kind), first[kind - 1]) << kind;
+  EXPECT_EQ(Strings(S.MatchedDirs), matched);
+  EXPECT_EQ(S.MatchedDirCount, 2);
+  EXPECT_EQ(S.DirMissingCount, 2);
+  EXPECT_EQ(S.FileMissingCount, 5);
+  EXPECT_EQ(S.SizeErrorCount, 2);
+  EXPECT_EQ(S.Progress, 500.0f);
+}
+
+}  // namespace
+}  // namespace vantrel

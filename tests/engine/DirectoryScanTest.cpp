@@ -1,0 +1,252 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "DirectoryScan.h"
+#include "RunSupport.h"
+#include "Session.h"
+#include "TestSupport.h"
+#include "TextCompare.h"
+
+namespace vantrel {
+namespace {
+
+using test::AddExampleTree1;
+using test::Contents;
+using test::FakeFileSystem;
+using test::SessionFixture;
+
+class DirectoryScanTest : public ::testing::Test {
+ protected:
+  FakeFileSystem fs;
+  SessionFixture fix{fs};
+  Session& S = fix.S;
+  EntryTable table;
+  EntryTable files;
+  int32_t dirCount = 0;
+  int32_t firstMarker = 0;
+  int32_t fileCount = 0;
+
+  void Scan(const std::string& root) {
+    BuildDirTable(S, table, root, dirCount, firstMarker, files, fileCount);
+  }
+};
+
+const std::vector<std::string> kExampleTable = {
+    "app 0", "docs 0", "lib 0", " 8", "res 1", "src 3", "src 1", " 10", "util 7", " 0"};
+
+TEST_F(DirectoryScanTest, WorkedExampleGivesTheDesignedTable) {
+  AddExampleTree1(fs, "/R/");
+  S.Progress = 10;
+  Scan("/R/");
+
+  EXPECT_EQ(Contents(table), kExampleTable);
+  EXPECT_EQ(dirCount, 10);
+  EXPECT_EQ(firstMarker, 4);
+  EXPECT_EQ(Contents(files), (std::vector<std::string>{"A.txt 20", "b.txt 10"}));
+  EXPECT_EQ(fileCount, 2);
+  for (const EntryRec& entry : table) {
+    EXPECT_FALSE(entry.Matched);
+    EXPECT_EQ(entry.State, ReadState::Read);
+  }
+  // Directories are listed in table order, each exactly once.
+  EXPECT_EQ(fs.Listed(),
+            (std::vector<std::string>{"/R/", "/R/app/", "/R/docs/", "/R/lib/", "/R/app/res/",
+                                      "/R/lib/src/", "/R/app/src/", "/R/app/src/util/"}));
+  EXPECT_EQ(S.Progress, 30.0f);
+  EXPECT_FALSE(S.StopRequested);
+  EXPECT_TRUE(S.ReadProblems.empty());
+  // One yield per listing, per listed name, after each listing and per ancestor walked.
+  EXPECT_EQ(fix.Front.Yields, 47);
+}
+
+TEST_F(DirectoryScanTest, ParentPathJoinsTheAncestors) {
+  table = test::MakeTable({{"app", 0}, {"docs", 0}, {"lib", 0}, {"", 8}, {"res", 1},
+                           {"src", 3}, {"src", 1}, {"", 10}, {"util", 7}, {"", 0}});
+  struct Case {
+    int32_t index;
+    std::string prefix;
+    std::string expected;
+  };
+  for (const Case& c : std::vector<Case>{{1, "", ""},
+                                         {1, "/R/", "/R/"},
+                                         {6, "", "lib/"},
+                                         {7, "/R/", "/R/app/"},
+                                         {9, "", "app/src/"},
+                                         {9, "/R/", "/R/app/src/"}}) {
+    std::string result = "old";
+    ParentPath(S, result, c.prefix, c.index, table);
+    EXPECT_EQ(result, c.expected) << c.index << " " << c.prefix;
+  }
+
+  // A stop seen on the way leaves the result as it was.
+  fix.Front.Yields = 0;
+  fix.Front.StopAtYield(2);
+  std::string result = "old";
+  ParentPath(S, result, "/R/", 9, table);
+  EXPECT_EQ(result, "old");
+}
+
+TEST_F(DirectoryScanTest, RootWithoutSubdirectoriesIsOneMarker) {
+  fs.AddFile("/E/z", 1);
+  fs.AddFile("/E/Y", 2);
+  fs.AddFile("/E/.hidden", 3);
+  fs.AddFile("/E/x", 0);
+  S.Progress = 10;
+  Scan("/E/");
+  EXPECT_EQ(Contents(table), (std::vector<std::string>{" 0"}));
+  EXPECT_EQ(dirCount, 1);
+  EXPECT_EQ(firstMarker, 1);
+  EXPECT_EQ(Contents(files), (std::vector<std::string>{".hidden 3", "x 0", "Y 2", "z 1"}));
+  EXPECT_EQ(fileCount, 4);
+  EXPECT_EQ(S.Progress, 10.0f);
+}
+
+TEST_F(DirectoryScanTest, FilesAreAppendedAfterWhatTheFileTableHeld) {
+  fs.AddFile("/E/b", 1);
+  fs.AddFile("/E/a", 2);
+  files = test::MakeTable({{"old", 5}});
+  fileCount = 1;
+  Scan("/E/");
+  // The whole table is sorted once the root's listing is complete.
+  EXPECT_EQ(Contents(files), (std::vector<std::string>{"a 2", "b 1", "old 5"}));
+  EXPECT_EQ(fileCount, 3);
+}
+
+// A chain of nested directories d1/d2/.../dN below the root.
+void AddChain(FakeFileSystem& fs, const std::string& root, int depth) {
+  std::string path = root;
+  fs.AddDir(root);
+  for (int level = 1; level <= depth; ++level) {
+    path += "d" + std::to_string(level) + "/";
+    fs.AddDir(path);
+  }
+}
+
+TEST_F(DirectoryScanTest, ProgressRisesByTenPerLevelAfterTheFirstUpTo150) {
+  struct Case {
+    float start;
+    int depth;
+    float expected;
+  };
+  for (const Case& c : std::vector<Case>{{10, 1, 10},
+                                         {10, 3, 30},
+                                         {10, 20, 150},
+                                         {75, 20, 155},
+                                         {145, 2, 155},
+                                         {150, 5, 150},
+                                         {149.5f, 3, 159.5f}}) {
+    FakeFileSystem chain;
+    AddChain(chain, "/C/", c.depth);
+    SessionFixture run(chain);
+    EntryTable dirs, rootFiles;
+    int32_t count = 0, marker = 0, nFiles = 0;
+    run.S.Progress = c.start;
+    BuildDirTable(run.S, dirs, "/C/", count, marker, rootFiles, nFiles);
+    EXPECT_EQ(run.S.Progress, c.expected) << c.start << " depth " << c.depth;
+    EXPECT_EQ(count, 2 * c.depth) << c.depth;
+  }
+}
+
+TEST_F(DirectoryScanTest, StopAtAnExactYield) {
+  // Yields of the example's scan: 1 after listing the root, 2 to 8 its names
+  // (".", "..", lib, b.txt, docs, A.txt, app), 9 after its names, 10 after listing app/, ...
+  // 42 and 43 the two ancestors of util, walked before util/ is listed.
+  struct Case {
+    int64_t yield;
+    std::vector<std::string> table;
+    std::vector<std::string> files;
+    int32_t firstMarker;
+    size_t listed;
+    int64_t yields;
+  };
+  const std::vector<Case> cases = {
+      {1, {}, {}, 0, 1, 1},
+      {6, {"lib 0"}, {"b.txt 10"}, 0, 1, 6},
+      // The stop comes in the yield without a check: the sorts are abandoned, so both
+      // tables stay in listing order, the marker is still appended, and the next listing's
+      // check ends the scan (app/ is listed, nothing of it is taken).
+      {9, {"lib 0", "docs 0", "app 0", " 0"}, {"b.txt 10", "A.txt 20"}, 4, 2, 10},
+      // A stop inside ParentPath: util/ is never listed.
+      {43, kExampleTable, {"A.txt 20", "b.txt 10"}, 4, 7, 43},
+  };
+  for (const Case& c : cases) {
+    FakeFileSystem tree;
+    AddExampleTree1(tree, "/R/");
+    SessionFixture run(tree);
+    run.Front.StopAtYield(c.yield);
+    EntryTable dirs, rootFiles;
+    int32_t count = 0, marker = 0, nFiles = 0;
+    BuildDirTable(run.S, dirs, "/R/", count, marker, rootFiles, nFiles);
+    EXPECT_EQ(Contents(dirs), c.table) << "yield " << c.yield;
+    EXPECT_EQ(Contents(rootFiles), c.files) << "yield " << c.yield;
+    EXPECT_EQ(nFiles, rootFiles.Length()) << "yield " << c.yield;
+    EXPECT_EQ(count, 0) << "a stopped scan leaves DirCount alone, yield " << c.yield;
+    EXPECT_EQ(marker, c.firstMarker) << "yield " << c.yield;
+    EXPECT_EQ(tree.Listed().size(), c.listed) << "yield " << c.yield;
+    EXPECT_EQ(run.Front.Yields, c.yields) << "yield " << c.yield;
+    EXPECT_TRUE(run.S.ReadProblems.empty()) << "yield " << c.yield;
+  }
+}
+
+// The relative paths of each level of a finished table, and the markers' places.
+struct Levels {
+  std::vector<std::set<std::string>> paths;
+  std::vector<int32_t> markers;
+};
+
+Levels LevelsOf(Session& S, const EntryTable& table) {
+  Levels levels;
+  levels.paths.emplace_back();
+  for (int32_t i = 1; i <= table.Length(); ++i) {
+    if (table[i].Name.empty()) {
+      levels.markers.push_back(i);
+      levels.paths.emplace_back();
+      continue;
+    }
+    std::string parent;
+    ParentPath(S, parent, "", i, table);
+    levels.paths.back().insert(parent + table[i].Name + "/");
+  }
+  levels.paths.pop_back();
+  return levels;
+}
+
+TEST(DirectoryScanOnDisk, SameTreeGivesTheSameTable) {
+  test::TempDir disk;
+  std::string root = disk.Path() + "/R/";
+  test::MakeDir(disk.Path() + "/R");
+  test::MakeExampleTree1(root);
+  PosixFileSystem posix;
+  SessionFixture fix(posix);
+  EntryTable table, files;
+  int32_t dirCount = 0, firstMarker = 0, fileCount = 0;
+  BuildDirTable(fix.S, table, root, dirCount, firstMarker, files, fileCount);
+
+  ASSERT_EQ(dirCount, 10);
+  EXPECT_EQ(firstMarker, 4);
+  Levels levels = LevelsOf(fix.S, table);
+  EXPECT_EQ(levels.markers, (std::vector<int32_t>{4, 8, 10}));
+  EXPECT_EQ(table[4].Data, 8);
+  EXPECT_EQ(table[8].Data, 10);
+  EXPECT_EQ(table[10].Data, 0);
+  ASSERT_EQ(levels.paths.size(), 3u);
+  EXPECT_EQ(levels.paths[0], (std::set<std::string>{"app/", "docs/", "lib/"}));
+  EXPECT_EQ(levels.paths[1], (std::set<std::string>{"app/res/", "app/src/", "lib/src/"}));
+  EXPECT_EQ(levels.paths[2], (std::set<std::string>{"app/src/util/"}));
+  // Level 1 has distinct names, so its order does not depend on the disk's.
+  EXPECT_EQ(table[1].Name, "app");
+  EXPECT_EQ(table[2].Name, "docs");
+  EXPECT_EQ(table[3].Name, "lib");
+  for (int32_t i = 5; i < 7; ++i) EXPECT_LE(TextCompare(table[i].Name, table[i + 1].Name), 0);
+  EXPECT_EQ(Contents(files), (std::vector<std::string>{"A.txt 20", "b.txt 10"}));
+  EXPECT_EQ(fileCount, 2);
+  EXPECT_TRUE(fix.S.ReadProblems.empty());
+}
+
+}  // namespace
+}  // namespace vantrel

@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "ComparisonRun.h"
+#include "RunSupport.h"
+#include "Session.h"
+#include "TestSupport.h"
+
+namespace vantrel {
+namespace {
+
+using test::FakeFileSystem;
+using test::MissingRecords;
+using test::SessionFixture;
+using test::StartRun;
+using test::Strings;
+using Lines = std::vector<std::string>;
+using Problems = std::vector<ReadProblem>;
+
+// Both trees hold a/ (with a subdirectory and a file of its own), b/ and a file at the
+// root; tree 1 also has c/, which tree 2 lacks.
+void AddTrees(FakeFileSystem& fs) {
+  for (const std::string root : {"/R/", "/S/"}) {
+    std::string side = root == "/R/" ? "1" : "2";
+    fs.AddDir(root + "a/only" + side + "/");
+    fs.AddFile(root + "a/file" + side, 1);
+    fs.AddDir(root + "b/");
+    fs.AddFile(root + "b/same", 4);
+    fs.AddFile(root + "top", 2);
+  }
+  fs.AddDir("/R/c/");
+}
+
+int Count(const Lines& lines, const std::string& line) {
+  return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+}
+
+TEST(ReadProblems, UnlistableDirectoryOnEitherSide) {
+  struct Case {
+    std::string failing;  // directories whose listing fails
+    Problems problems;
+    Lines dirRecords;
+  };
+  const std::vector<Case> cases = {
+      {"1",
+       {{"/R/a/", "Permission denied"}, {"/R/c/", "Permission denied"}},
+       // c/ exists although it could not be read, so it is still missing in tree 2.
+       {"/R/C/ in /S/"}},
+      {"2", {{"/S/a/", "Permission denied"}}, {"/R/C/ in /S/"}},
+  };
+  for (const Case& c : cases) {
+    FakeFileSystem fs;
+    AddTrees(fs);
+    if (c.failing == "1") {
+      fs.FailListing("/R/a/", EACCES);
+      fs.FailListing("/R/c/", EACCES);
+    } else {
+      fs.FailListing("/S/a/", EACCES);
+    }
+    SessionFixture fix(fs);
+    StartRun(fix.S, "/R/", "/S/");
+
+    EXPECT_EQ(fix.S.ReadProblems, c.problems) << "side " << c.failing;
+    EXPECT_EQ(fix.Front.Problems, c.problems) << "side " << c.failing;
+    // Nothing below a/ on either side: neither of its subdirectories nor its files.
+    EXPECT_EQ(MissingRecords(fix.ErrorFile(1)), c.dirRecords) << "side " << c.failing;
+    EXPECT_EQ(fix.ErrorFile(2), "") << "side " << c.failing;
+    EXPECT_EQ(fix.ErrorFile(3), "") << "side " << c.failing;
+    EXPECT_EQ(Strings(fix.S.MatchedDirs), Lines{"b/"}) << "side " << c.failing;
+    // a/ is not listed again for its files, on either side.
+    EXPECT_EQ(Count(fs.Listed(), "/R/a/"), 1);
+    EXPECT_EQ(Count(fs.Listed(), "/S/a/"), 1);
+    EXPECT_EQ(fix.S.Progress, 500.0f);
+  }
+}
+
+TEST(ReadProblems, LinkLoopIsNotDescended) {
+  FakeFileSystem fs;
+  AddTrees(fs);
+  fs.AddDir("/R/b/loop/");
+  fs.AliasIdentity("/R/b/loop/", "/R/");
+  fs.AddDir("/S/b/loop/deeper/");
+  fs.AddFile("/S/b/loop/file", 1);
+  SessionFixture fix(fs);
+  StartRun(fix.S, "/R/", "/S/");
+
+  const Problems loop = {{"/R/b/loop/", "Too many levels of symbolic links"}};
+  EXPECT_EQ(fix.S.ReadProblems, loop);
+  EXPECT_EQ(fix.Front.Problems, loop);
+  // Nothing below loop/ on either side; the rest of the trees is compared as usual.
+  EXPECT_EQ(MissingRecords(fix.ErrorFile(1)),
+            (Lines{"/R/C/ in /S/", "/R/A/ONLY1/ in /S/A/", "/S/A/ONLY2/ in /R/A/"}));
+  EXPECT_EQ(MissingRecords(fix.ErrorFile(2)),
+            (Lines{"/R/A/FILE1 in /S/A/", "/S/A/FILE2 in /R/A/"}));
+  EXPECT_EQ(Strings(fix.S.MatchedDirs), (Lines{"a/", "b/"}));
+}
+
+TEST(ReadProblems, LinkLoopOnDisk) {
+  test::TempDir disk;
+  const std::string r = disk / "R/", s = disk / "S/";
+  test::MakeDir(r);
+  test::MakeDir(r + "a");
+  test::WriteFile(r + "a/f", "same");
+  ASSERT_EQ(symlink("..", (r + "a/loop").c_str()), 0);
+  test::MakeDir(s);
+  test::MakeDir(s + "a");
+  test::MakeDir(s + "a/loop");
+  test::MakeDir(s + "a/loop/deeper");
+  test::WriteFile(s + "a/f", "same");
+  test::WriteFile(s + "a/loop/g", "only in tree 2");
+  PosixFileSystem posix;
+  SessionFixture fix(posix);
+  StartRun(fix.S, r, s);
+
+  EXPECT_EQ(fix.S.ReadProblems, (Problems{{r + "a/loop/", "Too many levels of symbolic links"}}));
+  for (int kind = 1; kind <= 3; ++kind) EXPECT_EQ(fix.ErrorFile(kind), "") << kind;
+  EXPECT_EQ(Strings(fix.S.MatchedDirs), Lines{"a/"});
+}
+
+TEST(ReadProblems, UnreadableDirectoryOnDisk) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not restrict root";
+  test::TempDir disk;
+  const std::string r = disk / "R/", s = disk / "S/";
+  for (const std::string& root : {r, s}) {
+    test::MakeDir(root);
+    test::MakeDir(root + "a");
+    test::MakeDir(root + "a/sub" + (root == r ? "1" : "2"));
+    test::WriteFile(root + "a/file" + (root == r ? "1" : "2"), "x");
+    test::MakeDir(root + "b");
+  }
+  ASSERT_EQ(chmod((r + "a").c_str(), 0), 0);
+  PosixFileSystem posix;
+  SessionFixture fix(posix);
+  StartRun(fix.S, r, s);
+  chmod((r + "a").c_str(), 0755);
+
+  EXPECT_EQ(fix.S.ReadProblems, (Problems{{r + "a/", "Permission denied"}}));
+  EXPECT_EQ(fix.Front.Problems, fix.S.ReadProblems);
+  for (int kind = 1; kind <= 3; ++kind) EXPECT_EQ(fix.ErrorFile(kind), "") << kind;
+  EXPECT_EQ(Strings(fix.S.MatchedDirs), Lines{"b/"});
+}
+
+TEST(ReadProblems, UnreadableRootEndsTheRunWithNothingCompared) {
+  for (const std::string root : {"/R/", "/S/"}) {
+    FakeFileSystem fs;
+    AddTrees(fs);
+    fs.FailListing(root, EACCES);
+    SessionFixture fix(fs);
+    StartRun(fix.S, "/R/", "/S/");
+
+    EXPECT_EQ(fix.S.ReadProblems, (Problems{{root, "Permission denied"}})) << root;
+    EXPECT_EQ(fix.Front.Problems, fix.S.ReadProblems) << root;
+    for (int kind = 1; kind <= 3; ++kind) EXPECT_EQ(fix.ErrorFile(kind), "") << root << kind;
+    EXPECT_EQ(fix.S.MatchedDirCount, 0) << root;
+    EXPECT_EQ(fix.Front.Boxes[1], "NO DIRECTORY MISSING ERRORS FOUND") << root;
+    EXPECT_EQ(fix.Front.Log.back(), "SetFinishedCommands") << root;
+    EXPECT_EQ(fix.S.Progress, 500.0f) << root;
+    EXPECT_FALSE(fix.S.RunActive) << root;
+    // The run ends at once: nothing after the failing root is listed.
+    EXPECT_EQ(fs.Listed().back(), root);
+  }
+}
+
+// Tree 1 has entries whose type cannot be read: q at the root (a directory in tree 2), and
+// in a/ the directory d and the file f. Each is kept out of every record, on both sides.
+void AddUnknownEntries(FakeFileSystem& fs) {
+  fs.AddFile("/R/q", 1);
+  fs.FailQuery("/R/q", EIO);
+  fs.AddDir("/R/a/d/");
+  fs.FailQuery("/R/a/d", EIO);
+  fs.AddFile("/R/a/f", 1);
+  fs.FailQuery("/R/a/f", EIO);
+  fs.AddFile("/R/a/g", 1);
+  fs.AddDir("/S/q/x/");
+  fs.AddDir("/S/a/d/y/");
+  fs.AddFile("/S/a/f", 5);
+  fs.AddFile("/S/a/g", 1);
+}
+
+const Problems kUnknownProblems = {{"/R/q", "Input/output error"},
+                                   {"/R/a/d", "Input/output error"},
+                                   {"/R/a/f", "Input/output error"}};
+
+TEST(ReadProblems, EntriesOfUnknownTypeGiveNoRecordsAndEachPathOnce) {
+  FakeFileSystem fs;
+  AddUnknownEntries(fs);
+  SessionFixture fix(fs);
+  StartRun(fix.S, "/R/", "/S/");
+
+  // d and f are met by the scan and again when a/'s files are listed: recorded once, in the
+  // order first met.
+  EXPECT_EQ(fix.S.ReadProblems, kUnknownProblems);
+  EXPECT_EQ(fix.Front.Problems, kUnknownProblems);
+  for (int kind = 1; kind <= 3; ++kind) EXPECT_EQ(fix.ErrorFile(kind), "") << kind;
+  EXPECT_EQ(Strings(fix.S.MatchedDirs), Lines{"a/"});
+  EXPECT_EQ(Count(fs.Listed(), "/R/a/d/"), 0);
+}
+
+TEST(ReadProblems, EveryRunStartsWithoutTheProblemsOfTheLast) {
+  FakeFileSystem fs;
+  AddUnknownEntries(fs);
+  fs.AddFile("/T/same", 1);
+  fs.AddFile("/U/same", 1);
+  SessionFixture fix(fs);
+  StartRun(fix.S, "/R/", "/S/");
+  ASSERT_EQ(fix.S.ReadProblems, kUnknownProblems);
+
+  StartRun(fix.S, "/T/", "/U/");
+  EXPECT_TRUE(fix.S.ReadProblems.empty());
+
+  // Met again, so told again.
+  StartRun(fix.S, "/R/", "/S/");
+  EXPECT_EQ(fix.S.ReadProblems, kUnknownProblems);
+  EXPECT_EQ(fix.Front.Problems.size(), 2 * kUnknownProblems.size());
+}
+
+}  // namespace
+}  // namespace vantrel

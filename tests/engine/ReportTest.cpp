@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "ErrorRecords.h"
+#include "Report.h"
+#include "RunSupport.h"
+#include "Session.h"
+#include "TestSupport.h"
+
+namespace vantrel {
+namespace {
+
+using test::CrLfLines;
+using test::Exists;
+using test::FakeFileSystem;
+using test::ReadFile;
+using test::SessionFixture;
+using test::StartRun;
+using test::TempDir;
+using test::WriteFile;
+
+// The report of a run that compared /Data/ with /Backup/: /Data/Old/ has no counterpart, no
+// file is missing, Report.doc has 24576 bytes in tree 1 and 25088 in tree 2.
+const std::string kExampleReport = CrLfLines({
+    "",
+    "--------------------  DIRECTORY MISSING ERRORS",
+    "",
+    "",
+    "",
+    " 1-        \"   /DATA/OLD/   \"    does not exist in   \"   /BACKUP/\"",
+    "",
+    "",
+    "--------------------  FILE MISSING ERRORS",
+    "",
+    "",
+    "",
+    "                            NO FILE MISSING ERRORS FOUND",
+    "",
+    "",
+    "--------------------  FILE SIZE ERRORS",
+    "",
+    "",
+    "",
+    " 1-        \"   /DATA/REPORT.DOC   \"    has size    24576  Bytes",
+    "While      \"   /BACKUP/REPORT.DOC   \"    has size    25088  Bytes",
+    "",
+});
+
+void AddExampleTrees(FakeFileSystem& fs) {
+  fs.AddDir("/Data/Old/");
+  fs.AddFile("/Data/Report.doc", 24576);
+  fs.AddFile("/Backup/Report.doc", 25088);
+}
+
+// One section of a report: its heading block, then the records or the fixed line.
+std::string Section(const std::string& heading, const std::string& records) {
+  std::string text = CrLfLines({"", "--------------------  " + heading, "", "", ""});
+  if (records.empty()) return text + CrLfLines({std::string(28, ' ') + "NO " + heading + " FOUND", ""});
+  return text + records;
+}
+
+class ReportTest : public ::testing::Test {
+ protected:
+  FakeFileSystem fs;
+  SessionFixture fix{fs};
+  Session& S = fix.S;
+  TempDir out;
+
+  void RunExample() {
+    AddExampleTrees(fs);
+    StartRun(S, "/Data/", "/Backup/");
+    ASSERT_EQ(S.DirMissingCount, 1);
+    ASSERT_EQ(S.FileMissingCount, 0);
+    ASSERT_EQ(S.SizeErrorCount, 1);
+  }
+};
+
+TEST_F(ReportTest, WorkedExampleByteForByte) {
+  RunExample();
+  ASSERT_EQ(BuildReport(S), "");
+  EXPECT_EQ(ReadFile(ReportPath(S)), kExampleReport);
+  // The error files are left as they were, so the report can be built again.
+  EXPECT_EQ(ReadFile(ErrorFilePath(S, 3)),
+            CrLfLines({" 1-        \"   /DATA/REPORT.DOC   \"    has size    24576  Bytes",
+                       "While   \"   /BACKUP/REPORT.DOC   \"    has size    25088  Bytes", ""}));
+  ASSERT_EQ(BuildReport(S), "");
+  EXPECT_EQ(ReadFile(ReportPath(S)), kExampleReport);
+}
+
+TEST_F(ReportTest, AKindWithoutRecordsDoesNotReadItsFile) {
+  RunExample();
+  WriteFile(ErrorFilePath(S, 2), "stale line\r\n\r\n");
+  ASSERT_EQ(BuildReport(S), "");
+  EXPECT_EQ(ReadFile(ReportPath(S)), kExampleReport);
+  ASSERT_EQ(unlink(ErrorFilePath(S, 2).c_str()), 0);
+  ASSERT_EQ(BuildReport(S), "");
+  EXPECT_EQ(ReadFile(ReportPath(S)), kExampleReport);
+}
+
+TEST_F(ReportTest, OnlyLinesBeginningWithWAreRewritten) {
+  ASSERT_TRUE(CreateErrorFiles(S));
+  ASSERT_TRUE(CloseErrorFiles(S));
+  WriteFile(ErrorFilePath(S, 3), CrLfLines({" 1-        x", "While   \"   /X   \"", "W",
+                                            "Wxyzabcdefg", "w lower", "  While", ""}));
+  S.SizeErrorCount = 1;
+  ASSERT_EQ(BuildReport(S), "");
+  EXPECT_EQ(ReadFile(ReportPath(S)),
+            Section("DIRECTORY MISSING ERRORS", "") + Section("FILE MISSING ERRORS", "") +
+                Section("FILE SIZE ERRORS",
+                        CrLfLines({" 1-        x", "While      \"   /X   \"", "While      ",
+                                   "While      efg", "w lower", "  While", ""})));
+}
+
+TEST_F(ReportTest, ALoneLineFeedOrReturnInANameStaysInsideItsLine) {
+  fs.AddFile("/R/x\nWide", 1);
+  fs.AddFile("/R/y\rWord", 2);
+  fs.AddFile("/S/y\rWord", 3);
+  StartRun(S, "/R/", "/S/");
+  ASSERT_EQ(BuildReport(S), "");
+  const std::string missing =
+      " 1-        \"   /R/X\nWIDE   \"    does not exist in   \"   /S/\"\r\n\r\n";
+  const std::string size =
+      " 1-        \"   /R/Y\rWORD   \"    has size    2  Bytes\r\n"
+      "While      \"   /S/Y\rWORD   \"    has size    3  Bytes\r\n\r\n";
+  EXPECT_EQ(ReadFile(ReportPath(S)), Section("DIRECTORY MISSING ERRORS", "") +
+                                         Section("FILE MISSING ERRORS", missing) +
+                                         Section("FILE SIZE ERRORS", size));
+}
+
+TEST_F(ReportTest, ProblemsOfTheRunFormAFourthSection) {
+  fs.AddFile("/R/q", 1);
+  fs.FailQuery("/R/q", EIO);
+  fs.AddDir("/R/locked/");
+  fs.AddFile("/R/locked/a", 1);
+  fs.FailListing("/R/locked/", EACCES);
+  fs.AddFile("/S/locked/z", 1);
+  StartRun(S, "/R/", "/S/");
+  ASSERT_EQ(BuildReport(S), "");
+  EXPECT_EQ(ReadFile(ReportPath(S)),
+            Section("DIRECTORY MISSING ERRORS", "") + Section("FILE MISSING ERRORS", "") +
+                Section("FILE SIZE ERRORS", "") +
+                CrLfLines({"", "--------------------  ENTRIES THAT COULD NOT BE READ", "", "", "",
+                           "\"   /R/q   \"    Input/output error",
+                           "\"   /R/locked/   \"    Permission denied", ""}));
+}
+
+TEST_F(ReportTest, SaveWritesANewFileAndReplacesAnOldOne) {
+  RunExample();
+  const std::string dest = out / "report.txt";
+  ASSERT_EQ(SaveReport(S, dest), "");
+  EXPECT_EQ(ReadFile(dest), kExampleReport);
+  EXPECT_FALSE(Exists(ReportPath(S)));
+
+  WriteFile(dest, "an older report");
+  ASSERT_EQ(SaveReport(S, dest), "");
+  EXPECT_EQ(ReadFile(dest), kExampleReport);
+
+  // A second save under another name gives the same bytes and leaves the first file alone.
+  const std::string second = out / "again.txt";
+  ASSERT_EQ(SaveReport(S, second), "");
+  EXPECT_EQ(ReadFile(second), kExampleReport);
+  EXPECT_EQ(ReadFile(dest), kExampleReport);
+}
+
+TEST_F(ReportTest, FailedSaveNamesTheReasonAndLosesNothing) {
+  RunExample();
+  test::MakeDir(out / "taken.txt");
+  WriteFile(out / "taken.txt/inside", "kept");
+  WriteFile(out / "plain", "a file, not a directory");
+  struct Case {
+    std::string dest, dir, reason;
+  };
+  for (const Case& c : std::vector<Case>{
+           {out / "missing/report.txt", out / "missing", "No such file or directory"},
+           {out / "plain/report.txt", out / "plain", "Not a directory"},
+           {out / "taken.txt", out.Path(), "Is a directory"}}) {
+    std::string message = SaveReport(S, c.dest);
+    EXPECT_NE(message.find(c.reason), std::string::npos) << c.dest << ": " << message;
+    EXPECT_NE(message.find(c.dir), std::string::npos) << c.dest << ": " << message;
+    EXPECT_EQ(ReadFile(ReportPath(S)), kExampleReport) << c.dest;
+  }
+  EXPECT_EQ(ReadFile(out / "taken.txt/inside"), "kept");
+  EXPECT_EQ(ReadFile(out / "plain"), "a file, not a directory");
+  EXPECT_FALSE(Exists(out / "missing"));
+}
+
+TEST_F(ReportTest, SaveIntoAReadOnlyDirectoryFailsAndKeepsTheOldFile) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not restrict root";
+  RunExample();
+  test::MakeDir(out / "ro");
+  WriteFile(out / "ro/report.txt", "older");
+  ASSERT_EQ(chmod((out / "ro").c_str(), 0555), 0);
+  std::string message = SaveReport(S, out / "ro/report.txt");
+  chmod((out / "ro").c_str(), 0755);
+  EXPECT_NE(message.find("Permission denied"), std::string::npos) << message;
+  EXPECT_EQ(ReadFile(out / "ro/report.txt"), "older");
+  EXPECT_EQ(ReadFile(ReportPath(S)), kExampleReport);
+}
+
+std::vector<std::string> Names(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string name = e->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(d);
+  }
+  return names;
+}
+
+TEST(ReportAcrossFileSystems, SaveCopiesToAnotherFileSystem) {
+  struct stat shm, disk;
+  TempDir out;
+  if (stat("/dev/shm", &shm) != 0 || stat(out.Path().c_str(), &disk) != 0 ||
+      shm.st_dev == disk.st_dev) {
+    GTEST_SKIP() << "no second file system beside " << out.Path();
+  }
+  FakeFileSystem fs;
+  AddExampleTrees(fs);
+  test::TestFrontend front;
+  Session S(front, fs);
+  front.S = &S;
+  ASSERT_EQ(CreateWorkDir(S, "/dev/shm"), "");
+  StartRun(S, "/Data/", "/Backup/");
+
+  const std::string dest = out / "report.txt";
+  EXPECT_NE(SaveReport(S, out / "missing/report.txt").find("No such file or directory"),
+            std::string::npos);
+  EXPECT_EQ(ReadFile(ReportPath(S)), kExampleReport);
+
+  WriteFile(dest, "an older report");
+  EXPECT_EQ(SaveReport(S, dest), "");
+  EXPECT_EQ(ReadFile(dest), kExampleReport);
+  EXPECT_FALSE(Exists(ReportPath(S)));
+  EXPECT_EQ(Names(out.Path()), std::vector<std::string>{"report.txt"})
+      << "no temporary file is left beside the report";
+  EXPECT_EQ(RemoveWorkDir(S), "");
+}
+
+}  // namespace
+}  // namespace vantrel
