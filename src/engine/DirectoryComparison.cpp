@@ -1,5 +1,9 @@
 #include "DirectoryComparison.h"
 
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
 #include "DirectoryScan.h"
 #include "ErrorRecords.h"
 #include "Session.h"
@@ -7,6 +11,73 @@
 
 namespace vantrel {
 namespace {
+
+// A run of equal names longer than this is searched through an index instead of by the
+// designed scans, which build a path for every entry of the run and so make a level of many
+// directories of one name (every package's "src") quadratic.
+constexpr int32_t kLongRun = 16;
+
+// The directories of the second table by parent index and exact name. A directory is only
+// looked up once its parent has matched, so its counterpart can only be the child of that
+// parent's counterpart with exactly the same name: the index answers what the scans would.
+class ChildIndex {
+ public:
+  explicit ChildIndex(const EntryTable& table) : table_(table) {}
+
+  int32_t Find(int64_t parent, std::string_view name) {
+    if (!built_) Build();
+    auto found = children_.find(Key{parent, name});
+    return found == children_.end() ? 0 : found->second;
+  }
+
+ private:
+  struct Key {
+    int64_t parent;
+    std::string_view name;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    size_t operator()(const Key& key) const {
+      return std::hash<std::string_view>()(key.name) * 31 + std::hash<int64_t>()(key.parent);
+    }
+  };
+
+  void Build() {
+    built_ = true;
+    int64_t markerSeen = 0;
+    for (int32_t k = 1; k <= table_.Length(); ++k) {
+      const EntryRec& entry = table_[k];
+      if (entry.Name.empty()) {
+        ++markerSeen;
+        continue;
+      }
+      // Level-1 entries have Data 0, deeper ones their parent's index.
+      children_.emplace(Key{markerSeen == 0 ? 0 : entry.Data, entry.Name}, k);
+    }
+  }
+
+  const EntryTable& table_;
+  bool built_ = false;
+  std::unordered_map<Key, int32_t, KeyHash> children_;
+};
+
+// What the faster search needs besides the design's arguments: the index, and the index in
+// the second table of the counterpart of the entry's parent (0 for the roots).
+struct Counterpart {
+  ChildIndex* index = nullptr;
+  int64_t parent = 0;
+};
+
+bool LongRun(const EntryTable& Table, const std::string& name, int32_t Mid) {
+  int32_t length = 1;
+  for (int32_t k = Mid - 1; k >= 1 && TextCompare(Table[k].Name, name) == 0; --k) {
+    if (++length > kLongRun) return true;
+  }
+  for (int32_t k = Mid + 1; k <= Table.Length() && TextCompare(Table[k].Name, name) == 0; ++k) {
+    if (++length > kLongRun) return true;
+  }
+  return false;
+}
 
 // Entry Index's relative path: its parent's relative path, its name and "/".
 void RelativePath(Session& S, std::string& Result, int32_t Index, const EntryTable& Table) {
@@ -58,10 +129,8 @@ int32_t ScanEqualNames(Session& S, EntryTable& Table, const EntryRec& Entry,
   return Result;
 }
 
-}  // namespace
-
-int32_t FindDirEntry(Session& S, EntryTable& Table, const EntryRec& Entry,
-                     const std::string& Path, int32_t Lo, int32_t Hi) {
+int32_t Search(Session& S, EntryTable& Table, const EntryRec& Entry, const std::string& Path,
+               int32_t Lo, int32_t Hi, const Counterpart& counterpart) {
   std::string probe;
   // Each step of the binary search yields once, as a recursive search would at each level.
   for (;;) {
@@ -72,6 +141,9 @@ int32_t FindDirEntry(Session& S, EntryTable& Table, const EntryRec& Entry,
     RelativePath(S, probe, Mid, Table);
     if (probe == Path) return Mid;
     if (TextCompare(Table[Mid].Name, Entry.Name) == 0) {
+      if (counterpart.index && LongRun(Table, Entry.Name, Mid)) {
+        return counterpart.index->Find(counterpart.parent, Entry.Name);
+      }
       return ScanEqualNames(S, Table, Entry, Path, Mid);
     }
     if (TextCompare(Entry.Name, Table[Mid].Name) > 0) {
@@ -82,12 +154,22 @@ int32_t FindDirEntry(Session& S, EntryTable& Table, const EntryRec& Entry,
   }
 }
 
+}  // namespace
+
+int32_t FindDirEntry(Session& S, EntryTable& Table, const EntryRec& Entry,
+                     const std::string& Path, int32_t Lo, int32_t Hi) {
+  return Search(S, Table, Entry, Path, Lo, Hi, Counterpart{});
+}
+
 void CompareDirTables(Session& S) {
   const float step = static_cast<float>(50.0 / (static_cast<double>(S.DirCount1) + 1.0));
   int32_t Marker2 = S.FirstMarker2;
   int32_t Low = 1;
   std::string parent;
   std::string path;
+  ChildIndex index(S.DirTable2);
+  // For every matched entry of the first table, the index of its counterpart.
+  std::vector<int32_t> counterparts(static_cast<size_t>(S.DirCount1) + 1);
 
   const int32_t count1 = S.DirCount1;
   for (int32_t i = 1; i <= count1; ++i) {
@@ -106,9 +188,11 @@ void CompareDirTables(Session& S) {
     if (!ParentExamined(S.DirTable1, entry)) continue;
     ParentPath(S, parent, "", i, S.DirTable1);
     path = parent + entry.Name + "/";
-    int32_t k = FindDirEntry(S, S.DirTable2, entry, path, Low, Marker2 - 1);
+    Counterpart counterpart{&index, entry.Data == 0 ? 0 : counterparts[entry.Data]};
+    int32_t k = Search(S, S.DirTable2, entry, path, Low, Marker2 - 1, counterpart);
     if (S.StopRequested) return;
     if (k != 0) {
+      counterparts[static_cast<size_t>(i)] = k;
       MatchPair(S, entry, S.DirTable2[k], path);
     } else if (entry.State != ReadState::Unknown) {
       ++S.DirMissingCount;
