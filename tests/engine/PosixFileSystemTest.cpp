@@ -57,6 +57,7 @@ TEST_F(PosixFileSystemTest, EveryKindOfEntry) {
   ASSERT_EQ(symlink("target.txt", (dir + "link").c_str()), 0);
   ASSERT_EQ(symlink("no/such/target", (dir + "dangling").c_str()), 0);
   ASSERT_EQ(symlink("sub", (dir + "dirlink").c_str()), 0);
+  ASSERT_EQ(symlink("loop", (dir + "loop").c_str()), 0);  // leads nowhere either
 
   alarm(30);
   EXPECT_TRUE(BuildFileTable(S, table, dir, count));
@@ -66,12 +67,13 @@ TEST_F(PosixFileSystemTest, EveryKindOfEntry) {
                                                          {"dangling", 14},  // the link's own
                                                          {"empty", 0},
                                                          {"link", 10},  // the target's
+                                                         {"loop", 4},
                                                          {"pipe", 0},
                                                          {"target.txt", 10}}));
-  EXPECT_EQ(count, 6);
+  EXPECT_EQ(count, 7);
   EXPECT_TRUE(S.ReadProblems.empty());
-  // ".", "..", six files, sub, .hiddendir and dirlink.
-  EXPECT_EQ(fix.Front.Yields, 11);
+  // ".", "..", seven files, sub, .hiddendir and dirlink.
+  EXPECT_EQ(fix.Front.Yields, 12);
 }
 
 TEST_F(PosixFileSystemTest, ListingReportsKindsAndDotEntries) {
