@@ -1,5 +1,5 @@
 // vantrel-bench-floor: the least work any comparison of two trees has to do, single-threaded:
-// list every directory of both trees once and stat every entry (following links, as the
+// list every directory of both trees once and stat every file (following links, as the
 // comparison does). Prints what it saw so that the work cannot be skipped unnoticed.
 
 #include <dirent.h>
@@ -35,12 +35,19 @@ void Walk(int dirFd, Totals& totals) {
   while (const dirent* entry = readdir(dir)) {
     const char* name = entry->d_name;
     if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+    // The listing already says which entries are directories; everything else is stat'ed
+    // for its length, links followed.
     struct stat st;
-    if (fstatat(dirFd, name, &st, 0) != 0 && fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      ++totals.Failures;
-      continue;
+    bool isDir = entry->d_type == DT_DIR;
+    if (!isDir) {
+      if (fstatat(dirFd, name, &st, 0) != 0 &&
+          fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        ++totals.Failures;
+        continue;
+      }
+      isDir = S_ISDIR(st.st_mode);
     }
-    if (S_ISDIR(st.st_mode)) {
+    if (isDir) {
       const int child = openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
       if (child < 0) {
         ++totals.Failures;
