@@ -73,6 +73,10 @@ class FileComparisonTest : public ::testing::Test {
 
 TEST_F(FileComparisonTest, WorkedExample) {
   WorkedExample();
+  std::string shownAtFirstYield;
+  fix.Front.OnYield = [&](int64_t n) {
+    if (n == 1) shownAtFirstYield = S.CurrentPath1 + " " + S.CurrentPath2;
+  };
 
   Compare();
 
@@ -83,8 +87,7 @@ TEST_F(FileComparisonTest, WorkedExample) {
   EXPECT_EQ(fix.ErrorFile(1), "");
   EXPECT_EQ(S.SizeErrorCount, 1);
   EXPECT_EQ(S.FileMissingCount, 2);
-  EXPECT_EQ(S.CurrentPath1, "C:/A/");
-  EXPECT_EQ(S.CurrentPath2, "D:/B/");
+  EXPECT_EQ(shownAtFirstYield, "C:/A/ D:/B/");
   EXPECT_TRUE(S.FileTable1[1].Matched && S.FileTable1[2].Matched);
   EXPECT_FALSE(S.FileTable1[3].Matched);
   EXPECT_TRUE(S.FileTable2[1].Matched && S.FileTable2[2].Matched);
@@ -135,6 +138,8 @@ TEST_P(FileComparisonEdgeTest, Records) {
     return lines.empty() ? std::string() : CrLfLines(lines);
   };
   EXPECT_EQ(Results(), (std::vector<std::string>{lines(c.missing), lines(c.sizes)}));
+  EXPECT_EQ(S.CurrentPath1, "C:/A/");
+  EXPECT_EQ(S.CurrentPath2, "D:/B/");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -183,28 +183,30 @@ TEST_F(PosixFileSystemTest, DirectoriesAroundAndFarBeyondPathMax) {
   int fd = open(temp.Path().c_str(), O_RDONLY | O_DIRECTORY);
   ASSERT_GE(fd, 0);
   std::string base = dir;
-  Descend(&fd, base, top);
-  while (base.size() < 3850)
-    Descend(&fd, base, std::string(200, 'd'));
+  ASSERT_NO_FATAL_FAILURE(Descend(&fd, base, top));
+  while (base.size() < 3850) {
+    ASSERT_NO_FATAL_FAILURE(Descend(&fd, base, std::string(200, 'd')));
+  }
   int baseFd = dup(fd);
 
-  // Siblings whose full paths, "/" included, are one to three characters either side of
-  // the longest path the system takes in one piece.
+  // Siblings whose full paths, "/" included, run from three characters below PATH_MAX to
+  // two above it: the longest path the system takes in one piece is PATH_MAX - 1.
   std::vector<std::pair<std::string, int64_t>> around;
   for (size_t length = PATH_MAX - 3; length <= PATH_MAX + 2; ++length) {
     std::string name(length - base.size() - 1, 's');
     ASSERT_EQ(mkdirat(baseFd, name.c_str(), 0755), 0);
     int sibling = openat(baseFd, name.c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(sibling, 0);
-    PutFile(sibling, "f", length - PATH_MAX + 5);
+    ASSERT_NO_FATAL_FAILURE(PutFile(sibling, "f", length - PATH_MAX + 5));
     close(sibling);
     around.emplace_back(base + name + "/", length - PATH_MAX + 5);
   }
   // And one more than twice as long, which takes three pieces.
   std::string deep = base;
-  while (deep.size() < 2 * PATH_MAX + 300)
-    Descend(&fd, deep, std::string(250, 'e'));
-  PutFile(fd, "deep.txt", 7);
+  while (deep.size() < 2 * PATH_MAX + 300) {
+    ASSERT_NO_FATAL_FAILURE(Descend(&fd, deep, std::string(250, 'e')));
+  }
+  ASSERT_NO_FATAL_FAILURE(PutFile(fd, "deep.txt", 7));
   close(fd);
   close(baseFd);
 
