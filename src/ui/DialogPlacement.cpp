@@ -1,5 +1,6 @@
 #include "DialogPlacement.h"
 
+#include <QMargins>
 #include <QWidget>
 #include <cmath>
 
@@ -8,12 +9,17 @@ void CentreOverMainWindow(QWidget* dialog, const QWidget* mainWindow) {
   const QRect mainFrame = mainWindow->frameGeometry();
   const QRect mainClient = mainWindow->geometry();
   // The dialog is not decorated until it is shown; the window manager will give it the same
-  // borders and title bar as the main window, so those stand in for its own.
-  const int frameWidth = mainFrame.width() - mainClient.width();
-  const int frameHeight = mainFrame.height() - mainClient.height();
-  const double width = dialog->width() + frameWidth;
-  const double height = dialog->height() + frameHeight;
+  // borders and title bar as the main window, so those stand in for its own. The client
+  // area is placed rather than the frame, because platforms differ in whether a position
+  // given before the first show includes a frame that is not yet known.
+  const QMargins frame(mainClient.left() - mainFrame.left(), mainClient.top() - mainFrame.top(),
+                       mainFrame.right() - mainClient.right(),
+                       mainFrame.bottom() - mainClient.bottom());
+  const double width = dialog->width() + frame.left() + frame.right();
+  const double height = dialog->height() + frame.top() + frame.bottom();
   const double left = mainFrame.x() + (mainFrame.width() - width) / 2;
   const double top = mainFrame.y() + (mainFrame.height() - height) / 2;
-  dialog->move(static_cast<int>(std::nearbyint(left)), static_cast<int>(std::nearbyint(top)));
+  const QPoint client(static_cast<int>(std::nearbyint(left)) + frame.left(),
+                      static_cast<int>(std::nearbyint(top)) + frame.top());
+  dialog->setGeometry(QRect(client, dialog->size()));
 }

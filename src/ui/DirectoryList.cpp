@@ -206,5 +206,6 @@ void DirectoryList::Fill() {
                               QString::fromLocal8Bit(std::strerror(listingError_))));
   }
   setCurrentItem(current);
-  scrollToItem(current, QAbstractItemView::PositionAtTop);
+  // As much of the path above as fits, and the subdirectories below it.
+  scrollToItem(current, QAbstractItemView::PositionAtCenter);
 }

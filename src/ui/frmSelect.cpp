@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QFont>
@@ -38,6 +39,16 @@ bool AskRetry(QWidget* parent) {
   box.setDefaultButton(QMessageBox::Retry);
   box.setEscapeButton(QMessageBox::Cancel);
   return box.exec() == QMessageBox::Retry;
+}
+
+// The application's font with every property set, so that it is not taken from the frame.
+QFont ListFont() {
+  const QFont base = QApplication::font();
+  QFont font(base.family());
+  font.setPointSizeF(base.pointSizeF());
+  font.setWeight(base.weight());
+  font.setItalic(base.italic());
+  return font;
 }
 
 void ShowInMainWindow(QWidget* mainWindow, const char* boxName, const std::string& path) {
@@ -104,15 +115,19 @@ void frmSelect::BuildSide(Side& side, int number, int left) {
   side.Frame->setFont(font);
   side.Frame->setGeometry(TwipsRect(left, 240, 2535, 3615));
 
-  // The lists lie over the frame but belong to the dialog, as designed.
-  side.Dir = new DirectoryList(this);
+  // The lists sit inside their frame, at the designed places, so that a screen reader
+  // announces them as part of the frame's group. They keep the dialog's own font.
+  const QFont plain = ListFont();
+  side.Dir = new DirectoryList(side.Frame);
   side.Dir->setObjectName(QStringLiteral("Dir") + n);
-  side.Dir->setGeometry(TwipsRect(left + 360, 840, 1815, 2340));
+  side.Dir->setFont(plain);
+  side.Dir->setGeometry(TwipsRect(360, 600, 1815, 2340));
   side.Dir->setAccessibleName(QStringLiteral("Directory #%1 folders").arg(n));
 
-  side.Drive = new QComboBox(this);
+  side.Drive = new QComboBox(side.Frame);
   side.Drive->setObjectName(QStringLiteral("Drive") + n);
-  side.Drive->setGeometry(TwipsRect(left + 360, 3360, 1815, 345));
+  side.Drive->setFont(plain);
+  side.Drive->setGeometry(TwipsRect(360, 3120, 1815, 345));
   side.Drive->setAccessibleName(QStringLiteral("Directory #%1 drive").arg(n));
 
   FillDrives(side);

@@ -1,0 +1,427 @@
+// The directory selection dialog: what OK stores, what CANCEL leaves alone, how the
+// directory lists move, and the "Device not available" box through a volume source whose
+// volumes the tests take offline.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QAccessible>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <string>
+
+#include "DirectoryList.h"
+#include "FileSystem.h"
+#include "Frontend.h"
+#include "Session.h"
+#include "VolumeSource.h"
+#include "frmSelect.h"
+
+static void PrintTo(const QString& text, std::ostream* out) { *out << text.toStdString(); }
+
+namespace {
+
+class QuietFrontend : public vantrel::Frontend {
+ public:
+  void Yield() override {}
+};
+
+// Volumes of the test's own choosing; any of them can be taken offline and back.
+class FakeVolumes : public VolumeSource {
+ public:
+  QList<Volume> List;
+  QSet<QString> Offline;
+  int ReadyQueries = 0;
+
+  QList<Volume> Volumes() override { return List; }
+  bool IsReady(const QString& rootPath) override {
+    ++ReadyQueries;
+    return !Offline.contains(rootPath);
+  }
+};
+
+// What a message box showed, and the button the test pressed.
+struct SeenBox {
+  QString Title;
+  QString Text;
+  QMessageBox::Icon Icon = QMessageBox::NoIcon;
+  QMessageBox::StandardButtons Buttons;
+};
+
+// Answers every message box that opens while it lives: records it, lets the test act, and
+// presses the button that the test's function returns.
+class BoxAnswerer {
+ public:
+  explicit BoxAnswerer(std::function<QMessageBox::StandardButton(int seen)> answer)
+      : answer_(std::move(answer)) {
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+    timer_.start();
+  }
+  QList<SeenBox> Seen;
+
+ private:
+  void Poll() {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    // A pressed box hides at once, so each box is answered once.
+    if (box == nullptr || !box->isVisible()) return;
+    Seen.append({box->windowTitle(), box->text(), box->icon(), box->standardButtons()});
+    box->button(answer_(Seen.size()))->click();
+  }
+
+  std::function<QMessageBox::StandardButton(int)> answer_;
+  QTimer timer_;
+};
+
+void MakeDirectory(const QString& path) { ASSERT_TRUE(QDir().mkpath(path)) << path.toStdString(); }
+
+class frmSelectTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(temp_.isValid());
+    home_ = temp_.filePath("home");
+    media_ = temp_.filePath("media");
+    cdrom_ = temp_.filePath("cdrom");
+    MakeDirectory(home_ + "/work/inner");
+    MakeDirectory(home_ + "/work/.hidden");
+    MakeDirectory(home_ + "/work/Beta");
+    MakeDirectory(home_ + "/other");
+    MakeDirectory(media_ + "/photos");
+    MakeDirectory(cdrom_ + "/disc");
+    QFile file(home_ + "/work/notes.txt");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    volumes_.List = {{"/", ""}, {home_, "HOME"}, {media_, "USB"}, {cdrom_, "DISC"}};
+
+    previousDir_ = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(home_ + "/work"));
+    startDir_ = CurrentDirectory();
+
+    main_.setObjectName("frmMain");
+    text6_ = new QLineEdit(&main_);
+    text6_->setObjectName("Text6");
+    text7_ = new QLineEdit(&main_);
+    text7_->setObjectName("Text7");
+    main_.setGeometry(100, 80, 500, 560);
+  }
+
+  void TearDown() override { QDir::setCurrent(previousDir_); }
+
+  static QByteArray CurrentDirectory() {
+    char* path = getcwd(nullptr, 0);
+    QByteArray result(path);
+    free(path);
+    return result;
+  }
+
+  static DirectoryList* Dir(frmSelect& dialog, int side) {
+    return dialog.findChild<DirectoryList*>(QStringLiteral("Dir%1").arg(side));
+  }
+  static QComboBox* Drive(frmSelect& dialog, int side) {
+    return dialog.findChild<QComboBox*>(QStringLiteral("Drive%1").arg(side));
+  }
+  static QPushButton* Button(QDialog& dialog, const char* name) {
+    return dialog.findChild<QPushButton*>(QLatin1String(name));
+  }
+  // Chooses a volume in a drive list as the user would.
+  static void ChooseDrive(frmSelect& dialog, int side, const QString& root) {
+    QComboBox* drive = Drive(dialog, side);
+    drive->setCurrentIndex(drive->findData(root));
+  }
+  static QStringList Lines(DirectoryList* list) {
+    QStringList lines;
+    for (int row = 0; row < list->count(); ++row) lines << list->item(row)->text();
+    return lines;
+  }
+
+  QTemporaryDir temp_;
+  QString home_, media_, cdrom_, previousDir_;
+  QByteArray startDir_;
+  FakeVolumes volumes_;
+  QuietFrontend front_;
+  vantrel::PosixFileSystem fs_;
+  vantrel::Session S{front_, fs_};
+  QWidget main_;
+  QLineEdit* text6_ = nullptr;
+  QLineEdit* text7_ = nullptr;
+};
+
+TEST_F(frmSelectTest, OkWithoutTouchingTheListsStoresTheCurrentDirectoryOnBothSides) {
+  frmSelect dialog(&main_, S, &volumes_);
+  EXPECT_EQ(Drive(dialog, 1)->currentData().toString(), home_);
+  EXPECT_EQ(Drive(dialog, 2)->currentData().toString(), home_);
+
+  Button(dialog, "cmdOK")->click();
+
+  const std::string expected = startDir_.toStdString() + "/";
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(S.RootPath1, expected);
+  EXPECT_EQ(S.RootPath2, expected);
+  EXPECT_TRUE(S.DirsSelected);
+  EXPECT_EQ(text6_->text(), QString::fromStdString(expected));
+  EXPECT_EQ(text7_->text(), QString::fromStdString(expected));
+}
+
+// A volume root that is "/" keeps its single "/"; every other directory, a volume root
+// included, gets exactly one appended.
+TEST_F(frmSelectTest, OkAppendsExactlyOneSlash) {
+  const std::string mediaRoot = QFile::encodeName(media_).toStdString() + "/";
+  struct Case {
+    QString Volume1, Volume2;
+    std::string Root1, Root2;
+  };
+  const Case cases[] = {
+      {"/", media_, "/", mediaRoot},
+      {media_, "/", mediaRoot, "/"},
+  };
+  for (const Case& c : cases) {
+    frmSelect dialog(&main_, S, &volumes_);
+    ChooseDrive(dialog, 1, c.Volume1);
+    ChooseDrive(dialog, 2, c.Volume2);
+    Button(dialog, "cmdOK")->click();
+    EXPECT_EQ(S.RootPath1, c.Root1);
+    EXPECT_EQ(S.RootPath2, c.Root2);
+    EXPECT_EQ(text6_->text(), QString::fromStdString(c.Root1));
+    EXPECT_EQ(text7_->text(), QString::fromStdString(c.Root2));
+  }
+}
+
+TEST_F(frmSelectTest, DirectoryListShowsThePathFromTheRootAndTheSubdirectories) {
+  frmSelect dialog(&main_, S, &volumes_);
+  DirectoryList* dir = Dir(dialog, 1);
+  // The chain down to the current directory, then its subdirectories in name order, hidden
+  // ones included and files left out.
+  EXPECT_EQ(Lines(dir), QStringList({home_, "work", ".hidden", "Beta", "inner"}));
+  EXPECT_EQ(dir->currentItem()->text(), "work");
+
+  // Another volume shows its root.
+  ChooseDrive(dialog, 1, media_);
+  EXPECT_EQ(Lines(dir), QStringList({media_, "photos"}));
+  EXPECT_EQ(dir->Path(), QFile::encodeName(media_));
+  // Coming back to the program's volume shows the program's directory again.
+  ChooseDrive(dialog, 1, home_);
+  EXPECT_EQ(dir->Path(), startDir_);
+  EXPECT_EQ(Lines(Dir(dialog, 2)).first(), home_) << "the other side is not touched";
+}
+
+TEST_F(frmSelectTest, OpeningAnEntryMakesItCurrentAndHighlightingDoesNot) {
+  frmSelect dialog(&main_, S, &volumes_);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  DirectoryList* dir = Dir(dialog, 1);
+  dir->setFocus();
+
+  // Highlighting with the mouse or the arrow keys leaves the path alone.
+  const QRect inner = dir->visualItemRect(dir->ItemFor(startDir_ + "/inner"));
+  QTest::mouseClick(dir->viewport(), Qt::LeftButton, {}, inner.center());
+  EXPECT_EQ(dir->currentItem()->text(), "inner");
+  QTest::keyClick(dir, Qt::Key_Up);
+  EXPECT_EQ(dir->Path(), startDir_);
+
+  // A double-click opens.
+  QTest::mouseDClick(dir->viewport(), Qt::LeftButton, {}, inner.center());
+  EXPECT_EQ(dir->Path(), startDir_ + "/inner");
+  EXPECT_EQ(Lines(dir), QStringList({home_, "work", "inner"}));
+
+  // Enter opens the highlighted entry: here the volume's root at the top.
+  dir->setCurrentRow(0);
+  QTest::keyClick(dir, Qt::Key_Return);
+  EXPECT_EQ(dir->Path(), QFile::encodeName(home_));
+  EXPECT_TRUE(dialog.isVisible()) << "Enter that opens an entry does not press OK";
+  EXPECT_FALSE(S.DirsSelected);
+
+  // Enter on the current directory itself goes on to the default button.
+  QTest::keyClick(dir, Qt::Key_Return);
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(S.RootPath1, QFile::encodeName(home_).toStdString() + "/");
+  EXPECT_EQ(S.RootPath2, startDir_.toStdString() + "/");
+}
+
+TEST_F(frmSelectTest, NamesThatAreNotUtf8AreStoredByteForByte) {
+  const QByteArray name("caf\xe9", 4);
+  const QByteArray path = QFile::encodeName(media_) + "/" + name;
+  ASSERT_EQ(mkdir(path.constData(), 0700), 0);
+  frmSelect dialog(&main_, S, &volumes_);
+  ChooseDrive(dialog, 2, media_);
+  DirectoryList* dir = Dir(dialog, 2);
+  QListWidgetItem* line = dir->ItemFor(path);
+  ASSERT_NE(line, nullptr) << "a name that is not UTF-8 is listed";
+  dir->OpenItem(line);
+  Button(dialog, "cmdOK")->click();
+  EXPECT_EQ(S.RootPath2, path.toStdString() + "/");
+  rmdir(path.constData());  // QTemporaryDir passes over such names
+}
+
+TEST_F(frmSelectTest, DirectoryThatCannotBeListedSaysSoInsteadOfLookingEmpty) {
+  frmSelect dialog(&main_, S, &volumes_);
+  DirectoryList* dir = Dir(dialog, 1);
+  QListWidgetItem* line = dir->ItemFor(startDir_ + "/Beta");
+  ASSERT_NE(line, nullptr);
+  ASSERT_TRUE(QDir(home_ + "/work/Beta").removeRecursively());
+  dir->OpenItem(line);
+
+  EXPECT_EQ(dir->ListingError(), ENOENT);
+  EXPECT_EQ(dir->item(dir->count() - 1)->text(), "Cannot be read: No such file or directory");
+  EXPECT_EQ(dir->item(dir->count() - 1)->flags(), Qt::NoItemFlags);
+}
+
+TEST_F(frmSelectTest, CancelEscAndCloseChangeNothing) {
+  const std::function<void(frmSelect&)> ways[] = {
+      [](frmSelect& d) { Button(d, "cmdCancel")->click(); },
+      [](frmSelect& d) { QTest::keyClick(&d, Qt::Key_Escape); },
+      [](frmSelect& d) { d.close(); },
+  };
+  S.RootPath1 = "/before/1/";
+  S.RootPath2 = "/before/2/";
+  text6_->setText("shown 1");
+  for (const auto& leave : ways) {
+    frmSelect dialog(&main_, S, &volumes_);
+    dialog.show();
+    ChooseDrive(dialog, 1, media_);
+    Dir(dialog, 1)->OpenItem(Dir(dialog, 1)->ItemFor(QFile::encodeName(media_) + "/photos"));
+    ChooseDrive(dialog, 2, "/");
+    leave(dialog);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_EQ(S.RootPath1, "/before/1/");
+    EXPECT_EQ(S.RootPath2, "/before/2/");
+    EXPECT_FALSE(S.DirsSelected);
+    EXPECT_EQ(text6_->text(), "shown 1");
+    EXPECT_EQ(text7_->text(), "");
+  }
+  // The next opening starts at the program's directory again.
+  frmSelect again(&main_, S, &volumes_);
+  EXPECT_EQ(Dir(again, 1)->Path(), startDir_);
+  EXPECT_EQ(Drive(again, 1)->currentData().toString(), home_);
+}
+
+TEST_F(frmSelectTest, UnreadableVolumeAsksRetryOrCancel) {
+  volumes_.Offline = {cdrom_};
+  frmSelect dialog(&main_, S, &volumes_);
+  DirectoryList* dir = Dir(dialog, 1);
+  ChooseDrive(dialog, 1, media_);
+
+  {  // Cancel: back to the last drive that worked, and its directory list.
+    BoxAnswerer answer([](int) { return QMessageBox::Cancel; });
+    ChooseDrive(dialog, 1, cdrom_);
+    ASSERT_EQ(answer.Seen.size(), 1);
+    EXPECT_EQ(answer.Seen[0].Title, "ERROR");
+    EXPECT_EQ(answer.Seen[0].Text, "Device not available");
+    EXPECT_EQ(answer.Seen[0].Icon, QMessageBox::Critical);
+    EXPECT_EQ(answer.Seen[0].Buttons, QMessageBox::Retry | QMessageBox::Cancel);
+    EXPECT_EQ(Drive(dialog, 1)->currentData().toString(), media_);
+    EXPECT_EQ(dir->Path(), QFile::encodeName(media_));
+  }
+  {  // Retry while the medium is still missing asks again; after it is in, the drive shows.
+    BoxAnswerer answer([this](int seen) {
+      if (seen == 2) volumes_.Offline.clear();
+      return QMessageBox::Retry;
+    });
+    ChooseDrive(dialog, 1, cdrom_);
+    EXPECT_EQ(answer.Seen.size(), 2);
+    EXPECT_EQ(Drive(dialog, 1)->currentData().toString(), cdrom_);
+    EXPECT_EQ(Lines(dir), QStringList({cdrom_, "disc"}));
+  }
+  {  // The drive that now worked is the one Cancel goes back to.
+    volumes_.Offline = {media_};
+    BoxAnswerer answer([](int) { return QMessageBox::Cancel; });
+    ChooseDrive(dialog, 1, media_);
+    EXPECT_EQ(answer.Seen.size(), 1);
+    EXPECT_EQ(Drive(dialog, 1)->currentData().toString(), cdrom_);
+    EXPECT_EQ(dir->Path(), QFile::encodeName(cdrom_));
+  }
+  EXPECT_EQ(Dir(dialog, 2)->Path(), startDir_);
+  EXPECT_FALSE(S.DirsSelected);
+}
+
+TEST_F(frmSelectTest, CentresOverTheMovedMainWindowAndTakesItsIcon) {
+  QPixmap red(16, 16);
+  red.fill(Qt::red);
+  main_.setWindowIcon(QIcon(red));
+  main_.show();
+  for (const QRect& where : {QRect(40, 30, 600, 700), QRect(333, 121, 640, 481)}) {
+    main_.setGeometry(where);
+    QCoreApplication::processEvents();
+    frmSelect dialog(&main_, S, &volumes_);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const QPointF offset = QRectF(dialog.frameGeometry()).center() -
+                           QRectF(main_.frameGeometry()).center();
+    EXPECT_LE(qAbs(offset.x()), 1.0) << where.x();
+    EXPECT_LE(qAbs(offset.y()), 1.0) << where.y();
+    EXPECT_EQ(dialog.size(), QSize(485, 274));
+    EXPECT_EQ(dialog.windowIcon().pixmap(16).toImage().pixelColor(8, 8), QColor(Qt::red));
+  }
+}
+
+TEST_F(frmSelectTest, EveryControlHasASpokenNameAndTheTabOrderReads) {
+  frmSelect dialog(&main_, S, &volumes_);
+  dialog.show();
+  QApplication::setActiveWindow(&dialog);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+
+  struct Expected {
+    const char* Name;
+    QString Spoken;
+    QAccessible::Role Role;
+  };
+  const Expected controls[] = {
+      {"Dir1", "Directory #1 folders", QAccessible::List},
+      {"Drive1", "Directory #1 drive", QAccessible::ComboBox},
+      {"Dir2", "Directory #2 folders", QAccessible::List},
+      {"Drive2", "Directory #2 drive", QAccessible::ComboBox},
+      {"cmdOK", "OK", QAccessible::Button},
+      {"cmdCancel", "CANCEL", QAccessible::Button},
+  };
+  QStringList order;
+  for (const Expected& control : controls) {
+    auto* widget = dialog.findChild<QWidget*>(QLatin1String(control.Name));
+    ASSERT_NE(widget, nullptr) << control.Name;
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+    ASSERT_NE(face, nullptr) << control.Name;
+    EXPECT_EQ(face->role(), control.Role) << control.Name;
+    EXPECT_FALSE(face->state().disabled) << control.Name;
+    if (control.Role == QAccessible::ComboBox) {
+      // On Linux a combo box speaks its current entry as its name and is introduced by the
+      // label it is related to: here its frame.
+      EXPECT_EQ(widget->accessibleName(), control.Spoken);
+      EXPECT_EQ(face->text(QAccessible::Value), home_ + "  [HOME]");
+      const auto labels = face->relations(QAccessible::Label);
+      ASSERT_EQ(labels.size(), 1) << control.Name;
+      EXPECT_EQ(labels[0].first->text(QAccessible::Name), control.Spoken.left(12));
+    } else {
+      EXPECT_EQ(face->text(QAccessible::Name), control.Spoken) << control.Name;
+    }
+    order << QApplication::focusWidget()->objectName();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  }
+  EXPECT_EQ(order, QStringList({"Dir1", "Drive1", "Dir2", "Drive2", "cmdOK", "cmdCancel"}));
+  EXPECT_EQ(QApplication::focusWidget()->objectName(), "Dir1") << "Tab goes round";
+
+  // The lines of a directory list are spoken by name, the current one marked as such.
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(Dir(dialog, 1));
+  QStringList spoken;
+  for (int i = 0; i < list->childCount(); ++i) spoken << list->child(i)->text(QAccessible::Name);
+  EXPECT_EQ(spoken, QStringList({home_, "work", ".hidden", "Beta", "inner"}));
+  EXPECT_EQ(list->child(1)->text(QAccessible::Description), "current folder");
+
+  // The frames are read by their captions.
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(dialog.findChild<QGroupBox*>("Frame2"))
+                ->text(QAccessible::Name),
+            "Directory #2");
+  EXPECT_EQ(dialog.windowTitle(), "Select Directories");
+  EXPECT_TRUE(Button(dialog, "cmdOK")->isDefault());
+}
+
+}  // namespace
