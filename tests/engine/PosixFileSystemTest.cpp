@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -125,6 +126,23 @@ TEST_F(PosixFileSystemTest, NamesAreKeptByteForByte) {
   std::sort(contents.begin(), contents.end());
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(contents, expected);
+}
+
+TEST_F(PosixFileSystemTest, DirectoryTooBigForOneReadOfTheSystem) {
+  // About 300 KB of directory entries: the system hands them over in several reads.
+  std::vector<NameAndLength> files;
+  for (int n = 0; n < 3000; ++n) {
+    char name[96];
+    std::snprintf(name, sizeof name, "%04d-%s", n, std::string(70, 'n').c_str());
+    files.emplace_back(name, n % 17);
+    WriteFile(dir + name, std::string(n % 17, 'x'));
+  }
+
+  ASSERT_TRUE(BuildFileTable(S, table, dir, count));
+
+  EXPECT_EQ(count, 3000);
+  EXPECT_EQ(Contents(table), files);  // already in name order
+  EXPECT_EQ(fix.Front.Yields, 3002);
 }
 
 TEST_F(PosixFileSystemTest, LengthsBeyondFourGibibytesAreExact) {
