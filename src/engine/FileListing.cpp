@@ -7,7 +7,7 @@
 namespace vantrel {
 
 bool BuildFileTable(Session& S, EntryTable& Table, const std::string& DirPath, int32_t& Count) {
-  Listing listing = S.FS.List(DirPath, ListDetail::Lengths);
+  Listing listing = S.FS.List(DirPath, ListDetail::FileLengths);
   Table.Erase();
   int32_t n = 0;
   if (listing.Error != 0) {

@@ -25,13 +25,14 @@ struct DirIdentity {
 
 struct Listing {
   int Error = 0;  // errno when the directory could not be listed; then Entries is empty
-  DirIdentity Identity;
+  DirIdentity Identity;  // not filled in for ListDetail::FileLengths
   std::vector<ListedEntry> Entries;  // in the order the system returns them, "." and ".." too
 };
 
 enum class ListDetail : uint8_t {
-  Lengths,  // every non-directory entry gets its length
-  KindsOnly,  // only whether each entry is a directory; lengths are not needed
+  Lengths,      // every non-directory entry gets its length
+  KindsOnly,    // only whether each entry is a directory; lengths are not needed
+  FileLengths,  // as Lengths, for a directory whose identity is not needed
 };
 
 // The engine's only way to the file system, so that tests can feed listings in a chosen

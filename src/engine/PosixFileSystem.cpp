@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -88,30 +89,33 @@ Listing PosixFileSystem::List(const std::string& dirPath, ListDetail detail) {
     listing.Error = errno;
     return listing;
   }
+  // Only the tree scan needs to know which directory this is, to notice a link loop.
   struct stat st;
-  if (fstat(fd, &st) == 0) {
+  if (detail != ListDetail::FileLengths && fstat(fd, &st) == 0) {
     listing.Identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
   }
-  DIR* dir = fdopendir(fd);
-  if (!dir) {
-    listing.Error = errno;
-    close(fd);
-    return listing;
-  }
+  // The directory is read with getdents64 straight into a buffer of our own: a stream from
+  // fdopendir costs two more system calls per directory and a smaller buffer.
+  alignas(8) static thread_local char buffer[64 * 1024];
   for (;;) {
-    errno = 0;
-    struct dirent* found = readdir(dir);
-    if (!found) break;
-    ListedEntry& entry = listing.Entries.emplace_back();
-    entry.Name = found->d_name;
-    Examine(fd, found->d_type, detail, entry);
+    long got = syscall(SYS_getdents64, fd, buffer, sizeof buffer);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      // A listing cut short is not a listing: nothing of it is used.
+      listing.Error = errno;
+      listing.Entries.clear();
+      break;
+    }
+    for (long offset = 0; offset < got;) {
+      auto* found = reinterpret_cast<struct dirent64*>(buffer + offset);
+      offset += found->d_reclen;
+      ListedEntry& entry = listing.Entries.emplace_back();
+      entry.Name = found->d_name;
+      Examine(fd, found->d_type, detail, entry);
+    }
   }
-  if (errno != 0) {
-    // A listing cut short is not a listing: nothing of it is used.
-    listing.Error = errno;
-    listing.Entries.clear();
-  }
-  closedir(dir);
+  close(fd);
   return listing;
 }
 

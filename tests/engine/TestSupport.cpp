@@ -157,7 +157,7 @@ Listing FakeFileSystem::List(const std::string& dirPath, ListDetail detail) {
       entry.Kind = EntryKind::Directory;
     } else {
       entry.Kind = EntryKind::File;
-      if (detail == ListDetail::Lengths) entry.Length = nodes_[filePath].length;
+      if (detail != ListDetail::KindsOnly) entry.Length = nodes_[filePath].length;
     }
     listing.Entries.push_back(entry);
   }
