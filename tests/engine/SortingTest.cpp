@@ -63,7 +63,7 @@ struct TieCase {
   std::vector<std::string> sorted;
 };
 
-TEST_P(SortingTest, TieOrdersOfTheDesignedScheme) {
+TEST_P(SortingTest, TieOrdersOfTheFirstPivotQuicksort) {
   const std::vector<TieCase> cases = {
       {{"src", "SRC"}, {"SRC", "src"}},
       {{"b", "a", "B", "c", "A"}, {"a", "A", "B", "b", "c"}},
@@ -196,8 +196,9 @@ TEST_P(SortingTest, StopAlreadyRequestedLeavesTheRangeAsItWas) {
   EXPECT_EQ(front.Yields, 0);  // sorting never yields
 }
 
-// The designed quicksort step by step, as the reference for where equal names end.
-void DesignedSort(EntryTable& T, int32_t Lo, int32_t Hi) {
+// The plain recursive quicksort with the first entry as pivot, step by step: the reference
+// for where equal names end.
+void ReferenceSort(EntryTable& T, int32_t Lo, int32_t Hi) {
   if (Lo >= Hi) return;
   EntryRec Pivot = T[Lo];
   int32_t i = Lo;
@@ -211,8 +212,8 @@ void DesignedSort(EntryTable& T, int32_t Lo, int32_t Hi) {
   }
   T[Lo] = T[j];
   T[j] = Pivot;
-  DesignedSort(T, Lo, j - 1);
-  DesignedSort(T, j + 1, Hi);
+  ReferenceSort(T, Lo, j - 1);
+  ReferenceSort(T, j + 1, Hi);
 }
 
 std::vector<int64_t> Order(const EntryTable& table) {
@@ -224,17 +225,17 @@ std::vector<int64_t> Order(const EntryTable& table) {
 
 // Equal names occur in every level of a directory table, and their order decides the order
 // of the directory comparison's records, so any shortcut must land exactly where the
-// designed scheme does: shuffled, already sorted, sorted twice, reversed, nearly sorted.
-TEST_P(SortingTest, EqualNamesEndWhereTheDesignedSchemePutsThem) {
+// plain quicksort does: shuffled, already sorted, sorted twice, reversed, nearly sorted.
+TEST_P(SortingTest, EqualNamesEndWhereThePlainQuicksortPutsThem) {
   for (int count : {2, 3, 5, 31, 32, 33, 64, 100, 257, 600}) {
     for (unsigned seed : {1u, 2u, 3u}) {
       std::vector<std::vector<std::string>> inputs;
       inputs.push_back(NamesWithTies(count, seed));
       EntryTable once = TableOf(inputs[0]);
-      DesignedSort(once, 1, once.Length());
+      ReferenceSort(once, 1, once.Length());
       inputs.push_back(Names(once));
       EntryTable twice = TableOf(Names(once));
-      DesignedSort(twice, 1, twice.Length());
+      ReferenceSort(twice, 1, twice.Length());
       inputs.push_back(Names(twice));
       std::vector<std::string> sorted = Names(once);
       inputs.emplace_back(sorted.rbegin(), sorted.rend());
@@ -247,7 +248,7 @@ TEST_P(SortingTest, EqualNamesEndWhereTheDesignedSchemePutsThem) {
 
       for (size_t k = 0; k < inputs.size(); ++k) {
         EntryTable expected = TableOf(inputs[k]);
-        DesignedSort(expected, 1, expected.Length());
+        ReferenceSort(expected, 1, expected.Length());
         EntryTable table = TableOf(inputs[k]);
         Sort(table, 1, table.Length());
         ASSERT_EQ(Order(table), Order(expected))
