@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
@@ -16,7 +17,6 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QToolButton>
 #include <cmath>
@@ -26,6 +26,7 @@
 #include "DisplayForms.h"
 #include "FileSystem.h"
 #include "Report.h"
+#include "ResultView.h"
 #include "SettingsStore.h"
 #include "frmAbout.h"
 #include "frmContact.h"
@@ -78,6 +79,20 @@ constexpr HintRange kHintRanges[] = {
 const char* const kStartToolTip = "Start comparing directories";
 const char* const kResumeToolTip = "Resume Comparing Directories";
 
+// "MS Sans Serif" is requested by name everywhere. Fontconfig's usual stand-in for it is much
+// wider than the original, which cuts the toolbar's captions; the metric-compatible face of
+// Arial, when installed, keeps the design's widths.
+void PreferMetricCompatibleFaces() {
+  static const bool done = [] {
+    const QString wanted = QStringLiteral("Liberation Sans");
+    if (QFontDatabase::hasFamily(wanted)) {
+      QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), wanted);
+    }
+    return true;
+  }();
+  (void)done;
+}
+
 QFont MainFont() {
   QFont font(QStringLiteral("MS Sans Serif"));
   font.setPointSizeF(8.25);
@@ -125,6 +140,7 @@ frmMain::frmMain(vantrel::FileSystem& fileSystem, QWidget* parent)
     vantrel::FlushSettings();
     std::_Exit(0);
   };
+  PreferMetricCompatibleFaces();
   setObjectName(QStringLiteral("frmMain"));
   setWindowTitle(QStringLiteral("Vantrel "));
   setWindowIcon(QIcon(QStringLiteral(":/pictures/app.svg")));
@@ -284,10 +300,9 @@ void frmMain::CreateBoxes() {
   Text7 = makePathBox("Text7", Text5);
 
   auto makeResultBox = [&](const char* name, QGroupBox* frame) {
-    auto* box = new QPlainTextEdit(client_);
+    auto* box = new ResultView(client_);
     box->setObjectName(QString::fromLatin1(name));
     box->setAccessibleName(frame->toolTip());
-    box->setLineWrapMode(QPlainTextEdit::NoWrap);
     box->viewport()->setMouseTracking(true);
     box->viewport()->installEventFilter(this);
     box->setMouseTracking(true);
@@ -310,8 +325,8 @@ QString frmMain::Load() {
   Place(Text5, frame4.left() + 10, frame4.top() + 48, 80, 20);
 
   const QColor face = palette().color(QPalette::Window);
-  for (QPlainTextEdit* box : {Text1, Text2, Text3}) {
-    box->setReadOnly(true);
+  // The result boxes are read-only by nature.
+  for (ResultView* box : {Text1, Text2, Text3}) {
     QPalette colours = box->palette();
     colours.setColor(QPalette::Base, face);
     box->setPalette(colours);
@@ -614,10 +629,18 @@ void frmMain::LoadBoxFromFile(int box, const std::string& path) {
     SetBoxText(box, QStringLiteral("Cannot read %1: %2").arg(file.fileName(), file.errorString()));
     return;
   }
-  // Invalid bytes of a name become replacement characters. Records end in CR LF; a CR
-  // inside a name is shown as a visible mark instead of breaking the line.
-  QString text = QString::fromUtf8(file.readAll());
-  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  // Records end in CR LF, which becomes a plain line end before decoding (in one pass over
+  // the bytes: a large run's file is tens of megabytes). Invalid bytes of a name become
+  // replacement characters; a CR inside a name shows as a visible mark.
+  QByteArray bytes = file.readAll();
+  char* out = bytes.data();
+  const char* end = bytes.constData() + bytes.size();
+  for (const char* in = bytes.constData(); in != end; ++in) {
+    if (*in == '\r' && in + 1 != end && in[1] == '\n') continue;
+    *out++ = *in;
+  }
+  bytes.truncate(out - bytes.data());
+  QString text = QString::fromUtf8(bytes);
   text.replace(QLatin1Char('\r'), QChar(0x240D));
   SetBoxText(box, text);
 }
@@ -703,8 +726,8 @@ QString frmMain::BoxHint(QObject* watched) const {
   for (const Hint& hint : hints) {
     if (hint.Over != watched) continue;
     bool empty = false;
-    if (auto* box = qobject_cast<const QPlainTextEdit*>(hint.Tested)) {
-      empty = box->document()->isEmpty();
+    if (auto* box = qobject_cast<const ResultView*>(hint.Tested)) {
+      empty = box->isEmpty();
     } else if (auto* line = qobject_cast<const QLineEdit*>(hint.Tested)) {
       empty = line->text().isEmpty();
     }
@@ -731,7 +754,7 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseMove) {
     QObject* over = watched;
     // A result box's mouse moves arrive at its viewport.
-    for (QPlainTextEdit* box : {Text1, Text2, Text3}) {
+    for (ResultView* box : {Text1, Text2, Text3}) {
       if (watched == box->viewport()) over = box;
     }
     ShowHint(over, static_cast<QMouseEvent*>(event)->position().toPoint());

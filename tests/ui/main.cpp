@@ -1,6 +1,6 @@
-// One QApplication for the whole test process. The settings store and the runtime
-// directory point into a private temporary folder so that the tests never touch the
-// user's own configuration.
+// One QApplication for the whole test process. The settings store, the runtime directory
+// and TMPDIR (where the windows make their work directories) point into a private temporary
+// folder so that the tests never touch the user's own configuration.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -17,12 +17,15 @@ int main(int argc, char** argv) {
   if (!home.isValid()) return 2;
   const QString config = home.filePath("config");
   const QString runtime = home.filePath("runtime");
+  const QString temp = home.filePath("tmp");
   QDir().mkpath(config);
   QDir().mkpath(runtime);
+  QDir().mkpath(temp);
   QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                      QFileDevice::ExeOwner);
   qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
   qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+  qputenv("TMPDIR", QFile::encodeName(temp));
 
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);

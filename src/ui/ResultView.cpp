@@ -1,0 +1,274 @@
+#include "ResultView.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollBar>
+#include <algorithm>
+#include <queue>
+
+namespace {
+
+constexpr int kMargin = 4;
+// The lines measured to size the horizontal scroll range: the longest ones by characters.
+// Measuring every line of a large run would cost more than loading it.
+constexpr int kMeasuredLines = 64;
+
+// Read by assistive technology as a read-only text field with the box's name.
+class ResultViewAccessible : public QAccessibleWidget {
+ public:
+  explicit ResultViewAccessible(QWidget* widget)
+      : QAccessibleWidget(widget, QAccessible::EditableText) {}
+
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.readOnly = true;
+    state.multiLine = true;
+    return state;
+  }
+
+  QString text(QAccessible::Text kind) const override {
+    if (kind == QAccessible::Value) return static_cast<ResultView*>(widget())->toPlainText();
+    return QAccessibleWidget::text(kind);
+  }
+};
+
+QAccessibleInterface* AccessibleFactory(const QString& className, QObject* object) {
+  if (className == QLatin1String("ResultView") && object && object->isWidgetType()) {
+    return new ResultViewAccessible(static_cast<QWidget*>(object));
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+ResultView::ResultView(QWidget* parent) : QAbstractScrollArea(parent) {
+  static const bool factoryInstalled = [] {
+    QAccessible::installFactory(AccessibleFactory);
+    return true;
+  }();
+  (void)factoryInstalled;
+  setFocusPolicy(Qt::StrongFocus);
+  viewport()->setCursor(Qt::IBeamCursor);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setPlainText(QString());
+}
+
+void ResultView::setPlainText(const QString& text) {
+  text_ = text;
+  lineStarts_.clear();
+  lineStarts_.push_back(0);
+  const QChar* data = text_.constData();
+  for (qsizetype i = 0, n = text_.size(); i < n; ++i) {
+    if (data[i] == QLatin1Char('\n')) lineStarts_.push_back(i + 1);
+  }
+  anchor_ = cursor_ = Position{};
+  MeasureWidestLine();
+  verticalScrollBar()->setValue(0);
+  horizontalScrollBar()->setValue(0);
+  UpdateScrollBars();
+  viewport()->update();
+}
+
+QString ResultView::line(qsizetype index) const {
+  if (index < 0 || index >= lineStarts_.size()) return {};
+  return text_.mid(lineStarts_[index], LineLength(index));
+}
+
+qsizetype ResultView::LineLength(qsizetype index) const {
+  const qsizetype end =
+      index + 1 < lineStarts_.size() ? lineStarts_[index + 1] - 1 : text_.size();
+  return end - lineStarts_[index];
+}
+
+int ResultView::LineHeight() const { return fontMetrics().lineSpacing(); }
+
+void ResultView::MeasureWidestLine() {
+  using Entry = std::pair<qsizetype, qsizetype>;  // length, line
+  std::priority_queue<Entry, std::vector<Entry>, std::greater<>> longest;
+  for (qsizetype i = 0; i < lineStarts_.size(); ++i) {
+    const qsizetype length = LineLength(i);
+    if (static_cast<int>(longest.size()) < kMeasuredLines) {
+      longest.push({length, i});
+    } else if (length > longest.top().first) {
+      longest.pop();
+      longest.push({length, i});
+    }
+  }
+  widest_ = 0;
+  const QFontMetrics metrics = fontMetrics();
+  for (; !longest.empty(); longest.pop()) {
+    widest_ = std::max(widest_, metrics.horizontalAdvance(line(longest.top().second)));
+  }
+}
+
+void ResultView::UpdateScrollBars() {
+  const int height = std::max(1, LineHeight());
+  const int visible = std::max(1, (viewport()->height() - kMargin) / height);
+  const auto lines = static_cast<int>(std::min<qsizetype>(lineStarts_.size(), INT_MAX));
+  verticalScrollBar()->setRange(0, std::max(0, lines - visible));
+  verticalScrollBar()->setPageStep(visible);
+  verticalScrollBar()->setSingleStep(1);
+  horizontalScrollBar()->setRange(0, std::max(0, widest_ + 2 * kMargin - viewport()->width()));
+  horizontalScrollBar()->setPageStep(viewport()->width());
+  horizontalScrollBar()->setSingleStep(fontMetrics().averageCharWidth() * 2);
+}
+
+void ResultView::paintEvent(QPaintEvent*) {
+  QPainter painter(viewport());
+  const QFontMetrics metrics = fontMetrics();
+  const int height = LineHeight();
+  const int first = verticalScrollBar()->value();
+  const int x = kMargin - horizontalScrollBar()->value();
+  const Position from = std::min(anchor_, cursor_);
+  const Position to = std::max(anchor_, cursor_);
+  const QColor highlight = palette().color(QPalette::Highlight);
+  const QColor highlighted = palette().color(QPalette::HighlightedText);
+  const QColor normal = palette().color(QPalette::Text);
+  painter.setPen(normal);
+  for (qsizetype index = first, top = kMargin;
+       index < lineStarts_.size() && top < viewport()->height(); ++index, top += height) {
+    const QString text = line(index);
+    const int baseline = static_cast<int>(top) + metrics.ascent();
+    if (HasSelection() && index >= from.Line && index <= to.Line) {
+      const qsizetype start = index == from.Line ? from.Column : 0;
+      const qsizetype end = index == to.Line ? to.Column : text.size();
+      const int left = x + metrics.horizontalAdvance(text.left(start));
+      // A selected line end shows as a little extra width, as in a text field.
+      const int right = x + metrics.horizontalAdvance(text.left(end)) +
+                        (index < to.Line ? metrics.averageCharWidth() : 0);
+      painter.fillRect(QRect(left, static_cast<int>(top), right - left, height), highlight);
+      painter.drawText(x, baseline, text.left(start));
+      painter.setPen(highlighted);
+      painter.drawText(left, baseline, text.mid(start, end - start));
+      painter.setPen(normal);
+      painter.drawText(x + metrics.horizontalAdvance(text.left(end)), baseline, text.mid(end));
+    } else {
+      painter.drawText(x, baseline, text);
+    }
+  }
+}
+
+void ResultView::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  UpdateScrollBars();
+}
+
+ResultView::Position ResultView::PositionAt(const QPoint& point) const {
+  const int height = std::max(1, LineHeight());
+  qsizetype index = verticalScrollBar()->value() + (point.y() - kMargin) / height;
+  if (point.y() < kMargin) index = verticalScrollBar()->value() - 1;
+  index = std::clamp<qsizetype>(index, 0, lineStarts_.size() - 1);
+  const QString text = line(index);
+  const int x = point.x() - kMargin + horizontalScrollBar()->value();
+  const QFontMetrics metrics = fontMetrics();
+  // The column whose left edge is nearest to the pointer.
+  qsizetype low = 0;
+  qsizetype high = text.size();
+  while (low < high) {
+    const qsizetype middle = (low + high + 1) / 2;
+    const int edge = metrics.horizontalAdvance(text.left(middle));
+    const int before = metrics.horizontalAdvance(text.left(middle - 1));
+    if ((edge + before) / 2 <= x) {
+      low = middle;
+    } else {
+      high = middle - 1;
+    }
+  }
+  return {index, low};
+}
+
+qsizetype ResultView::Offset(const Position& position) const {
+  return lineStarts_[position.Line] + position.Column;
+}
+
+QString ResultView::selectedText() const {
+  const qsizetype from = Offset(std::min(anchor_, cursor_));
+  const qsizetype to = Offset(std::max(anchor_, cursor_));
+  return text_.mid(from, to - from);
+}
+
+void ResultView::selectAll() {
+  anchor_ = Position{};
+  cursor_ = Position{lineStarts_.size() - 1, LineLength(lineStarts_.size() - 1)};
+  viewport()->update();
+}
+
+void ResultView::copy() const {
+  if (HasSelection()) QApplication::clipboard()->setText(selectedText());
+}
+
+void ResultView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  cursor_ = PositionAt(event->position().toPoint());
+  if (!(event->modifiers() & Qt::ShiftModifier)) anchor_ = cursor_;
+  selecting_ = true;
+  viewport()->update();
+}
+
+void ResultView::mouseMoveEvent(QMouseEvent* event) {
+  if (!selecting_) return;
+  const QPoint point = event->position().toPoint();
+  if (point.y() < 0) verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+  if (point.y() > viewport()->height()) {
+    verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  }
+  cursor_ = PositionAt(point);
+  viewport()->update();
+}
+
+void ResultView::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) selecting_ = false;
+}
+
+void ResultView::mouseDoubleClickEvent(QMouseEvent* event) {
+  // A double click takes the whole line, which is one line of a record.
+  const Position at = PositionAt(event->position().toPoint());
+  anchor_ = {at.Line, 0};
+  cursor_ = {at.Line, LineLength(at.Line)};
+  viewport()->update();
+}
+
+void ResultView::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::Copy)) {
+    copy();
+  } else if (event->matches(QKeySequence::SelectAll)) {
+    selectAll();
+  } else if (event->matches(QKeySequence::MoveToStartOfDocument)) {
+    verticalScrollBar()->setValue(0);
+  } else if (event->matches(QKeySequence::MoveToEndOfDocument)) {
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+  } else if (event->key() == Qt::Key_Home) {
+    horizontalScrollBar()->setValue(0);
+  } else if (event->key() == Qt::Key_End) {
+    horizontalScrollBar()->setValue(horizontalScrollBar()->maximum());
+  } else {
+    // Arrows and page keys scroll, as in any read-only scroll area.
+    QAbstractScrollArea::keyPressEvent(event);
+  }
+}
+
+void ResultView::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu menu(this);
+  QAction* copyAction = menu.addAction(tr("&Copy"), this, &ResultView::copy);
+  copyAction->setShortcut(QKeySequence::Copy);
+  copyAction->setEnabled(HasSelection());
+  QAction* allAction = menu.addAction(tr("Select &All"), this, &ResultView::selectAll);
+  allAction->setShortcut(QKeySequence::SelectAll);
+  allAction->setEnabled(!text_.isEmpty());
+  menu.exec(event->globalPos());
+}
+
+void ResultView::changeEvent(QEvent* event) {
+  QAbstractScrollArea::changeEvent(event);
+  if (event->type() == QEvent::FontChange) {
+    MeasureWidestLine();
+    UpdateScrollBars();
+  }
+}

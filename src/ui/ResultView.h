@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QList>
+#include <QString>
+
+// A read-only view of plain text made for the result boxes, which may hold the records of a
+// very large run. The text is kept whole with an index of its line starts; only the lines in
+// sight are measured and painted, so that showing a million lines costs about as much as
+// reading them. Text can be selected with the mouse or Ctrl+A and copied.
+class ResultView : public QAbstractScrollArea {
+  Q_OBJECT
+
+ public:
+  explicit ResultView(QWidget* parent = nullptr);
+
+  void setPlainText(const QString& text);
+  const QString& toPlainText() const { return text_; }
+  bool isEmpty() const { return text_.isEmpty(); }
+  qsizetype lineCount() const { return lineStarts_.size(); }
+  QString line(qsizetype index) const;
+
+  QString selectedText() const;
+  void selectAll();
+  void copy() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  // A place in the text: line and character within it.
+  struct Position {
+    qsizetype Line = 0;
+    qsizetype Column = 0;
+    auto operator<=>(const Position&) const = default;
+  };
+
+  qsizetype LineLength(qsizetype index) const;
+  int LineHeight() const;
+  void UpdateScrollBars();
+  void MeasureWidestLine();
+  Position PositionAt(const QPoint& point) const;
+  qsizetype Offset(const Position& position) const;
+  bool HasSelection() const { return anchor_ != cursor_; }
+
+  QString text_;
+  QList<qsizetype> lineStarts_;
+  int widest_ = 0;  // pixels of the widest line, measured among the longest ones
+  Position anchor_;
+  Position cursor_;
+  bool selecting_ = false;
+};

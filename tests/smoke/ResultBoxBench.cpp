@@ -1,0 +1,69 @@
+// How long a result box takes to show the records of a large run: the error file is read,
+// decoded and put into the box, and the window then handles its pending events (layout and
+// painting), which is the time the window cannot answer the user.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include "ResultView.h"
+#include <QTemporaryDir>
+#include <fstream>
+#include <string>
+
+#include "ErrorRecords.h"
+#include "FileSystem.h"
+#include "frmMain.h"
+
+namespace {
+
+// An error file of file-missing records as a run writes them, CR LF after every line.
+std::string WriteRecords(const QTemporaryDir& dir, int count) {
+  const std::string path = dir.filePath("2").toStdString();
+  std::ofstream out(path, std::ios::binary);
+  for (int i = 1; i <= count; ++i) {
+    const std::string number = std::to_string(i);
+    out << vantrel::NumberField(i) << "\"   /HOME/USER/ARCHIVE/PROJECTS/DIR" << i % 997
+        << "/REPORT-" << number << ".TXT   \"    does not exist in   \"   /MNT/BACKUP/PROJECTS/DIR"
+        << i % 997 << "/\"\r\n\r\n";
+  }
+  return path;
+}
+
+void LoadLargeResults(benchmark::State& state) {
+  const int records = static_cast<int>(state.range(0));
+  QTemporaryDir dir;
+  const std::string path = WriteRecords(dir, records);
+  vantrel::PosixFileSystem fileSystem;
+  frmMain window(fileSystem);
+  window.Terminate = [] {};
+  if (!window.Load().isEmpty()) {
+    state.SkipWithError("no work directory");
+    return;
+  }
+  window.show();
+  QApplication::processEvents();
+  auto* box = window.findChild<ResultView*>(QStringLiteral("Text2"));
+  for (auto _ : state) {
+    window.LoadBoxFromFile(2, path);
+    QApplication::processEvents();
+    box->viewport()->repaint();
+    state.PauseTiming();
+    state.counters["lines"] = static_cast<double>(box->lineCount());
+    window.SetBoxText(2, QString());
+    QApplication::processEvents();
+    state.ResumeTiming();
+  }
+  window.close();
+}
+BENCHMARK(LoadLargeResults)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

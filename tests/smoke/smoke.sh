@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Starts the real vantrel on a virtual X server, waits for the window titled "Vantrel ",
+# ends it through File > Exit and checks that it ended with status 0, removed its work
+# directory and stored its window geometry.
+set -euo pipefail
+program=${1:?usage: smoke.sh path/to/vantrel}
+
+if [ -z "${VANTREL_SMOKE_DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" env VANTREL_SMOKE_DISPLAY=1 "$0" "$@"
+fi
+
+scratch=$(mktemp -d)
+pid=""
+cleanup() {
+  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill "$pid"; fi
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+fail() { echo "smoke: $*" >&2; exit 1; }
+
+export TMPDIR=$scratch/tmp XDG_CONFIG_HOME=$scratch/config XDG_RUNTIME_DIR=$scratch/runtime
+mkdir -p "$TMPDIR" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+unset QT_QPA_PLATFORM
+
+"$program" &
+pid=$!
+
+window=""
+for _ in $(seq 100); do
+  window=$(xdotool search --name '^Vantrel $' 2>/dev/null | head -n 1 || true)
+  [ -n "$window" ] && break
+  kill -0 "$pid" 2>/dev/null || fail "the program ended before its window appeared"
+  sleep 0.2
+done
+[ -n "$window" ] || fail "no window titled 'Vantrel ' within 20 seconds"
+[ -d "$TMPDIR/vantrel1" ] || fail "no work directory $TMPDIR/vantrel1 while running"
+
+# Without a window manager the window takes the keyboard only when asked to.
+sleep 0.5
+xdotool windowfocus --sync "$window"
+xdotool key --clearmodifiers alt+f
+sleep 0.3
+xdotool key x
+
+status=""
+for _ in $(seq 50); do
+  if ! kill -0 "$pid" 2>/dev/null; then
+    set +e
+    wait "$pid"
+    status=$?
+    set -e
+    pid=""
+    break
+  fi
+  sleep 0.2
+done
+[ -n "$status" ] || fail "the program did not end within 10 seconds of File > Exit"
+[ "$status" -eq 0 ] || fail "the program ended with status $status"
+[ ! -e "$TMPDIR/vantrel1" ] || fail "the work directory $TMPDIR/vantrel1 was left behind"
+grep -q '^MainWidth=' "$XDG_CONFIG_HOME/Vantrel/Vantrel.conf" ||
+  fail "the window geometry was not stored"
+echo "smoke: started, found the window, exited cleanly"
