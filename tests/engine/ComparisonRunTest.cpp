@@ -54,10 +54,10 @@ void MakeTree(const std::string& root, const Tree& tree) {
 }
 
 // Two trees with differences of every kind, at the root and in matched directories.
-const Tree kMixed1 = {{"old/"}, {"old/deep/"}, {"a.txt", 5}, {"b.txt", 1}, {"m/"},
-                      {"m/f", 1}, {"m/g", 2},  {"m/h", 3},   {"n/"},       {"n/x", 1}};
-const Tree kMixed2 = {{"new/"}, {"a.txt", 6}, {"c.txt", 1}, {"m/"}, {"m/f", 2},
-                      {"m/G", 2}, {"m/i", 3}, {"n/"}};
+const Tree kMixed1 = {{"old/"},   {"old/deep/"}, {"a.txt", 5}, {"b.txt", 1}, {"m/"},
+                      {"m/f", 1}, {"m/g", 2},    {"m/h", 3},   {"n/"},       {"n/x", 1}};
+const Tree kMixed2 = {{"new/"},   {"a.txt", 6}, {"c.txt", 1}, {"m/"},
+                      {"m/f", 2}, {"m/G", 2},   {"m/i", 3},   {"n/"}};
 
 const Lines kMixedDirRecords = {"/R/OLD/ in /S/", "/S/NEW/ in /R/"};
 const Lines kMixedFileRecords = {"/R/B.TXT in /S/", "/S/C.TXT in /R/", "/R/M/H in /S/M/",
@@ -107,15 +107,15 @@ TEST_F(ComparisonRunTest, CompletedRunCallsTheFrontendInOrder) {
   StartRun(S, "/R/", "/S/");
 
   EXPECT_EQ(inactive, 0) << "RunActive is true at every yield of the run";
-  EXPECT_EQ(fix.Front.Log,
-            (Lines{"ShowReadingPhase", "ShowComparingPhase", "EnableMainWindow",
-                   "SetStatusText 2 Idle", "EnableMainWindow focus", "UnloadProgressWindow",
-                   "LoadBoxFromFile 3", "LoadBoxFromFile 1", "LoadBoxFromFile 2",
-                   "SetFinishedCommands save"}));
+  EXPECT_EQ(fix.Front.Log, (Lines{"ShowReadingPhase", "ShowComparingPhase", "EnableMainWindow",
+                                  "SetStatusText 2 Idle", "EnableMainWindow focus",
+                                  "UnloadProgressWindow", "LoadBoxFromFile 3", "LoadBoxFromFile 1",
+                                  "LoadBoxFromFile 2", "SetFinishedCommands save"}));
   EXPECT_EQ(MissingRecords(fix.ErrorFile(1)), kMixedDirRecords);
   EXPECT_EQ(MissingRecords(fix.ErrorFile(2)), kMixedFileRecords);
   EXPECT_EQ(fix.ErrorFile(3), kMixedSizeRecords);
-  for (int box = 1; box <= 3; ++box) EXPECT_EQ(fix.Front.Boxes[box], fix.ErrorFile(box));
+  for (int box = 1; box <= 3; ++box)
+    EXPECT_EQ(fix.Front.Boxes[box], fix.ErrorFile(box));
   EXPECT_EQ(S.DirMissingCount, 2);
   EXPECT_EQ(S.FileMissingCount, 5);
   EXPECT_EQ(S.SizeErrorCount, 2);
@@ -146,7 +146,8 @@ TEST_F(ComparisonRunTest, PausesAtEveryYieldChangeNothing) {
   };
   StartRun(S, "/R/", "/S/");
   EXPECT_GT(pauses, 100);
-  for (int kind = 1; kind <= 3; ++kind) EXPECT_EQ(fix.ErrorFile(kind), plain.ErrorFile(kind));
+  for (int kind = 1; kind <= 3; ++kind)
+    EXPECT_EQ(fix.ErrorFile(kind), plain.ErrorFile(kind));
   EXPECT_TRUE(S.ReadProblems.empty());
 }
 
@@ -166,7 +167,8 @@ TEST_F(ComparisonRunTest, IdenticalTreesOnDiskFindNothing) {
                    "SetBoxText 3 NO FILE SIZE ERRORS FOUND",
                    "SetBoxText 1 NO DIRECTORY MISSING ERRORS FOUND",
                    "SetBoxText 2 NO FILE MISSING ERRORS FOUND", "SetFinishedCommands"}));
-  for (int kind = 1; kind <= 3; ++kind) EXPECT_EQ(real.ErrorFile(kind), "") << kind;
+  for (int kind = 1; kind <= 3; ++kind)
+    EXPECT_EQ(real.ErrorFile(kind), "") << kind;
   Lines matched = Strings(real.S.MatchedDirs);
   ASSERT_EQ(matched.size(), 7u);
   EXPECT_EQ(Lines(matched.begin(), matched.begin() + 3), (Lines{"app/", "docs/", "lib/"}));
@@ -182,7 +184,8 @@ TEST(ComparisonRunProgress, StepByStepInSinglePrecision) {
   for (int n : {0, 6}) {
     FakeFileSystem fs;
     Tree tree = {{"f", 1}};
-    for (int k = 1; k <= n; ++k) tree.push_back({"d" + std::to_string(k) + "/"});
+    for (int k = 1; k <= n; ++k)
+      tree.push_back({"d" + std::to_string(k) + "/"});
     AddTree(fs, "/R/", tree);
     AddTree(fs, "/S/", tree);
     SessionFixture fix(fs);
@@ -200,7 +203,8 @@ TEST(ComparisonRunProgress, StepByStepInSinglePrecision) {
     const float step = static_cast<float>(50.0 / (dirCount1 + 1));
     const float share = static_cast<float>(300.0 / (n + 1));
     std::vector<float> expected = {10, 75, 150};
-    for (float v : test::Sums(150, step, dirCount1)) expected.push_back(v);
+    for (float v : test::Sums(150, step, dirCount1))
+      expected.push_back(v);
     expected.push_back(200);
     std::vector<float> walk = test::Sums(200, share, n);
     if (n > 0) expected.insert(expected.end(), walk.begin(), walk.end() - 1);
@@ -218,7 +222,8 @@ TEST(ComparisonRunProgress, DeepFirstTreeClimbsTo150ThenDropsTo75) {
   FakeFileSystem fs;
   Tree deep;
   std::string path;
-  for (int level = 1; level <= 16; ++level) deep.push_back({path += "d/"});
+  for (int level = 1; level <= 16; ++level)
+    deep.push_back({path += "d/"});
   AddTree(fs, "/R/", deep);
   AddTree(fs, "/S/", {});
   SessionFixture fix(fs);
@@ -226,7 +231,8 @@ TEST(ComparisonRunProgress, DeepFirstTreeClimbsTo150ThenDropsTo75) {
   fix.Front.OnYield = [&](int64_t) { test::NoteChange(seen, fix.S.Progress); };
   StartRun(fix.S, "/R/", "/S/");
   std::vector<float> expected;
-  for (int v = 10; v <= 150; v += 10) expected.push_back(static_cast<float>(v));
+  for (int v = 10; v <= 150; v += 10)
+    expected.push_back(static_cast<float>(v));
   expected.push_back(75);
   expected.push_back(150);
   ASSERT_GE(seen.size(), expected.size());
@@ -242,7 +248,8 @@ TEST_F(ComparisonRunTest, StopDuringTheScanOfTree1) {
   };
   RunComparison(S);
   EXPECT_EQ(S.Progress, 75.0f);
-  for (const std::string& listed : fs.Listed()) EXPECT_EQ(listed.rfind("/S/", 0), std::string::npos);
+  for (const std::string& listed : fs.Listed())
+    EXPECT_EQ(listed.rfind("/S/", 0), std::string::npos);
   FinishComparison(S);
 
   EXPECT_EQ(fix.Front.Log,
@@ -250,7 +257,8 @@ TEST_F(ComparisonRunTest, StopDuringTheScanOfTree1) {
                    "UnloadProgressWindow", "SetBoxText 3 NO FILE SIZE ERRORS FOUND",
                    "SetBoxText 1 NO DIRECTORY MISSING ERRORS FOUND",
                    "SetBoxText 2 NO FILE MISSING ERRORS FOUND", "SetFinishedCommands"}));
-  for (int kind = 1; kind <= 3; ++kind) EXPECT_EQ(fix.ErrorFile(kind), "") << kind;
+  for (int kind = 1; kind <= 3; ++kind)
+    EXPECT_EQ(fix.ErrorFile(kind), "") << kind;
   EXPECT_EQ(S.Progress, 500.0f);
   EXPECT_FALSE(S.RunActive);
 }
@@ -293,13 +301,21 @@ TEST_F(ComparisonRunTest, NewSessionDuringAPauseResetsAtTheFinish) {
   FinishComparison(S);
 
   // The results are shown first, then the reset empties the boxes.
-  const Lines reset = {"SetFinishedCommands save", "EnableMainWindow", "SetIdleCommands",
-                       "SetStatusText 1 Welcome", "SetStatusText 2 Idle", "SetBoxText 1 ",
-                       "SetBoxText 2 ", "SetBoxText 3 ", "SetBoxText 6 ", "SetBoxText 7 "};
+  const Lines reset = {"SetFinishedCommands save",
+                       "EnableMainWindow",
+                       "SetIdleCommands",
+                       "SetStatusText 1 Welcome",
+                       "SetStatusText 2 Idle",
+                       "SetBoxText 1 ",
+                       "SetBoxText 2 ",
+                       "SetBoxText 3 ",
+                       "SetBoxText 6 ",
+                       "SetBoxText 7 "};
   ASSERT_GE(fix.Front.Log.size(), reset.size());
   EXPECT_EQ(Lines(fix.Front.Log.end() - static_cast<long>(reset.size()), fix.Front.Log.end()),
             reset);
-  for (int box = 1; box <= 3; ++box) EXPECT_EQ(fix.Front.Boxes[box], "") << box;
+  for (int box = 1; box <= 3; ++box)
+    EXPECT_EQ(fix.Front.Boxes[box], "") << box;
   EXPECT_EQ(S.Progress, 10.0f);
   EXPECT_FALSE(S.RunActive);
   EXPECT_FALSE(S.DirsSelected);
@@ -322,7 +338,8 @@ TEST(ComparisonRunRepeat, SecondRunOnDiskReportsExactlyWhatTheFirstDid) {
 
   StartRun(S, disk / "R/", disk / "S/");
   Lines first;
-  for (int kind = 1; kind <= 3; ++kind) first.push_back(fix.ErrorFile(kind));
+  for (int kind = 1; kind <= 3; ++kind)
+    first.push_back(fix.ErrorFile(kind));
   Lines matched = Strings(S.MatchedDirs);
   EXPECT_EQ(matched, (Lines{"m/", "n/"}));
   EXPECT_EQ(MissingRecords(first[0]).size(), 2u);
@@ -332,7 +349,8 @@ TEST(ComparisonRunRepeat, SecondRunOnDiskReportsExactlyWhatTheFirstDid) {
   S.FreshStart = true;
   ResetSession(S);
   StartRun(S, disk / "R/", disk / "S/");
-  for (int kind = 1; kind <= 3; ++kind) EXPECT_EQ(fix.ErrorFile(kind), first[kind - 1]) << kind;
+  for (int kind = 1; kind <= 3; ++kind)
+    EXPECT_EQ(fix.ErrorFile(kind), first[kind - 1]) << kind;
   EXPECT_EQ(Strings(S.MatchedDirs), matched);
   EXPECT_EQ(S.MatchedDirCount, 2);
   EXPECT_EQ(S.DirMissingCount, 2);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,12 +25,28 @@ using Paths = std::vector<std::string>;
 
 // The two example trees: tree 1 below /R/ and tree 2 below /S/, already scanned.
 EntryTable ExampleTable1() {
-  return MakeTable({{"app", 0}, {"docs", 0}, {"lib", 0}, {"", 8}, {"res", 1}, {"src", 3},
-                    {"src", 1}, {"", 10}, {"util", 7}, {"", 0}});
+  return MakeTable({{"app", 0},
+                    {"docs", 0},
+                    {"lib", 0},
+                    {"", 8},
+                    {"res", 1},
+                    {"src", 3},
+                    {"src", 1},
+                    {"", 10},
+                    {"util", 7},
+                    {"", 0}});
 }
 EntryTable ExampleTable2() {
-  return MakeTable({{"app", 0}, {"Docs", 0}, {"lib", 0}, {"", 8}, {"old", 2}, {"res", 1},
-                    {"src", 1}, {"", 10}, {"util", 7}, {"", 0}});
+  return MakeTable({{"app", 0},
+                    {"Docs", 0},
+                    {"lib", 0},
+                    {"", 8},
+                    {"old", 2},
+                    {"res", 1},
+                    {"src", 1},
+                    {"", 10},
+                    {"util", 7},
+                    {"", 0}});
 }
 
 class DirectoryComparisonTest : public ::testing::Test {
@@ -62,7 +79,8 @@ TEST_F(DirectoryComparisonTest, WorkedExample) {
                        " 2-        \"   /R/LIB/SRC/   \"    does not exist in   \"   /S/LIB/\"", "",
                        " 3-        \"   /S/DOCS/   \"    does not exist in   \"   /R/\"", ""}));
   EXPECT_EQ(S.DirMissingCount, 3);
-  EXPECT_EQ(Strings(S.MatchedDirs), (Paths{"app/", "lib/", "app/res/", "app/src/", "app/src/util/"}));
+  EXPECT_EQ(Strings(S.MatchedDirs),
+            (Paths{"app/", "lib/", "app/res/", "app/src/", "app/src/util/"}));
   EXPECT_EQ(S.MatchedDirCount, 5);
   EXPECT_TRUE(S.DirTable1.Empty());
   EXPECT_TRUE(S.DirTable2.Empty());
@@ -136,6 +154,7 @@ struct TreeCase {
   Paths dirs1, dirs2;  // relative to /R/ and /S/, in listing order
   Paths records;
   Paths matched;
+  friend void PrintTo(const TreeCase& c, std::ostream* os) { *os << c.what; }
 };
 
 class DirectoryComparisonCases : public ::testing::TestWithParam<TreeCase> {};
@@ -205,11 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"a/b/", "x/"},
                  {"/R/X/Y/ in /S/X/", "/R/A/B/C/ in /S/A/B/"},
                  {"a/", "x/", "a/b/"}},
-        TreeCase{"tree 2 deeper than tree 1",
-                 {"a/"},
-                 {"a/b/c/"},
-                 {"/S/A/B/ in /R/A/"},
-                 {"a/"}}),
+        TreeCase{"tree 2 deeper than tree 1", {"a/"}, {"a/b/c/"}, {"/S/A/B/ in /R/A/"}, {"a/"}}),
     [](const ::testing::TestParamInfo<TreeCase>& info) {
       return "Case" + std::to_string(info.index);
     });

@@ -36,8 +36,8 @@ class DirectoryScanTest : public ::testing::Test {
   }
 };
 
-const std::vector<std::string> kExampleTable = {
-    "app 0", "docs 0", "lib 0", " 8", "res 1", "src 3", "src 1", " 10", "util 7", " 0"};
+const std::vector<std::string> kExampleTable = {"app 0", "docs 0", "lib 0", " 8",     "res 1",
+                                                "src 3", "src 1",  " 10",   "util 7", " 0"};
 
 TEST_F(DirectoryScanTest, WorkedExampleGivesTheDesignedTable) {
   AddExampleTree1(fs, "/R/");
@@ -65,8 +65,16 @@ TEST_F(DirectoryScanTest, WorkedExampleGivesTheDesignedTable) {
 }
 
 TEST_F(DirectoryScanTest, ParentPathJoinsTheAncestors) {
-  table = test::MakeTable({{"app", 0}, {"docs", 0}, {"lib", 0}, {"", 8}, {"res", 1},
-                           {"src", 3}, {"src", 1}, {"", 10}, {"util", 7}, {"", 0}});
+  table = test::MakeTable({{"app", 0},
+                           {"docs", 0},
+                           {"lib", 0},
+                           {"", 8},
+                           {"res", 1},
+                           {"src", 3},
+                           {"src", 1},
+                           {"", 10},
+                           {"util", 7},
+                           {"", 0}});
   struct Case {
     int32_t index;
     std::string prefix;
@@ -242,7 +250,8 @@ TEST(DirectoryScanOnDisk, SameTreeGivesTheSameTable) {
   EXPECT_EQ(table[1].Name, "app");
   EXPECT_EQ(table[2].Name, "docs");
   EXPECT_EQ(table[3].Name, "lib");
-  for (int32_t i = 5; i < 7; ++i) EXPECT_LE(TextCompare(table[i].Name, table[i + 1].Name), 0);
+  for (int32_t i = 5; i < 7; ++i)
+    EXPECT_LE(TextCompare(table[i].Name, table[i + 1].Name), 0);
   EXPECT_EQ(Contents(files), (std::vector<std::string>{"A.txt 20", "b.txt 10"}));
   EXPECT_EQ(fileCount, 2);
   EXPECT_TRUE(fix.S.ReadProblems.empty());

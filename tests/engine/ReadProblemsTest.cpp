@@ -119,7 +119,8 @@ TEST(ReadProblems, LinkLoopOnDisk) {
   StartRun(fix.S, r, s);
 
   EXPECT_EQ(fix.S.ReadProblems, (Problems{{r + "a/loop/", "Too many levels of symbolic links"}}));
-  for (int kind = 1; kind <= 3; ++kind) EXPECT_EQ(fix.ErrorFile(kind), "") << kind;
+  for (int kind = 1; kind <= 3; ++kind)
+    EXPECT_EQ(fix.ErrorFile(kind), "") << kind;
   EXPECT_EQ(Strings(fix.S.MatchedDirs), Lines{"a/"});
 }
 
@@ -142,7 +143,8 @@ TEST(ReadProblems, UnreadableDirectoryOnDisk) {
 
   EXPECT_EQ(fix.S.ReadProblems, (Problems{{r + "a/", "Permission denied"}}));
   EXPECT_EQ(fix.Front.Problems, fix.S.ReadProblems);
-  for (int kind = 1; kind <= 3; ++kind) EXPECT_EQ(fix.ErrorFile(kind), "") << kind;
+  for (int kind = 1; kind <= 3; ++kind)
+    EXPECT_EQ(fix.ErrorFile(kind), "") << kind;
   EXPECT_EQ(Strings(fix.S.MatchedDirs), Lines{"b/"});
 }
 
@@ -156,7 +158,8 @@ TEST(ReadProblems, UnreadableRootEndsTheRunWithNothingCompared) {
 
     EXPECT_EQ(fix.S.ReadProblems, (Problems{{root, "Permission denied"}})) << root;
     EXPECT_EQ(fix.Front.Problems, fix.S.ReadProblems) << root;
-    for (int kind = 1; kind <= 3; ++kind) EXPECT_EQ(fix.ErrorFile(kind), "") << root << kind;
+    for (int kind = 1; kind <= 3; ++kind)
+      EXPECT_EQ(fix.ErrorFile(kind), "") << root << kind;
     EXPECT_EQ(fix.S.MatchedDirCount, 0) << root;
     EXPECT_EQ(fix.Front.Boxes[1], "NO DIRECTORY MISSING ERRORS FOUND") << root;
     EXPECT_EQ(fix.Front.Log.back(), "SetFinishedCommands") << root;
@@ -197,7 +200,8 @@ TEST(ReadProblems, EntriesOfUnknownTypeGiveNoRecordsAndEachPathOnce) {
   // order first met.
   EXPECT_EQ(fix.S.ReadProblems, kUnknownProblems);
   EXPECT_EQ(fix.Front.Problems, kUnknownProblems);
-  for (int kind = 1; kind <= 3; ++kind) EXPECT_EQ(fix.ErrorFile(kind), "") << kind;
+  for (int kind = 1; kind <= 3; ++kind)
+    EXPECT_EQ(fix.ErrorFile(kind), "") << kind;
   EXPECT_EQ(Strings(fix.S.MatchedDirs), Lines{"a/"});
   EXPECT_EQ(Count(fs.Listed(), "/R/a/d/"), 0);
 }

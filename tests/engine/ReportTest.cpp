@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,7 +61,8 @@ void AddExampleTrees(FakeFileSystem& fs) {
 // One section of a report: its heading block, then the records or the fixed line.
 std::string Section(const std::string& heading, const std::string& records) {
   std::string text = CrLfLines({"", "--------------------  " + heading, "", "", ""});
-  if (records.empty()) return text + CrLfLines({std::string(28, ' ') + "NO " + heading + " FOUND", ""});
+  if (records.empty())
+    return text + CrLfLines({std::string(28, ' ') + "NO " + heading + " FOUND", ""});
   return text + records;
 }
 
@@ -176,10 +177,10 @@ TEST_F(ReportTest, FailedSaveNamesTheReasonAndLosesNothing) {
   struct Case {
     std::string dest, dir, reason;
   };
-  for (const Case& c : std::vector<Case>{
-           {out / "missing/report.txt", out / "missing", "No such file or directory"},
-           {out / "plain/report.txt", out / "plain", "Not a directory"},
-           {out / "taken.txt", out.Path(), "Is a directory"}}) {
+  for (const Case& c :
+       std::vector<Case>{{out / "missing/report.txt", out / "missing", "No such file or directory"},
+                         {out / "plain/report.txt", out / "plain", "Not a directory"},
+                         {out / "taken.txt", out.Path(), "Is a directory"}}) {
     std::string message = SaveReport(S, c.dest);
     EXPECT_NE(message.find(c.reason), std::string::npos) << c.dest << ": " << message;
     EXPECT_NE(message.find(c.dir), std::string::npos) << c.dest << ": " << message;
@@ -190,17 +191,22 @@ TEST_F(ReportTest, FailedSaveNamesTheReasonAndLosesNothing) {
   EXPECT_FALSE(Exists(out / "missing"));
 }
 
-TEST_F(ReportTest, SaveIntoAReadOnlyDirectoryFailsAndKeepsTheOldFile) {
+TEST_F(ReportTest, SaveOntoWhatMayNotBeWrittenFailsAndKeepsTheOldFile) {
   if (geteuid() == 0) GTEST_SKIP() << "permissions do not restrict root";
   RunExample();
   test::MakeDir(out / "ro");
   WriteFile(out / "ro/report.txt", "older");
+  WriteFile(out / "readonly.txt", "older");
   ASSERT_EQ(chmod((out / "ro").c_str(), 0555), 0);
-  std::string message = SaveReport(S, out / "ro/report.txt");
+  ASSERT_EQ(chmod((out / "readonly.txt").c_str(), 0444), 0);
+  for (const std::string& dest : {out / "ro/report.txt", out / "readonly.txt"}) {
+    std::string message = SaveReport(S, dest);
+    EXPECT_NE(message.find("Permission denied"), std::string::npos) << message;
+    EXPECT_NE(message.find(dest), std::string::npos) << message;
+    EXPECT_EQ(ReadFile(dest), "older");
+    EXPECT_EQ(ReadFile(ReportPath(S)), kExampleReport);
+  }
   chmod((out / "ro").c_str(), 0755);
-  EXPECT_NE(message.find("Permission denied"), std::string::npos) << message;
-  EXPECT_EQ(ReadFile(out / "ro/report.txt"), "older");
-  EXPECT_EQ(ReadFile(ReportPath(S)), kExampleReport);
 }
 
 std::vector<std::string> Names(const std::string& dir) {

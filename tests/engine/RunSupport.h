@@ -46,7 +46,8 @@ inline void MakeExampleTree1(const std::string& root) {
 inline void AddDirs(FakeFileSystem& fs, const std::string& root,
                     const std::vector<std::string>& dirs) {
   fs.AddDir(root);
-  for (const auto& dir : dirs) fs.AddDir(root + dir);
+  for (const auto& dir : dirs)
+    fs.AddDir(root + dir);
 }
 
 // A table from (Name, Data) pairs in table order; an empty Name is a level marker.
@@ -63,7 +64,8 @@ inline EntryTable MakeTable(std::initializer_list<std::pair<std::string, int64_t
 // "Name Data" for every entry, markers as " Data".
 inline std::vector<std::string> Contents(const EntryTable& table) {
   std::vector<std::string> out;
-  for (const EntryRec& entry : table) out.push_back(entry.Name + " " + std::to_string(entry.Data));
+  for (const EntryRec& entry : table)
+    out.push_back(entry.Name + " " + std::to_string(entry.Data));
   return out;
 }
 
