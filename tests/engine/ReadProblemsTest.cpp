@@ -224,5 +224,21 @@ TEST(ReadProblems, EveryRunStartsWithoutTheProblemsOfTheLast) {
   EXPECT_EQ(fix.Front.Problems.size(), 2 * kUnknownProblems.size());
 }
 
+TEST(ReadProblems, ErrorFileThatCannotBeCreatedEndsTheRunBeforeAnyListing) {
+  FakeFileSystem fs;
+  AddTrees(fs);
+  SessionFixture fix(fs);
+  test::MakeDir(fix.S.WorkDir + "/2");
+  StartRun(fix.S, "/R/", "/S/");
+
+  EXPECT_EQ(fix.S.ReadProblems, (Problems{{fix.S.WorkDir + "/2", "Is a directory"}}));
+  EXPECT_EQ(fix.Front.Problems, fix.S.ReadProblems);
+  EXPECT_TRUE(fs.Listed().empty());
+  EXPECT_EQ(fix.Front.Boxes[2], "NO FILE MISSING ERRORS FOUND");
+  EXPECT_EQ(fix.Front.Log.back(), "SetFinishedCommands");
+  EXPECT_EQ(fix.S.Progress, 500.0f);
+  EXPECT_FALSE(fix.S.RunActive);
+}
+
 }  // namespace
 }  // namespace vantrel
