@@ -15,6 +15,7 @@ class CountingFileSystem : public FileSystem {
   void WillList(const std::string& dirPath, ListDetail detail) override {
     inner_.WillList(dirPath, detail);
   }
+  int PrefetchWindow() const override { return inner_.PrefetchWindow(); }
   int64_t EntriesSeen() const { return entries_; }
 
  private:

@@ -1,5 +1,6 @@
 #include "DirectoryScan.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -21,6 +22,35 @@ bool LoopsBack(const EntryTable& Table, const std::vector<DirIdentity>& identiti
     if (identities[static_cast<size_t>(k)] == identity) return true;
   }
   return identities[0] == identity;
+}
+
+// The full path of entry Index, built without yielding: for announcing listings ahead.
+std::string FullPath(const EntryTable& Table, const std::string& Root, int32_t Index) {
+  std::vector<const std::string*> names{&Table[Index].Name};
+  for (int64_t k = Table[Index].Data; k != 0; k = Table[static_cast<int32_t>(k)].Data) {
+    names.push_back(&Table[static_cast<int32_t>(k)].Name);
+  }
+  std::string path = Root;
+  for (auto name = names.rbegin(); name != names.rend(); ++name) {
+    path += **name;
+    path += '/';
+  }
+  return path;
+}
+
+// Announces the directories of the level being listed that come after the cursor, up to
+// the file system's window; the level ends at lastMarker. hinted is the last one announced.
+void AnnounceAhead(Session& S, const EntryTable& Table, const std::string& Root,
+                   int32_t cursor, int32_t lastMarker, int32_t& hinted) {
+  int window = S.FS.PrefetchWindow();
+  // Announced in batches, so that the reading threads are woken seldom.
+  if (window == 0 || hinted - cursor >= window / 2) return;
+  for (int32_t k = std::max(hinted + 1, cursor); k < lastMarker && k <= cursor + window; ++k) {
+    hinted = k;
+    if (Table[k].State == ReadState::Read) {
+      S.FS.WillList(FullPath(Table, Root, k), ListDetail::KindsOnly);
+    }
+  }
 }
 
 }  // namespace
@@ -52,6 +82,7 @@ void BuildDirTable(Session& S, EntryTable& Table, const std::string& Root, int32
   bool haveParent = false;
   // Identity of every directory listed so far, by table index; 0 is the root.
   std::vector<DirIdentity> identities(1);
+  int32_t hinted = 0;
 
   for (;;) {
     // Step 1: list the cursor's directory. An entry whose type could not be read is not
@@ -157,6 +188,7 @@ void BuildDirTable(Session& S, EntryTable& Table, const std::string& Root, int32
     // Step 9.
     listPath += Table[cursor].Name;
     listPath += '/';
+    AnnounceAhead(S, Table, Root, cursor, lastMarker, hinted);
   }
 }
 

@@ -48,6 +48,9 @@ class FileSystem {
   // Says that DirPath will be listed soon, in the order of these calls; an implementation may
   // start on it early. Listings still come back exactly as List would give them.
   virtual void WillList(const std::string& /*dirPath*/, ListDetail /*detail*/) {}
+
+  // How many listings ahead are worth announcing with WillList; 0 when none are.
+  virtual int PrefetchWindow() const { return 0; }
 };
 
 // The real file system through POSIX calls. Paths longer than the system accepts are opened

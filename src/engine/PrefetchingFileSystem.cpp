@@ -1,0 +1,94 @@
+#include "PrefetchingFileSystem.h"
+
+#include <algorithm>
+
+namespace vantrel {
+
+int DefaultJobs() {
+  unsigned cores = std::thread::hardware_concurrency();
+  return static_cast<int>(std::clamp(cores, 1u, 16u));
+}
+
+PrefetchingFileSystem::PrefetchingFileSystem(FileSystem& inner, int threads) : inner_(inner) {
+  for (int k = 0; k < threads; ++k) workers_.emplace_back([this] { Work(); });
+}
+
+PrefetchingFileSystem::~PrefetchingFileSystem() {
+  {
+    std::lock_guard lock(mutex_);
+    closing_ = true;
+  }
+  queued_.notify_all();
+  for (std::thread& worker : workers_) worker.join();
+}
+
+void PrefetchingFileSystem::WillList(const std::string& dirPath, ListDetail detail) {
+  if (workers_.empty()) return;
+  auto job = std::make_shared<Job>();
+  job->path = dirPath;
+  job->detail = detail;
+  bool wake;
+  {
+    std::lock_guard lock(mutex_);
+    waiting_.push_back(job);
+    announced_.emplace(dirPath, job);
+    wake = idle_ > 0;
+  }
+  // Waking a thread costs more than a small listing; a busy thread takes the job anyway.
+  if (wake) queued_.notify_one();
+}
+
+Listing PrefetchingFileSystem::List(const std::string& dirPath, ListDetail detail) {
+  std::shared_ptr<Job> job;
+  {
+    std::unique_lock lock(mutex_);
+    auto [first, last] = announced_.equal_range(dirPath);
+    for (auto it = first; it != last; ++it) {
+      if (it->second->detail == detail) {
+        job = it->second;
+        announced_.erase(it);
+        break;
+      }
+    }
+    if (job) {
+      // Not started yet: take it off the queue and list it here rather than wait.
+      auto queuedAt = std::find(waiting_.begin(), waiting_.end(), job);
+      if (queuedAt != waiting_.end()) {
+        waiting_.erase(queuedAt);
+        job.reset();
+      } else {
+        runWaiting_ = true;
+        finished_.wait(lock, [&] { return job->done; });
+        runWaiting_ = false;
+        return std::move(job->result);
+      }
+    }
+  }
+  return inner_.List(dirPath, detail);
+}
+
+void PrefetchingFileSystem::Work() {
+  for (;;) {
+    std::shared_ptr<Job> job;
+    {
+      std::unique_lock lock(mutex_);
+      ++idle_;
+      queued_.wait(lock, [&] { return closing_ || !waiting_.empty(); });
+      --idle_;
+      if (closing_) return;
+      job = waiting_.front();
+      waiting_.pop_front();
+    }
+    Listing result = inner_.List(job->path, job->detail);
+    bool wake;
+    {
+      std::lock_guard lock(mutex_);
+      job->result = std::move(result);
+      job->done = true;
+      wake = runWaiting_;
+    }
+    if (wake) finished_.notify_all();
+  }
+}
+
+}  // namespace vantrel

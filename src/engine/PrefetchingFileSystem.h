@@ -1,0 +1,60 @@
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "FileSystem.h"
+
+namespace vantrel {
+
+// Lists directories ahead of the run on a few threads of its own. The run says which
+// directories it will list, in order (WillList); List then hands over the listing made
+// ahead, or makes it on the spot when none was asked for. Every listing is exactly what the
+// wrapped file system gives, so the run, its records and its problems stay the same; only
+// the waiting for the disk is done in parallel.
+class PrefetchingFileSystem : public FileSystem {
+ public:
+  PrefetchingFileSystem(FileSystem& inner, int threads);
+  ~PrefetchingFileSystem() override;
+  PrefetchingFileSystem(const PrefetchingFileSystem&) = delete;
+  PrefetchingFileSystem& operator=(const PrefetchingFileSystem&) = delete;
+
+  Listing List(const std::string& dirPath, ListDetail detail) override;
+  void WillList(const std::string& dirPath, ListDetail detail) override;
+
+  // Enough listings ahead to keep every thread busy, few enough to keep the memory they hold
+  // small.
+  int PrefetchWindow() const override { return static_cast<int>(workers_.size()) * 32; }
+
+ private:
+  struct Job {
+    std::string path;
+    ListDetail detail;
+    bool done = false;
+    Listing result;
+  };
+
+  void Work();
+
+  FileSystem& inner_;
+  std::mutex mutex_;
+  std::condition_variable queued_;
+  std::condition_variable finished_;
+  std::deque<std::shared_ptr<Job>> waiting_;
+  std::unordered_multimap<std::string, std::shared_ptr<Job>> announced_;
+  bool closing_ = false;
+  int idle_ = 0;             // threads waiting for work
+  bool runWaiting_ = false;  // the run waits for a listing still being made
+  std::vector<std::thread> workers_;
+};
+
+// The number of threads to read with when none is given: one per core, within reason.
+int DefaultJobs();
+
+}  // namespace vantrel

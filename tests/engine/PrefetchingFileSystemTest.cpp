@@ -1,0 +1,92 @@
+// Reading ahead on threads must not change a single byte of what a run produces.
+
+#include "PrefetchingFileSystem.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <random>
+
+#include "ComparisonRun.h"
+#include "Report.h"
+#include "TestSupport.h"
+
+namespace vantrel::test {
+namespace {
+
+// A random tree on disk; the second tree is built from the same seed with a few changes.
+void Grow(const std::string& path, int depth, std::mt19937& random, bool second) {
+  MakeDir(path);
+  int files = random() % 6;
+  for (int k = 0; k < files; ++k) {
+    int64_t length = random() % 50;
+    if (second && random() % 25 == 0) length += 1;
+    if (second && random() % 30 == 0) continue;
+    MakeSparseFile(path + "/f" + std::to_string(k) + (k % 2 ? ".TXT" : ".txt"), length);
+  }
+  if (second && random() % 40 == 0) MakeSparseFile(path + "/extra", 3);
+  if (depth == 0) return;
+  int dirs = random() % 5;
+  for (int k = 0; k < dirs; ++k) {
+    bool drop = second && random() % 20 == 0;
+    std::string name = (k % 3 ? "src" : "Lib") + std::to_string(k % 2);
+    if (!drop) Grow(path + "/" + name, depth - 1, random, second);
+  }
+}
+
+struct Outcome {
+  std::string report;
+  std::vector<ReadProblem> problems;
+};
+
+Outcome Compare(FileSystem& fs, const std::string& a, const std::string& b) {
+  SessionFixture f(fs);
+  f.S.RootPath1 = a;
+  f.S.RootPath2 = b;
+  RunComparison(f.S);
+  FinishComparison(f.S);
+  EXPECT_EQ(BuildReport(f.S), "");
+  return {ReadFile(ReportPath(f.S)), f.S.ReadProblems};
+}
+
+TEST(PrefetchingFileSystemTest, RunsGiveTheSameBytesAsReadingOnOneThread) {
+  for (int seed = 1; seed <= 6; ++seed) {
+    TempDir temp;
+    std::mt19937 first(seed);
+    std::mt19937 second(seed);
+    Grow(temp / "a", 4, first, false);
+    Grow(temp / "b", 4, second, true);
+    // A link back up the tree is a read problem, met by whichever thread lists it.
+    ASSERT_EQ(symlink("..", (temp / "a/up").c_str()), 0);
+
+    PosixFileSystem disk;
+    Outcome alone = Compare(disk, temp / "a/", temp / "b/");
+    for (int threads : {1, 3, 8}) {
+      PrefetchingFileSystem ahead(disk, threads);
+      Outcome together = Compare(ahead, temp / "a/", temp / "b/");
+      ASSERT_EQ(together.report, alone.report) << "seed " << seed << ", threads " << threads;
+      ASSERT_EQ(together.problems, alone.problems);
+    }
+    EXPECT_EQ(alone.problems.size(), 1u);
+  }
+}
+
+TEST(PrefetchingFileSystemTest, ListingsNotAnnouncedOrAnnouncedTwiceStillComeBack) {
+  TempDir temp;
+  MakeDir(temp / "d");
+  WriteFile(temp / "d/x", "12345");
+  PosixFileSystem disk;
+  PrefetchingFileSystem ahead(disk, 2);
+  ahead.WillList(temp / "d/", ListDetail::FileLengths);
+  ahead.WillList(temp / "d/", ListDetail::FileLengths);
+  for (int k = 0; k < 3; ++k) {
+    Listing listing = ahead.List(temp / "d/", ListDetail::FileLengths);
+    ASSERT_EQ(listing.Error, 0);
+    ASSERT_EQ(listing.Entries.size(), 3u);  // ".", ".." and x
+  }
+  Listing missing = ahead.List(temp / "nowhere/", ListDetail::FileLengths);
+  EXPECT_EQ(missing.Error, ENOENT);
+}
+
+}  // namespace
+}  // namespace vantrel::test
