@@ -82,12 +82,14 @@ TEST_F(PosixFileSystemTest, ListingReportsKindsAndDotEntries) {
   MakeDir(dir + "sub");
   ASSERT_EQ(symlink("sub", (dir + "dirlink").c_str()), 0);
 
-  for (ListDetail detail : {ListDetail::Lengths, ListDetail::KindsOnly}) {
+  for (ListDetail detail : {ListDetail::Lengths, ListDetail::KindsOnly, ListDetail::FileLengths}) {
     Listing listing = fs.List(dir, detail);
     ASSERT_EQ(listing.Error, 0);
     std::vector<std::pair<std::string, EntryKind>> kinds;
-    for (const auto& entry : listing.Entries)
+    for (const auto& entry : listing.Entries) {
       kinds.emplace_back(entry.Name, entry.Kind);
+      if (entry.Name == "file" && detail != ListDetail::KindsOnly) EXPECT_EQ(entry.Length, 3);
+    }
     std::sort(kinds.begin(), kinds.end());
     EXPECT_EQ(kinds,
               (std::vector<std::pair<std::string, EntryKind>>{{".", EntryKind::Directory},
@@ -108,6 +110,7 @@ TEST_F(PosixFileSystemTest, IdentityFollowsLinksToDirectories) {
   ASSERT_EQ(stat((dir + "sub").c_str(), &st), 0);
 
   EXPECT_EQ(sub, (DirIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)}));
+  EXPECT_EQ(fs.List(dir + "sub/", ListDetail::Lengths).Identity, sub);
   EXPECT_EQ(fs.List(dir + "dirlink/", ListDetail::KindsOnly).Identity, sub);
   EXPECT_NE(fs.List(dir + "other/", ListDetail::KindsOnly).Identity, sub);
 }
