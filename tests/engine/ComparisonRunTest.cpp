@@ -157,26 +157,29 @@ TEST_F(ComparisonRunTest, IdenticalTreesOnDiskFindNothing) {
   test::MakeDir(disk / "S");
   test::MakeExampleTree1(disk / "R/");
   test::MakeExampleTree1(disk / "S/");
-  PosixFileSystem posix;
-  SessionFixture real(posix);
-  StartRun(real.S, disk / "R/", disk / "S/");
+  for (int threads : {0, 4}) {
+    SCOPED_TRACE(threads);
+    test::DiskFileSystem reader(threads);
+    SessionFixture real(reader.Get());
+    StartRun(real.S, disk / "R/", disk / "S/");
 
-  EXPECT_EQ(real.Front.Log,
-            (Lines{"ShowReadingPhase", "ShowComparingPhase", "EnableMainWindow",
-                   "SetStatusText 2 Idle", "EnableMainWindow focus", "UnloadProgressWindow",
-                   "SetBoxText 3 NO FILE SIZE ERRORS FOUND",
-                   "SetBoxText 1 NO DIRECTORY MISSING ERRORS FOUND",
-                   "SetBoxText 2 NO FILE MISSING ERRORS FOUND", "SetFinishedCommands"}));
-  for (int kind = 1; kind <= 3; ++kind)
-    EXPECT_EQ(real.ErrorFile(kind), "") << kind;
-  Lines matched = Strings(real.S.MatchedDirs);
-  ASSERT_EQ(matched.size(), 7u);
-  EXPECT_EQ(Lines(matched.begin(), matched.begin() + 3), (Lines{"app/", "docs/", "lib/"}));
-  EXPECT_EQ(std::set<std::string>(matched.begin() + 3, matched.end()),
-            (std::set<std::string>{"app/res/", "app/src/", "lib/src/", "app/src/util/"}));
-  EXPECT_EQ(matched.back(), "app/src/util/");
-  EXPECT_EQ(real.S.Progress, 500.0f);
-  EXPECT_FALSE(real.S.RunActive);
+    EXPECT_EQ(real.Front.Log,
+              (Lines{"ShowReadingPhase", "ShowComparingPhase", "EnableMainWindow",
+                     "SetStatusText 2 Idle", "EnableMainWindow focus", "UnloadProgressWindow",
+                     "SetBoxText 3 NO FILE SIZE ERRORS FOUND",
+                     "SetBoxText 1 NO DIRECTORY MISSING ERRORS FOUND",
+                     "SetBoxText 2 NO FILE MISSING ERRORS FOUND", "SetFinishedCommands"}));
+    for (int kind = 1; kind <= 3; ++kind)
+      EXPECT_EQ(real.ErrorFile(kind), "") << kind;
+    Lines matched = Strings(real.S.MatchedDirs);
+    ASSERT_EQ(matched.size(), 7u);
+    EXPECT_EQ(Lines(matched.begin(), matched.begin() + 3), (Lines{"app/", "docs/", "lib/"}));
+    EXPECT_EQ(std::set<std::string>(matched.begin() + 3, matched.end()),
+              (std::set<std::string>{"app/res/", "app/src/", "lib/src/", "app/src/util/"}));
+    EXPECT_EQ(matched.back(), "app/src/util/");
+    EXPECT_EQ(real.S.Progress, 500.0f);
+    EXPECT_FALSE(real.S.RunActive);
+  }
 }
 
 // Progress seen at the yields of a run on two roots with n directories d1..dn each.
@@ -332,31 +335,34 @@ TEST(ComparisonRunRepeat, SecondRunOnDiskReportsExactlyWhatTheFirstDid) {
   test::TempDir disk;
   MakeTree(disk / "R/", kMixed1);
   MakeTree(disk / "S/", kMixed2);
-  PosixFileSystem posix;
-  SessionFixture fix(posix);
-  Session& S = fix.S;
+  for (int threads : {0, 4}) {
+    SCOPED_TRACE(threads);
+    test::DiskFileSystem reader(threads);
+    SessionFixture fix(reader.Get());
+    Session& S = fix.S;
 
-  StartRun(S, disk / "R/", disk / "S/");
-  Lines first;
-  for (int kind = 1; kind <= 3; ++kind)
-    first.push_back(fix.ErrorFile(kind));
-  Lines matched = Strings(S.MatchedDirs);
-  EXPECT_EQ(matched, (Lines{"m/", "n/"}));
-  EXPECT_EQ(MissingRecords(first[0]).size(), 2u);
-  EXPECT_EQ(MissingRecords(first[1]).size(), 5u);
+    StartRun(S, disk / "R/", disk / "S/");
+    Lines first;
+    for (int kind = 1; kind <= 3; ++kind)
+      first.push_back(fix.ErrorFile(kind));
+    Lines matched = Strings(S.MatchedDirs);
+    EXPECT_EQ(matched, (Lines{"m/", "n/"}));
+    EXPECT_EQ(MissingRecords(first[0]).size(), 2u);
+    EXPECT_EQ(MissingRecords(first[1]).size(), 5u);
 
-  // New Session with no run active, then the same selection again.
-  S.FreshStart = true;
-  ResetSession(S);
-  StartRun(S, disk / "R/", disk / "S/");
-  for (int kind = 1; kind <= 3; ++kind)
-    EXPECT_EQ(fix.ErrorFile(kind), first[kind - 1]) << kind;
-  EXPECT_EQ(Strings(S.MatchedDirs), matched);
-  EXPECT_EQ(S.MatchedDirCount, 2);
-  EXPECT_EQ(S.DirMissingCount, 2);
-  EXPECT_EQ(S.FileMissingCount, 5);
-  EXPECT_EQ(S.SizeErrorCount, 2);
-  EXPECT_EQ(S.Progress, 500.0f);
+    // New Session with no run active, then the same selection again.
+    S.FreshStart = true;
+    ResetSession(S);
+    StartRun(S, disk / "R/", disk / "S/");
+    for (int kind = 1; kind <= 3; ++kind)
+      EXPECT_EQ(fix.ErrorFile(kind), first[kind - 1]) << kind;
+    EXPECT_EQ(Strings(S.MatchedDirs), matched);
+    EXPECT_EQ(S.MatchedDirCount, 2);
+    EXPECT_EQ(S.DirMissingCount, 2);
+    EXPECT_EQ(S.FileMissingCount, 5);
+    EXPECT_EQ(S.SizeErrorCount, 2);
+    EXPECT_EQ(S.Progress, 500.0f);
+  }
 }
 
 }  // namespace

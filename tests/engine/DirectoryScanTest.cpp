@@ -229,32 +229,35 @@ TEST(DirectoryScanOnDisk, SameTreeGivesTheSameTable) {
   std::string root = disk.Path() + "/R/";
   test::MakeDir(disk.Path() + "/R");
   test::MakeExampleTree1(root);
-  PosixFileSystem posix;
-  SessionFixture fix(posix);
-  EntryTable table, files;
-  int32_t dirCount = 0, firstMarker = 0, fileCount = 0;
-  BuildDirTable(fix.S, table, root, dirCount, firstMarker, files, fileCount);
+  for (int threads : {0, 4}) {
+    SCOPED_TRACE(threads);
+    test::DiskFileSystem reader(threads);
+    SessionFixture fix(reader.Get());
+    EntryTable table, files;
+    int32_t dirCount = 0, firstMarker = 0, fileCount = 0;
+    BuildDirTable(fix.S, table, root, dirCount, firstMarker, files, fileCount);
 
-  ASSERT_EQ(dirCount, 10);
-  EXPECT_EQ(firstMarker, 4);
-  Levels levels = LevelsOf(fix.S, table);
-  EXPECT_EQ(levels.markers, (std::vector<int32_t>{4, 8, 10}));
-  EXPECT_EQ(table[4].Data, 8);
-  EXPECT_EQ(table[8].Data, 10);
-  EXPECT_EQ(table[10].Data, 0);
-  ASSERT_EQ(levels.paths.size(), 3u);
-  EXPECT_EQ(levels.paths[0], (std::set<std::string>{"app/", "docs/", "lib/"}));
-  EXPECT_EQ(levels.paths[1], (std::set<std::string>{"app/res/", "app/src/", "lib/src/"}));
-  EXPECT_EQ(levels.paths[2], (std::set<std::string>{"app/src/util/"}));
-  // Level 1 has distinct names, so its order does not depend on the disk's.
-  EXPECT_EQ(table[1].Name, "app");
-  EXPECT_EQ(table[2].Name, "docs");
-  EXPECT_EQ(table[3].Name, "lib");
-  for (int32_t i = 5; i < 7; ++i)
-    EXPECT_LE(TextCompare(table[i].Name, table[i + 1].Name), 0);
-  EXPECT_EQ(Contents(files), (std::vector<std::string>{"A.txt 20", "b.txt 10"}));
-  EXPECT_EQ(fileCount, 2);
-  EXPECT_TRUE(fix.S.ReadProblems.empty());
+    ASSERT_EQ(dirCount, 10);
+    EXPECT_EQ(firstMarker, 4);
+    Levels levels = LevelsOf(fix.S, table);
+    EXPECT_EQ(levels.markers, (std::vector<int32_t>{4, 8, 10}));
+    EXPECT_EQ(table[4].Data, 8);
+    EXPECT_EQ(table[8].Data, 10);
+    EXPECT_EQ(table[10].Data, 0);
+    ASSERT_EQ(levels.paths.size(), 3u);
+    EXPECT_EQ(levels.paths[0], (std::set<std::string>{"app/", "docs/", "lib/"}));
+    EXPECT_EQ(levels.paths[1], (std::set<std::string>{"app/res/", "app/src/", "lib/src/"}));
+    EXPECT_EQ(levels.paths[2], (std::set<std::string>{"app/src/util/"}));
+    // Level 1 has distinct names, so its order does not depend on the disk's.
+    EXPECT_EQ(table[1].Name, "app");
+    EXPECT_EQ(table[2].Name, "docs");
+    EXPECT_EQ(table[3].Name, "lib");
+    for (int32_t i = 5; i < 7; ++i)
+      EXPECT_LE(TextCompare(table[i].Name, table[i + 1].Name), 0);
+    EXPECT_EQ(Contents(files), (std::vector<std::string>{"A.txt 20", "b.txt 10"}));
+    EXPECT_EQ(fileCount, 2);
+    EXPECT_TRUE(fix.S.ReadProblems.empty());
+  }
 }
 
 }  // namespace

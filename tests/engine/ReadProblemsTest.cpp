@@ -114,14 +114,17 @@ TEST(ReadProblems, LinkLoopOnDisk) {
   test::MakeDir(s + "a/loop/deeper");
   test::WriteFile(s + "a/f", "same");
   test::WriteFile(s + "a/loop/g", "only in tree 2");
-  PosixFileSystem posix;
-  SessionFixture fix(posix);
-  StartRun(fix.S, r, s);
+  for (int threads : {0, 4}) {
+    SCOPED_TRACE(threads);
+    test::DiskFileSystem reader(threads);
+    SessionFixture fix(reader.Get());
+    StartRun(fix.S, r, s);
 
-  EXPECT_EQ(fix.S.ReadProblems, (Problems{{r + "a/loop/", "Too many levels of symbolic links"}}));
-  for (int kind = 1; kind <= 3; ++kind)
-    EXPECT_EQ(fix.ErrorFile(kind), "") << kind;
-  EXPECT_EQ(Strings(fix.S.MatchedDirs), Lines{"a/"});
+    EXPECT_EQ(fix.S.ReadProblems, (Problems{{r + "a/loop/", "Too many levels of symbolic links"}}));
+    for (int kind = 1; kind <= 3; ++kind)
+      EXPECT_EQ(fix.ErrorFile(kind), "") << kind;
+    EXPECT_EQ(Strings(fix.S.MatchedDirs), Lines{"a/"});
+  }
 }
 
 TEST(ReadProblems, UnreadableDirectoryOnDisk) {
@@ -135,17 +138,20 @@ TEST(ReadProblems, UnreadableDirectoryOnDisk) {
     test::WriteFile(root + "a/file" + (root == r ? "1" : "2"), "x");
     test::MakeDir(root + "b");
   }
-  ASSERT_EQ(chmod((r + "a").c_str(), 0), 0);
-  PosixFileSystem posix;
-  SessionFixture fix(posix);
-  StartRun(fix.S, r, s);
-  chmod((r + "a").c_str(), 0755);
+  for (int threads : {0, 4}) {
+    SCOPED_TRACE(threads);
+    ASSERT_EQ(chmod((r + "a").c_str(), 0), 0);
+    test::DiskFileSystem reader(threads);
+    SessionFixture fix(reader.Get());
+    StartRun(fix.S, r, s);
+    chmod((r + "a").c_str(), 0755);
 
-  EXPECT_EQ(fix.S.ReadProblems, (Problems{{r + "a/", "Permission denied"}}));
-  EXPECT_EQ(fix.Front.Problems, fix.S.ReadProblems);
-  for (int kind = 1; kind <= 3; ++kind)
-    EXPECT_EQ(fix.ErrorFile(kind), "") << kind;
-  EXPECT_EQ(Strings(fix.S.MatchedDirs), Lines{"b/"});
+    EXPECT_EQ(fix.S.ReadProblems, (Problems{{r + "a/", "Permission denied"}}));
+    EXPECT_EQ(fix.Front.Problems, fix.S.ReadProblems);
+    for (int kind = 1; kind <= 3; ++kind)
+      EXPECT_EQ(fix.ErrorFile(kind), "") << kind;
+    EXPECT_EQ(Strings(fix.S.MatchedDirs), Lines{"b/"});
+  }
 }
 
 TEST(ReadProblems, UnreadableRootEndsTheRunWithNothingCompared) {
