@@ -88,7 +88,9 @@ TEST_F(PosixFileSystemTest, ListingReportsKindsAndDotEntries) {
     std::vector<std::pair<std::string, EntryKind>> kinds;
     for (const auto& entry : listing.Entries) {
       kinds.emplace_back(entry.Name, entry.Kind);
-      if (entry.Name == "file" && detail != ListDetail::KindsOnly) EXPECT_EQ(entry.Length, 3);
+      if (entry.Name == "file" && detail != ListDetail::KindsOnly) {
+        EXPECT_EQ(entry.Length, 3);
+      }
     }
     std::sort(kinds.begin(), kinds.end());
     EXPECT_EQ(kinds,
