@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <array>
 #include <cstring>
+#include <string_view>
 
 #include "FileSystem.h"
 
@@ -48,6 +50,73 @@ int OpenDirectory(const std::string& path) {
   return fd;
 }
 
+// Directories near the last ones listed, kept open so that a listing can be opened relative
+// to its parent instead of walking its whole path from "/" again. Directories are listed
+// level by level, so the next one is mostly a sibling of the last. Per thread, for the
+// threads that read ahead.
+class Anchors {
+ public:
+  ~Anchors() {
+    for (Anchor& anchor : anchors_) {
+      if (anchor.fd >= 0) close(anchor.fd);
+    }
+  }
+
+  // Opens dirPath for listing, relative to the nearest anchor when there is one.
+  int Open(const std::string& dirPath) {
+    size_t parentEnd = ParentEnd(dirPath);
+    if (parentEnd != std::string::npos) {
+      std::string_view parent(dirPath.data(), parentEnd);
+      Anchor* anchor = Find(parent);
+      if (!anchor) anchor = Add(std::string(parent));
+      if (anchor) {
+        std::string name = dirPath.substr(parentEnd, dirPath.size() - parentEnd - 1);
+        if (name.size() < NAME_MAX + 1) return openat(anchor->fd, name.c_str(), kOpenDir);
+      }
+    }
+    return OpenDirectory(dirPath);
+  }
+
+ private:
+  struct Anchor {
+    std::string path;  // ending in "/"
+    int fd = -1;
+    uint64_t used = 0;
+  };
+
+  // Where the last name of an absolute directory path ending in "/" begins.
+  static size_t ParentEnd(const std::string& dirPath) {
+    if (dirPath.size() < 3 || dirPath[0] != '/' || dirPath.back() != '/') return std::string::npos;
+    size_t slash = dirPath.rfind('/', dirPath.size() - 2);
+    return slash == std::string::npos ? slash : slash + 1;
+  }
+
+  Anchor* Find(std::string_view path) {
+    for (Anchor& anchor : anchors_) {
+      if (anchor.fd >= 0 && anchor.path == path) {
+        anchor.used = ++clock_;
+        return &anchor;
+      }
+    }
+    return nullptr;
+  }
+
+  Anchor* Add(std::string path) {
+    int fd = path.size() < PATH_MAX ? open(path.c_str(), kWalkDir) : -1;
+    if (fd < 0) return nullptr;
+    Anchor* oldest = &anchors_[0];
+    for (Anchor& anchor : anchors_) {
+      if (anchor.used < oldest->used) oldest = &anchor;
+    }
+    if (oldest->fd >= 0) close(oldest->fd);
+    *oldest = {std::move(path), fd, ++clock_};
+    return oldest;
+  }
+
+  std::array<Anchor, 8> anchors_;
+  uint64_t clock_ = 0;
+};
+
 bool Plain(unsigned char type) {
   return type == DT_REG || type == DT_FIFO || type == DT_CHR || type == DT_BLK ||
          type == DT_SOCK;
@@ -84,7 +153,8 @@ std::string ErrorText(int error) {
 
 Listing PosixFileSystem::List(const std::string& dirPath, ListDetail detail) {
   Listing listing;
-  int fd = OpenDirectory(dirPath);
+  static thread_local Anchors anchors;
+  int fd = anchors.Open(dirPath);
   if (fd < 0) {
     listing.Error = errno;
     return listing;
