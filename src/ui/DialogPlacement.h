@@ -5,7 +5,9 @@
 class QWidget;
 
 // The dialogs are laid out in twips, 15 to a device-independent pixel.
-constexpr int TwipsToPixels(int twips) { return twips / 15; }
+constexpr int TwipsToPixels(int twips) {
+  return twips / 15;
+}
 
 constexpr QRect TwipsRect(int left, int top, int width, int height) {
   return QRect(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width),

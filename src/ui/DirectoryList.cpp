@@ -23,7 +23,8 @@ constexpr int kLevelRole = Qt::UserRole + 1;
 constexpr int kIndentPerLevel = 7;
 
 QByteArray WithoutTrailingSlash(QByteArray path) {
-  while (path.size() > 1 && path.endsWith('/')) path.chop(1);
+  while (path.size() > 1 && path.endsWith('/'))
+    path.chop(1);
   return path;
 }
 
@@ -67,9 +68,8 @@ Subdirectories ListSubdirectories(const QByteArray& directory) {
     if (isDirectory) result.Names.push_back(name);
   }
   closedir(dir);
-  std::sort(result.Names.begin(), result.Names.end(), [](const auto& a, const auto& b) {
-    return vantrel::TextCompare(a, b) < 0;
-  });
+  std::sort(result.Names.begin(), result.Names.end(),
+            [](const auto& a, const auto& b) { return vantrel::TextCompare(a, b) < 0; });
   return result;
 }
 
@@ -162,8 +162,7 @@ void DirectoryList::mouseDoubleClickEvent(QMouseEvent* event) {
   QListWidget::mouseDoubleClickEvent(event);
 }
 
-void DirectoryList::AddLine(const QString& text, const QByteArray& path, int level,
-                            bool opened) {
+void DirectoryList::AddLine(const QString& text, const QByteArray& path, int level, bool opened) {
   auto* line = new QListWidgetItem(
       style()->standardIcon(opened ? QStyle::SP_DirOpenIcon : QStyle::SP_DirClosedIcon), text,
       this);
@@ -197,13 +196,12 @@ void DirectoryList::Fill() {
   }
   if (listingError_ != 0) {
     auto* note = new QListWidgetItem(
-        tr("Cannot be read: %1").arg(QString::fromLocal8Bit(std::strerror(listingError_))),
-        this);
+        tr("Cannot be read: %1").arg(QString::fromLocal8Bit(std::strerror(listingError_))), this);
     note->setFlags(Qt::NoItemFlags);
     note->setData(kLevelRole, level + 1);
-    note->setToolTip(tr("%1 cannot be read: %2")
-                         .arg(QFile::decodeName(path_),
-                              QString::fromLocal8Bit(std::strerror(listingError_))));
+    note->setToolTip(
+        tr("%1 cannot be read: %2")
+            .arg(QFile::decodeName(path_), QString::fromLocal8Bit(std::strerror(listingError_))));
   }
   setCurrentItem(current);
   // As much of the path above as fits, and the subdirectories below it.

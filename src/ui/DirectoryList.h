@@ -50,4 +50,3 @@ class DirectoryList : public QListWidget {
   QByteArray path_ = "/";
   int listingError_ = 0;
 };
-

@@ -10,7 +10,8 @@
 namespace {
 
 QString WithoutTrailingSlash(QString path) {
-  while (path.size() > 1 && path.endsWith(u'/')) path.chop(1);
+  while (path.size() > 1 && path.endsWith(u'/'))
+    path.chop(1);
   return path;
 }
 

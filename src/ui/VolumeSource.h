@@ -34,4 +34,3 @@ class SystemVolumes : public VolumeSource {
   QList<Volume> Volumes() override;
   bool IsReady(const QString& rootPath) override;
 };
-

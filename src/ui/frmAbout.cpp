@@ -85,8 +85,8 @@ frmAbout::frmAbout(QWidget* mainWindow) : QDialog(mainWindow), mainWindow_(mainW
   QPalette black = lblTitle->palette();
   black.setColor(QPalette::WindowText, Qt::black);
   lblTitle->setPalette(black);
-  auto* lblVersion = AddLabel(this, "lblVersion", QString(), TimesNewRoman(9.75),
-                              TwipsRect(1320, 600, 3885, 345));
+  auto* lblVersion =
+      AddLabel(this, "lblVersion", QString(), TimesNewRoman(9.75), TwipsRect(1320, 600, 3885, 345));
   AddLabel(this, "lblAuthor", QStringLiteral("Author    Tamsel"), TimesNewRoman(12),
            TwipsRect(1320, 960, 3975, 375));
 
@@ -99,6 +99,7 @@ frmAbout::frmAbout(QWidget* mainWindow) : QDialog(mainWindow), mainWindow_(mainW
   Text1->setFont(TimesNewRoman(9.75));
   Text1->setGeometry(TwipsRect(120, 360, 5895, 1215));
   Text1->setReadOnly(true);
+  Text1->setTabChangesFocus(true);
   Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Text1->setAccessibleName(QStringLiteral("Description"));
 

@@ -18,7 +18,9 @@ QFont TimesNewRomanBold12() {
 
 }  // namespace
 
-QString frmContact::ContactAddress() { return QStringLiteral("vantrel@example.org"); }
+QString frmContact::ContactAddress() {
+  return QStringLiteral("vantrel@example.org");
+}
 
 frmContact::frmContact(QWidget* mainWindow) : QDialog(mainWindow) {
   setObjectName(QStringLiteral("frmContact"));
@@ -36,8 +38,7 @@ frmContact::frmContact(QWidget* mainWindow) : QDialog(mainWindow) {
   Picture1->setAccessibleName(QStringLiteral("Bundle of envelopes"));
 
   auto* Label1 = new QLabel(
-      QStringLiteral(
-          "Please send your comments/suggestions on the email address given below."),
+      QStringLiteral("Please send your comments/suggestions on the email address given below."),
       this);
   Label1->setObjectName(QStringLiteral("Label1"));
   Label1->setFont(TimesNewRomanBold12());
@@ -49,7 +50,9 @@ frmContact::frmContact(QWidget* mainWindow) : QDialog(mainWindow) {
   Label2->setObjectName(QStringLiteral("Label2"));
   Label2->setFont(TimesNewRomanBold12());
   Label2->setGeometry(TwipsRect(1440, 840, 2535, 375));
+  // The address can be reached with Tab and copied from the keyboard.
   Label2->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  Label2->setFocusPolicy(Qt::StrongFocus);
 
   auto* Command1 = new QPushButton(QStringLiteral("OK"), this);
   Command1->setObjectName(QStringLiteral("Command1"));

@@ -34,8 +34,8 @@ QString DriveText(const Volume& volume) {
 // "Device not available" with Retry and Cancel; true for Retry.
 bool AskRetry(QWidget* parent) {
   QMessageBox box(QMessageBox::Critical, QStringLiteral("ERROR"),
-                  QStringLiteral("Device not available"),
-                  QMessageBox::Retry | QMessageBox::Cancel, parent);
+                  QStringLiteral("Device not available"), QMessageBox::Retry | QMessageBox::Cancel,
+                  parent);
   box.setDefaultButton(QMessageBox::Retry);
   box.setEscapeButton(QMessageBox::Cancel);
   return box.exec() == QMessageBox::Retry;

@@ -57,4 +57,3 @@ class frmSelect : public QDialog {
   QPushButton* cmdOK_ = nullptr;
   QPushButton* cmdCancel_ = nullptr;
 };
-

@@ -28,7 +28,9 @@
 #include "VolumeSource.h"
 #include "frmSelect.h"
 
-static void PrintTo(const QString& text, std::ostream* out) { *out << text.toStdString(); }
+static void PrintTo(const QString& text, std::ostream* out) {
+  *out << text.toStdString();
+}
 
 namespace {
 
@@ -84,7 +86,9 @@ class BoxAnswerer {
   QTimer timer_;
 };
 
-void MakeDirectory(const QString& path) { ASSERT_TRUE(QDir().mkpath(path)) << path.toStdString(); }
+void MakeDirectory(const QString& path) {
+  ASSERT_TRUE(QDir().mkpath(path)) << path.toStdString();
+}
 
 class frmSelectTest : public ::testing::Test {
  protected:
@@ -140,7 +144,8 @@ class frmSelectTest : public ::testing::Test {
   }
   static QStringList Lines(DirectoryList* list) {
     QStringList lines;
-    for (int row = 0; row < list->count(); ++row) lines << list->item(row)->text();
+    for (int row = 0; row < list->count(); ++row)
+      lines << list->item(row)->text();
     return lines;
   }
 
@@ -356,8 +361,8 @@ TEST_F(frmSelectTest, CentresOverTheMovedMainWindowAndTakesItsIcon) {
     frmSelect dialog(&main_, S, &volumes_);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    const QPointF offset = QRectF(dialog.frameGeometry()).center() -
-                           QRectF(main_.frameGeometry()).center();
+    const QPointF offset =
+        QRectF(dialog.frameGeometry()).center() - QRectF(main_.frameGeometry()).center();
     EXPECT_LE(qAbs(offset.x()), 1.0) << where.x();
     EXPECT_LE(qAbs(offset.y()), 1.0) << where.y();
     EXPECT_EQ(dialog.size(), QSize(485, 274));
@@ -412,7 +417,8 @@ TEST_F(frmSelectTest, EveryControlHasASpokenNameAndTheTabOrderReads) {
   // The lines of a directory list are spoken by name, the current one marked as such.
   QAccessibleInterface* list = QAccessible::queryAccessibleInterface(Dir(dialog, 1));
   QStringList spoken;
-  for (int i = 0; i < list->childCount(); ++i) spoken << list->child(i)->text(QAccessible::Name);
+  for (int i = 0; i < list->childCount(); ++i)
+    spoken << list->child(i)->text(QAccessible::Name);
   EXPECT_EQ(spoken, QStringList({home_, "work", ".hidden", "Beta", "inner"}));
   EXPECT_EQ(list->child(1)->text(QAccessible::Description), "current folder");
 
