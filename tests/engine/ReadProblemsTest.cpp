@@ -87,6 +87,8 @@ TEST(ReadProblems, LinkLoopIsNotDescended) {
   fs.AliasIdentity("/R/b/loop/", "/R/");
   fs.AddDir("/S/b/loop/deeper/");
   fs.AddFile("/S/b/loop/file", 1);
+  // The same directory as another that is not an ancestor: no loop, scanned as usual.
+  fs.AliasIdentity("/R/a/only1/", "/R/b/");
   SessionFixture fix(fs);
   StartRun(fix.S, "/R/", "/S/");
 
@@ -108,8 +110,16 @@ TEST(ReadProblems, LinkLoopOnDisk) {
   test::MakeDir(r + "a");
   test::WriteFile(r + "a/f", "same");
   ASSERT_EQ(symlink("..", (r + "a/loop").c_str()), 0);
+  // A link to a directory that is not an ancestor is scanned like any other directory.
+  test::MakeDir(r + "b");
+  test::WriteFile(r + "b/g", "in b");
+  ASSERT_EQ(symlink("../b", (r + "a/tob").c_str()), 0);
   test::MakeDir(s);
   test::MakeDir(s + "a");
+  test::MakeDir(s + "b");
+  test::WriteFile(s + "b/g", "in b");
+  test::MakeDir(s + "a/tob");
+  test::WriteFile(s + "a/tob/g", "in b");
   test::MakeDir(s + "a/loop");
   test::MakeDir(s + "a/loop/deeper");
   test::WriteFile(s + "a/f", "same");
@@ -123,7 +133,7 @@ TEST(ReadProblems, LinkLoopOnDisk) {
     EXPECT_EQ(fix.S.ReadProblems, (Problems{{r + "a/loop/", "Too many levels of symbolic links"}}));
     for (int kind = 1; kind <= 3; ++kind)
       EXPECT_EQ(fix.ErrorFile(kind), "") << kind;
-    EXPECT_EQ(Strings(fix.S.MatchedDirs), Lines{"a/"});
+    EXPECT_EQ(Strings(fix.S.MatchedDirs), (Lines{"a/", "b/", "a/tob/"}));
   }
 }
 
