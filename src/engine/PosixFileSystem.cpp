@@ -69,10 +69,8 @@ class Anchors {
       std::string_view parent(dirPath.data(), parentEnd);
       Anchor* anchor = Find(parent);
       if (!anchor) anchor = Add(std::string(parent));
-      if (anchor) {
-        std::string name = dirPath.substr(parentEnd, dirPath.size() - parentEnd - 1);
-        if (name.size() < NAME_MAX + 1) return openat(anchor->fd, name.c_str(), kOpenDir);
-      }
+      std::string name = dirPath.substr(parentEnd, dirPath.size() - parentEnd - 1);
+      if (anchor && name.size() <= NAME_MAX) return openat(anchor->fd, name.c_str(), kOpenDir);
     }
     return OpenDirectory(dirPath);
   }
@@ -101,8 +99,29 @@ class Anchors {
     return nullptr;
   }
 
+  // The longest anchor that path lies below, for opening path relative to it.
+  Anchor* Below(const std::string& path) {
+    Anchor* best = nullptr;
+    for (Anchor& anchor : anchors_) {
+      if (anchor.fd >= 0 && anchor.path.size() < path.size() &&
+          path.compare(0, anchor.path.size(), anchor.path) == 0 &&
+          (!best || anchor.path.size() > best->path.size())) {
+        best = &anchor;
+      }
+    }
+    return best;
+  }
+
+  // Opens path as a new anchor, relative to an anchor above it when the rest is short enough:
+  // in a deep chain of directories each new parent is then one step from the last one.
   Anchor* Add(std::string path) {
-    int fd = path.size() < PATH_MAX ? open(path.c_str(), kWalkDir) : -1;
+    int fd = -1;
+    Anchor* above = Below(path);
+    if (above && path.size() - above->path.size() < PATH_MAX) {
+      fd = openat(above->fd, path.c_str() + above->path.size(), kWalkDir);
+    } else if (path.size() < PATH_MAX) {
+      fd = open(path.c_str(), kWalkDir);
+    }
     if (fd < 0) return nullptr;
     Anchor* oldest = &anchors_[0];
     for (Anchor& anchor : anchors_) {
