@@ -69,7 +69,7 @@ class DirectoryComparisonTest : public ::testing::Test {
   }
 };
 
-TEST_F(DirectoryComparisonTest, WorkedExample) {
+TEST_F(DirectoryComparisonTest, ExampleTreesGiveThreeRecordsAndFiveMatches) {
   LoadExample();
   CompareDirTables(S);
   ASSERT_TRUE(CloseErrorFiles(S));

@@ -39,7 +39,7 @@ class DirectoryScanTest : public ::testing::Test {
 const std::vector<std::string> kExampleTable = {"app 0", "docs 0", "lib 0", " 8",     "res 1",
                                                 "src 3", "src 1",  " 10",   "util 7", " 0"};
 
-TEST_F(DirectoryScanTest, WorkedExampleGivesTheDesignedTable) {
+TEST_F(DirectoryScanTest, ExampleTreeGivesItsLevelsMarkersAndFiles) {
   AddExampleTree1(fs, "/R/");
   S.Progress = 10;
   Scan("/R/");

@@ -82,7 +82,7 @@ class ReportTest : public ::testing::Test {
   }
 };
 
-TEST_F(ReportTest, WorkedExampleByteForByte) {
+TEST_F(ReportTest, ExampleReportByteForByte) {
   RunExample();
   ASSERT_EQ(BuildReport(S), "");
   EXPECT_EQ(ReadFile(ReportPath(S)), kExampleReport);
