@@ -4,9 +4,15 @@
 
 namespace vantrel {
 
+namespace {
+constexpr int kSpins = 200;
+}  // namespace
+
 int DefaultJobs() {
+  // The run itself stays on one thread and takes listings at its own pace; beyond a few
+  // threads reading ahead, more only add hand-over costs.
   unsigned cores = std::thread::hardware_concurrency();
-  return static_cast<int>(std::clamp(cores, 1u, 16u));
+  return static_cast<int>(std::clamp(cores, 1u, 6u));
 }
 
 PrefetchingFileSystem::PrefetchingFileSystem(FileSystem& inner, int threads) : inner_(inner) {
@@ -57,6 +63,13 @@ Listing PrefetchingFileSystem::List(const std::string& dirPath, ListDetail detai
         waiting_.erase(queuedAt);
         job.reset();
       } else {
+        // A listing under way is usually done within microseconds: wait for it briefly
+        // before sleeping, since waking up again costs more than that.
+        for (int spin = 0; spin < kSpins && !job->done; ++spin) {
+          lock.unlock();
+          std::this_thread::yield();
+          lock.lock();
+        }
         runWaiting_ = true;
         finished_.wait(lock, [&] { return job->done; });
         runWaiting_ = false;
