@@ -42,9 +42,10 @@ std::string SectionHeading(const std::string& heading) {
 }
 
 // The second line of a size record begins with "While" and 3 spaces; in the report it gets
-// 6, which puts its quoted path under the first line's.
-void CopyLine(std::string& out, std::string_view line) {
-  if (!line.empty() && line[0] == 'W') {
+// 6, which puts its quoted path under the first line's. Only size records have such a line:
+// elsewhere a line can begin with "W" only when a name holds CR LF, and is copied as it is.
+void CopyLine(std::string& out, std::string_view line, bool sizeRecords) {
+  if (sizeRecords && !line.empty() && line[0] == 'W') {
     out += "While      ";
     if (line.size() > 8) out += line.substr(8);
     out += kLineEnd;
@@ -74,7 +75,7 @@ std::string CopyErrorFile(Session& S, int kind, std::FILE* report) {
     pending.append(buffer, got);
     size_t start = 0;
     for (size_t end; (end = pending.find(kLineEnd, start)) != std::string::npos; start = end + 2) {
-      CopyLine(out, std::string_view(pending).substr(start, end - start));
+      CopyLine(out, std::string_view(pending).substr(start, end - start), kind == kFileSize);
     }
     pending.erase(0, start);
     if (!Write(report, out)) return Failure("Cannot write", ReportPath(S), errno);
@@ -84,7 +85,7 @@ std::string CopyErrorFile(Session& S, int kind, std::FILE* report) {
   int readError = errno;
   S.Files.Close(kReadFile);
   if (readFailed) return Failure("Cannot read", path, readError);
-  if (!pending.empty()) CopyLine(out, pending);
+  if (!pending.empty()) CopyLine(out, pending, kind == kFileSize);
   if (!Write(report, out)) return Failure("Cannot write", ReportPath(S), errno);
   return {};
 }

@@ -134,6 +134,17 @@ TEST_F(ReportTest, ALoneLineFeedOrReturnInANameStaysInsideItsLine) {
                                          Section("FILE SIZE ERRORS", size));
 }
 
+TEST_F(ReportTest, ANameHoldingCrLfAndWIsNotMistakenForASizeRecordLine) {
+  fs.AddFile("/R/x\r\nWide", 1);
+  StartRun(S, "/R/", "/S/");
+  ASSERT_EQ(BuildReport(S), "");
+  const std::string missing =
+      " 1-        \"   /R/X\r\nWIDE   \"    does not exist in   \"   /S/\"\r\n\r\n";
+  EXPECT_EQ(ReadFile(ReportPath(S)), Section("DIRECTORY MISSING ERRORS", "") +
+                                         Section("FILE MISSING ERRORS", missing) +
+                                         Section("FILE SIZE ERRORS", ""));
+}
+
 TEST_F(ReportTest, ProblemsOfTheRunFormAFourthSection) {
   fs.AddFile("/R/q", 1);
   fs.FailQuery("/R/q", EIO);
