@@ -136,6 +136,7 @@ TEST_F(ReportTest, ALoneLineFeedOrReturnInANameStaysInsideItsLine) {
 
 TEST_F(ReportTest, ANameHoldingCrLfAndWIsNotMistakenForASizeRecordLine) {
   fs.AddFile("/R/x\r\nWide", 1);
+  fs.AddDir("/S/");
   StartRun(S, "/R/", "/S/");
   ASSERT_EQ(BuildReport(S), "");
   const std::string missing =
