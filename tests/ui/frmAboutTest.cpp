@@ -114,9 +114,12 @@ TEST_F(frmAboutTest, DescriptionIsTheDesignedTextCharacterForCharacter) {
 TEST_F(frmAboutTest, OkEnterAndEscCloseIt) {
   const std::function<void(frmAbout&)> ways[] = {
       [](frmAbout& d) { Child<QPushButton>(d, "cmdOK")->click(); },
-      [](frmAbout& d) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); },
-      [](frmAbout& d) { QTest::keyClick(Child<QPlainTextEdit>(d, "Text1"), Qt::Key_Enter); },
-      [](frmAbout& d) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); },
+      [](frmAbout&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); },
+      [](frmAbout& d) {
+        Child<QPlainTextEdit>(d, "Text1")->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
+      },
+      [](frmAbout&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); },
   };
   for (const auto& leave : ways) {
     frmAbout about(&main_);
