@@ -204,6 +204,7 @@ void DirectoryList::Fill() {
             .arg(QFile::decodeName(path_), QString::fromLocal8Bit(std::strerror(listingError_))));
   }
   setCurrentItem(current);
-  // As much of the path above as fits, and the subdirectories below it.
-  scrollToItem(current, QAbstractItemView::PositionAtCenter);
+  // The current directory near the top, with two levels above it and its subdirectories
+  // below.
+  scrollToItem(item(std::max(0, row(current) - 2)), QAbstractItemView::PositionAtTop);
 }
