@@ -17,9 +17,10 @@ struct Named {
   int Tag = 0;  // where the entry started, to tell equal names apart
 };
 
-// Entries are 1-based as in the engine: index 0 is unused.
-inline int32_t Partition(std::vector<Named>& t, int32_t Lo, int32_t Hi) {
-  Named Pivot = t[Lo];
+// Entries are 1-based as in the engine: index 0 is unused. T has a Name.
+template <typename T>
+int32_t Partition(std::vector<T>& t, int32_t Lo, int32_t Hi) {
+  T Pivot = t[Lo];
   int32_t i = Lo;
   int32_t j = Hi;
   while (i < j) {
@@ -32,7 +33,8 @@ inline int32_t Partition(std::vector<Named>& t, int32_t Lo, int32_t Hi) {
   return j;
 }
 
-inline void Sort(std::vector<Named>& t, int32_t Lo, int32_t Hi) {
+template <typename T>
+void Sort(std::vector<T>& t, int32_t Lo, int32_t Hi) {
   // Recursion on the smaller side only, so that the model itself survives sorted input.
   while (Lo < Hi) {
     int32_t P = Partition(t, Lo, Hi);
@@ -55,29 +57,6 @@ struct DirEntry {
   bool Matched = false;
 };
 using Tree = std::vector<std::pair<std::string, std::vector<std::string>>>;
-
-inline void SortDirs(std::vector<DirEntry>& t, int32_t Lo, int32_t Hi) {
-  while (Lo < Hi) {
-    DirEntry Pivot = t[Lo];
-    int32_t i = Lo;
-    int32_t j = Hi;
-    while (i < j) {
-      while (!(TextCompare(t[i].Name, Pivot.Name) == 1 || i >= Hi)) ++i;
-      while (TextCompare(t[j].Name, Pivot.Name) == 1) --j;
-      if (i < j) std::swap(t[i], t[j]);
-    }
-    t[Lo] = t[j];
-    t[j] = Pivot;
-    int32_t P = j;
-    if (P - Lo < Hi - P) {
-      SortDirs(t, Lo, P - 1);
-      Lo = P + 1;
-    } else {
-      SortDirs(t, P + 1, Hi);
-      Hi = P - 1;
-    }
-  }
-}
 
 inline std::string ParentPath(const std::string& Prefix, int32_t Index,
                               const std::vector<DirEntry>& t) {
@@ -106,7 +85,7 @@ inline std::vector<DirEntry> BuildDirTable(const Tree& tree, const std::string& 
     }
     haveParent = true;
     if (!rootDone) {
-      SortDirs(t, 1, n);
+      Sort(t, 1, n);
       t.push_back({});
       ++n;
       rootDone = true;
@@ -115,7 +94,7 @@ inline std::vector<DirEntry> BuildDirTable(const Tree& tree, const std::string& 
     if (++cursor >= n) return t;
     listPath = parentPath;
     if (t[cursor].Name.empty()) {
-      SortDirs(t, lastMarker + 1, n);
+      Sort(t, lastMarker + 1, n);
       t.push_back({});
       ++n;
       t[lastMarker].Data = n;

@@ -101,46 +101,8 @@ std::string ModelRecords(const model::DirComparison& model) {
   return text;
 }
 
-TEST(DirectoryDifferentialTest, RandomTreePairsGiveTheDesignedRecordsAndMatches) {
-  std::mt19937 random(4242);
-  TreeMaker maker{random};
-  for (int round = 0; round < 60; ++round) {
-    Tree tree1;
-    maker.Grow(tree1, "/R/", 2 + static_cast<int>(random() % 3));
-    Tree tree2 = Mutate(tree1, "/R/", "/S/", random, maker);
-
-    FakeFileSystem fs;
-    Load(fs, tree1);
-    Load(fs, tree2);
-    SessionFixture f(fs);
-    f.S.RootPath1 = "/R/";
-    f.S.RootPath2 = "/S/";
-    RunComparison(f.S);
-    FinishComparison(f.S);
-
-    int32_t first1 = 0;
-    int32_t first2 = 0;
-    auto t1 = model::BuildDirTable(tree1, "/R/", first1);
-    auto t2 = model::BuildDirTable(tree2, "/S/", first2);
-    auto expected = model::CompareDirTables(t1, t2, first2, "/R/", "/S/");
-
-    ASSERT_EQ(f.ErrorFile(1), ModelRecords(expected)) << "round " << round;
-    std::vector<std::string> matched(f.S.MatchedDirs.begin(), f.S.MatchedDirs.end());
-    ASSERT_EQ(matched, expected.MatchedDirs) << "round " << round;
-  }
-}
-
-TEST(DirectoryDifferentialTest, ManyDirectoriesOfOneNameUnderDifferentParents) {
-  // Every package has a "src": one level of thousands of equal names on both sides.
-  Tree tree1{{"/R/", {}}};
-  Tree tree2{{"/S/", {}}};
-  for (int k = 0; k < 3000; ++k) {
-    std::string pkg = "pkg" + std::to_string(k);
-    tree1[0].second.push_back(pkg);
-    tree2[0].second.push_back(pkg);
-    tree1.emplace_back("/R/" + pkg + "/", std::vector<std::string>{k % 7 ? "src" : "Src"});
-    tree2.emplace_back("/S/" + pkg + "/", std::vector<std::string>{k % 11 ? "src" : "SRC"});
-  }
+// Runs the engine on the two trees and checks its records and matches against the model's.
+void ExpectDesignedOutcome(const Tree& tree1, const Tree& tree2, const std::string& label) {
   FakeFileSystem fs;
   Load(fs, tree1);
   Load(fs, tree2);
@@ -155,10 +117,36 @@ TEST(DirectoryDifferentialTest, ManyDirectoriesOfOneNameUnderDifferentParents) {
   auto t1 = model::BuildDirTable(tree1, "/R/", first1);
   auto t2 = model::BuildDirTable(tree2, "/S/", first2);
   auto expected = model::CompareDirTables(t1, t2, first2, "/R/", "/S/");
-  EXPECT_EQ(f.ErrorFile(1), ModelRecords(expected));
+
+  ASSERT_EQ(f.ErrorFile(1), ModelRecords(expected)) << label;
   std::vector<std::string> matched(f.S.MatchedDirs.begin(), f.S.MatchedDirs.end());
-  EXPECT_EQ(matched, expected.MatchedDirs);
-  EXPECT_GT(f.S.DirMissingCount, 0);
+  ASSERT_EQ(matched, expected.MatchedDirs) << label;
+  ASSERT_EQ(f.S.DirMissingCount, static_cast<int32_t>(expected.Missing.size())) << label;
+}
+
+TEST(DirectoryDifferentialTest, RandomTreePairsGiveTheDesignedRecordsAndMatches) {
+  std::mt19937 random(4242);
+  TreeMaker maker{random};
+  for (int round = 0; round < 60; ++round) {
+    Tree tree1;
+    maker.Grow(tree1, "/R/", 2 + static_cast<int>(random() % 3));
+    Tree tree2 = Mutate(tree1, "/R/", "/S/", random, maker);
+    ExpectDesignedOutcome(tree1, tree2, "round " + std::to_string(round));
+  }
+}
+
+TEST(DirectoryDifferentialTest, ManyDirectoriesOfOneNameUnderDifferentParents) {
+  // Every package has a "src": one level of thousands of equal names on both sides.
+  Tree tree1{{"/R/", {}}};
+  Tree tree2{{"/S/", {}}};
+  for (int k = 0; k < 3000; ++k) {
+    std::string pkg = "pkg" + std::to_string(k);
+    tree1[0].second.push_back(pkg);
+    tree2[0].second.push_back(pkg);
+    tree1.emplace_back("/R/" + pkg + "/", std::vector<std::string>{k % 7 ? "src" : "Src"});
+    tree2.emplace_back("/S/" + pkg + "/", std::vector<std::string>{k % 11 ? "src" : "SRC"});
+  }
+  ExpectDesignedOutcome(tree1, tree2, "one name under many parents");
 }
 
 }  // namespace
