@@ -209,6 +209,12 @@ TEST_F(frmSelectTest, DirectoryListShowsThePathFromTheRootAndTheSubdirectories) 
   EXPECT_EQ(Lines(dir), QStringList({home_, "work", ".hidden", "Beta", "inner"}));
   EXPECT_EQ(dir->currentItem()->text(), "work");
 
+  // A link to a directory is one; a dangling link is not.
+  ASSERT_EQ(symlink("../other", QFile::encodeName(home_ + "/work/linked").constData()), 0);
+  ASSERT_EQ(symlink("nowhere", QFile::encodeName(home_ + "/work/dangling").constData()), 0);
+  dir->SetPath(QFile::encodeName(home_), startDir_);
+  EXPECT_EQ(Lines(dir), QStringList({home_, "work", ".hidden", "Beta", "inner", "linked"}));
+
   // Another volume shows its root.
   ChooseDrive(dialog, 1, media_);
   EXPECT_EQ(Lines(dir), QStringList({media_, "photos"}));
@@ -428,6 +434,23 @@ TEST_F(frmSelectTest, EveryControlHasASpokenNameAndTheTabOrderReads) {
             "Directory #2");
   EXPECT_EQ(dialog.windowTitle(), "Select Directories");
   EXPECT_TRUE(Button(dialog, "cmdOK")->isDefault());
+}
+
+TEST(SystemVolumesTest, ListTheRootAndFindTheVolumeOfADirectory) {
+  SystemVolumes volumes;
+  const QList<Volume> list = volumes.Volumes();
+  QStringList roots;
+  for (const Volume& volume : list)
+    roots << volume.RootPath;
+  EXPECT_TRUE(roots.contains("/"));
+  EXPECT_EQ(roots.size(), QSet<QString>(roots.begin(), roots.end()).size()) << "each root once";
+
+  const QString here = QDir::currentPath();
+  const QString holder = volumes.VolumeOf(here);
+  EXPECT_TRUE(roots.contains(holder)) << here.toStdString();
+  EXPECT_TRUE(holder == "/" || here == holder || here.startsWith(holder + "/"));
+  EXPECT_TRUE(volumes.IsReady("/"));
+  EXPECT_FALSE(volumes.IsReady("/no/such/volume/here"));
 }
 
 }  // namespace
