@@ -247,6 +247,28 @@ TEST_F(PosixFileSystemTest, DirectoriesAroundAndFarBeyondPathMax) {
   close(tempFd);
 }
 
+// Between two runs the user may move a tree away and put another in its place; a listing
+// must read what is at the path now, never a directory that used to be there.
+TEST_F(PosixFileSystemTest, ListingFollowsTheTreeAsItIsNow) {
+  MakeDir(dir + "tree");
+  MakeDir(dir + "tree/sub");
+  WriteFile(dir + "tree/sub/old.txt", "1");
+  ASSERT_TRUE(BuildFileTable(S, table, dir + "tree/sub/", count));
+  ASSERT_EQ(Contents(table), (std::vector<NameAndLength>{{"old.txt", 1}}));
+
+  ASSERT_EQ(rename((dir + "tree").c_str(), (dir + "moved").c_str()), 0);
+  MakeDir(dir + "tree");
+  MakeDir(dir + "tree/sub");
+  WriteFile(dir + "tree/sub/new.txt", "22");
+  EXPECT_TRUE(BuildFileTable(S, table, dir + "tree/sub/", count));
+  EXPECT_EQ(Contents(table), (std::vector<NameAndLength>{{"new.txt", 2}}));
+
+  // And gone altogether: the path no longer exists.
+  ASSERT_EQ(rename((dir + "tree").c_str(), (dir + "moved2").c_str()), 0);
+  EXPECT_FALSE(BuildFileTable(S, table, dir + "tree/sub/", count));
+  EXPECT_EQ(S.ReadProblems.back(), (ReadProblem{dir + "tree/sub/", "No such file or directory"}));
+}
+
 TEST_F(PosixFileSystemTest, DirectoryThatCannotBeListed) {
   WriteFile(dir + "plain", "x");
   struct Case {
