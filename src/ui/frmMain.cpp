@@ -524,8 +524,9 @@ void frmMain::StartResume() {
   vantrel::RunComparison(S);
   vantrel::FinishComparison(S);
   Layout();
-  // After New Session the results are gone already; so is the interest in them.
-  if (!S.FreshStart) ShowReadProblems();
+  // After New Session the results are gone already, and so is the interest in them; after
+  // the window has closed there is nobody to tell.
+  if (!S.FreshStart && !closed_) ShowReadProblems();
 }
 
 void frmMain::Stop() {

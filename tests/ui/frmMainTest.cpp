@@ -1,0 +1,973 @@
+// The main window, the session commands, the progress window and the status bar hints, on
+// the offscreen platform. Runs go over small trees on disk (or an in-memory file system where
+// a failure is needed); message boxes and the save dialog are answered from a timer after
+// what they show has been recorded.
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <cerrno>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "DisplayForms.h"
+#include "ErrorRecords.h"
+#include "FileSystem.h"
+#include "Report.h"
+#include "ResultView.h"
+#include "TestSupport.h"
+#include "frmMain.h"
+#include "frmProgress.h"
+
+// Failures show the text, not its bytes.
+static void PrintTo(const QString& text, std::ostream* out) { *out << text.toStdString(); }
+
+namespace {
+
+using vantrel::test::CrLfLines;
+using vantrel::test::Exists;
+using vantrel::test::FakeFileSystem;
+using vantrel::test::MakeDir;
+using vantrel::test::ReadFile;
+using vantrel::test::TempDir;
+using vantrel::test::WriteFile;
+
+// What a message box showed.
+struct SeenBox {
+  QString Title;
+  QString Text;
+  QString Informative;
+  QString Details;
+  QMessageBox::Icon Icon = QMessageBox::NoIcon;
+  QMessageBox::StandardButtons Buttons;
+  QMessageBox::StandardButton Default = QMessageBox::NoButton;
+};
+
+SeenBox Describe(QMessageBox* box) {
+  SeenBox seen;
+  seen.Title = box->windowTitle();
+  seen.Text = box->text();
+  seen.Informative = box->informativeText();
+  seen.Details = box->detailedText();
+  seen.Icon = box->icon();
+  seen.Buttons = box->standardButtons();
+  if (box->defaultButton()) seen.Default = box->standardButton(box->defaultButton());
+  return seen;
+}
+
+// Answers modal windows from a timer, one step per window in the order the steps were
+// given. A modal window that no step expects is recorded and closed after a second, so that
+// a test fails instead of hanging.
+class ModalAnswers : public QObject {
+ public:
+  using Step = std::function<void(QWidget*)>;
+
+  ModalAnswers() {
+    timer_.setInterval(5);
+    connect(&timer_, &QTimer::timeout, this, &ModalAnswers::Check);
+    timer_.start();
+  }
+
+  void Then(Step step) { steps_.push_back(std::move(step)); }
+
+  // Records the next message box and presses one of its buttons.
+  void AnswerBox(QMessageBox::StandardButton answer) {
+    Then([this, answer](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      if (!box) {
+        ADD_FAILURE() << "expected a message box, got " << modal->windowTitle().toStdString();
+        qobject_cast<QDialog*>(modal)->reject();
+        return;
+      }
+      Boxes.push_back(Describe(box));
+      if (QAbstractButton* button = box->button(answer)) {
+        button->click();
+      } else {
+        ADD_FAILURE() << "no such button in the box " << box->text().toStdString();
+        box->reject();
+      }
+    });
+  }
+
+  bool Done() const { return steps_.empty(); }
+
+  std::vector<SeenBox> Boxes;
+  std::vector<QString> Unexpected;
+
+ private:
+  void Check() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible() || modal == handled_) return;
+    if (!steps_.empty()) {
+      handled_ = modal;
+      if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+        connect(
+            dialog, &QDialog::finished, this, [this] { handled_ = nullptr; },
+            Qt::SingleShotConnection);
+      }
+      waiting_.invalidate();
+      // Outside this timer's own call: Qt does not fire a timer again while it runs, and a
+      // step may open the next modal window (a confirmation) inside itself.
+      QTimer::singleShot(0, modal, [step = std::move(steps_.front()), modal] { step(modal); });
+      steps_.pop_front();
+      return;
+    }
+    if (!waiting_.isValid()) waiting_.start();
+    if (waiting_.elapsed() < 1000) return;
+    waiting_.invalidate();
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    Unexpected.push_back(modal->windowTitle() + QStringLiteral(": ") + (box ? box->text() : ""));
+    if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+  }
+
+  QTimer timer_;
+  std::deque<Step> steps_;
+  QPointer<QWidget> handled_;
+  QElapsedTimer waiting_;
+};
+
+void ClearSettings() {
+  QSettings store(QStringLiteral("Vantrel"), QStringLiteral("Vantrel"));
+  store.clear();
+  store.sync();
+}
+
+void StoreSettings(const char* left, const char* top, const char* width, const char* height) {
+  QSettings store(QStringLiteral("Vantrel"), QStringLiteral("Vantrel"));
+  store.setValue("Settings/MainLeft", left);
+  store.setValue("Settings/MainTop", top);
+  store.setValue("Settings/MainWidth", width);
+  store.setValue("Settings/MainHeight", height);
+  store.sync();
+}
+
+QStringList StoredSettings() {
+  QSettings store(QStringLiteral("Vantrel"), QStringLiteral("Vantrel"));
+  QStringList values;
+  for (const char* key : {"MainLeft", "MainTop", "MainWidth", "MainHeight"}) {
+    values << store.value(QStringLiteral("Settings/") + key, "absent").toString();
+  }
+  return values;
+}
+
+// An error file as a result box shows it: CR LF read as a line end.
+QString AsShown(const std::string& bytes) {
+  QString text = QString::fromUtf8(QByteArray::fromStdString(bytes));
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  return text;
+}
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ClearSettings(); }
+
+  void TearDown() override {
+    if (window) window->close();
+    window.reset();
+    EXPECT_TRUE(answers.Unexpected.empty())
+        << "unexpected window: " << answers.Unexpected.front().toStdString();
+    EXPECT_TRUE(answers.Done()) << "an expected window never came";
+  }
+
+  // Opens the main window as the program does, with the forced end of the close sequence
+  // observed instead of taken. Like the real end, the observer lets nothing of a suspended
+  // run go on: it asks the run to stop and releases a pause.
+  void Open(vantrel::FileSystem& fileSystem, bool show = true) {
+    window = std::make_unique<frmMain>(fileSystem);
+    window->Terminate = [this] {
+      ++terminations;
+      window->session().StopRequested = true;
+      window->session().Proceed = true;
+    };
+    ASSERT_EQ(window->Load(), QString());
+    workDir = window->session().WorkDir;
+    if (show) {
+      window->show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+  }
+  void Open() { Open(disk); }
+
+  vantrel::Session& S() { return window->session(); }
+  QAction* Action(const char* name) {
+    auto* action = window->findChild<QAction*>(QString::fromLatin1(name));
+    EXPECT_NE(action, nullptr) << name;
+    return action;
+  }
+  QToolButton* Button(int index) { return window->ToolbarButton(index); }
+  template <class T>
+  T* Find(const char* name) {
+    T* found = window->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+  }
+  ResultView* Box(int number) { return Find<ResultView>(qPrintable(QStringLiteral("Text%1").arg(number))); }
+  QString BoxText(int number) { return Box(number)->toPlainText(); }
+  QString Panel(int number) {
+    return Find<QLabel>(qPrintable(QStringLiteral("Panel%1").arg(number)))->text();
+  }
+  frmProgress* Progress() { return window->ProgressWindow(); }
+
+  // Chooses two directories as the selection dialog's OK does, then gives the Select
+  // command with the dialog cancelled, so that the command's own steps run. The dialog has
+  // tests of its own.
+  void Select(const std::string& first, const std::string& second) {
+    S().RootPath1 = vantrel::MakeRootPath(first);
+    S().RootPath2 = vantrel::MakeRootPath(second);
+    S().DirsSelected = true;
+    answers.Then([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+    window->SelectDirectories();
+  }
+
+  // Start or Resume from the Run menu; a run stays inside until it has finished.
+  void Start() { Action("mnuRunStart")->trigger(); }
+
+  // Runs a command from the event loop, as the user's click inside a pause would.
+  void Later(std::function<void()> command) {
+    QTimer::singleShot(0, window.get(), std::move(command));
+  }
+
+  // Pauses the run at the first yield where the condition holds, and runs the commands of
+  // `whilePaused` from inside the pause.
+  void PauseWhen(std::function<bool()> condition, std::function<void()> whilePaused) {
+    window->frontend().OnYield = [this, condition, whilePaused, paused = false](int64_t) mutable {
+      if (paused || !condition()) return;
+      paused = true;
+      Later(whilePaused);
+      Progress()->findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+    };
+  }
+
+  // Menu items and toolbar buttons in a line, for comparison with a row of the state table.
+  // A button's own state counts, not that of the window around it.
+  std::string States() {
+    auto on = [](bool enabled) { return enabled ? "on" : "off"; };
+    auto enabled = [this](QToolButton* button) { return button->isEnabledTo(window.get()); };
+    std::ostringstream line;
+    line << "window " << on(window->isEnabled()) << ", select "
+         << on(Action("mnuFileSelect")->isEnabled()) << "/" << on(enabled(Button(2)))
+         << ", save " << on(Action("mnuFileSave")->isEnabled()) << "/"
+         << on(enabled(Button(4))) << ", start " << on(Action("mnuRunStart")->isEnabled())
+         << " " << Action("mnuRunStart")->text().toStdString() << ", button 6 "
+         << on(enabled(Button(6))) << " " << Button(6)->text().toStdString() << " ("
+         << Button(6)->toolTip().toStdString() << "), stop "
+         << on(Action("mnuRunStop")->isEnabled()) << "/" << on(enabled(Button(8)))
+         << ", panel 2 " << Panel(2).toStdString();
+    for (const char* always : {"mnuFileNew", "mnuFileExit", "mnuHelpAbout", "mnuHelpContact"}) {
+      if (!Action(always)->isEnabled()) line << ", " << always << " off";
+    }
+    return line.str();
+  }
+
+  vantrel::PosixFileSystem disk;
+  ModalAnswers answers;
+  std::unique_ptr<frmMain> window;
+  std::string workDir;
+  int terminations = 0;
+};
+
+// Two small trees with a difference of every kind: "gone" exists only in A and "extra" only
+// in B, "only.txt" only in B's root and "common/onlyA.txt" only in A, and "size.txt" has 3
+// bytes in A and 5 in B.
+struct DifferentTrees {
+  DifferentTrees() {
+    for (const char* dir : {"A", "A/common", "A/gone", "B", "B/common", "B/extra"}) {
+      MakeDir(temp / dir);
+    }
+    WriteFile(temp / "A/common/x.txt", "x");
+    WriteFile(temp / "B/common/x.txt", "x");
+    WriteFile(temp / "A/common/onlyA.txt", "aa");
+    WriteFile(temp / "A/size.txt", "333");
+    WriteFile(temp / "B/size.txt", "55555");
+    WriteFile(temp / "A/same.txt", "4444");
+    WriteFile(temp / "B/same.txt", "4444");
+    WriteFile(temp / "B/only.txt", "1");
+  }
+  std::string A() const { return temp / "A"; }
+  std::string B() const { return temp / "B"; }
+  TempDir temp;
+};
+
+// Six directories on both sides; each has a file in A that B lacks, so the run writes one
+// file-missing record per directory, in directory order.
+struct SixMissingFiles {
+  SixMissingFiles() {
+    MakeDir(temp / "A");
+    MakeDir(temp / "B");
+    for (int i = 1; i <= 6; ++i) {
+      const std::string dir = "d" + std::to_string(i);
+      MakeDir(temp / ("A/" + dir));
+      MakeDir(temp / ("B/" + dir));
+      WriteFile(temp / ("A/" + dir + "/f.txt"), "f");
+    }
+  }
+  std::string A() const { return temp / "A"; }
+  std::string B() const { return temp / "B"; }
+  TempDir temp;
+};
+
+const char* const kIdle =
+    "window on, select on/on, save off/off, start off &Start, button 6 off Start (Start "
+    "comparing directories), stop off/off, panel 2 Idle";
+const char* const kReady =
+    "window on, select off/off, save off/off, start on &Start, button 6 on Start (Start "
+    "comparing directories), stop off/off, panel 2 Idle";
+const char* const kRunning =
+    "window off, select off/off, save off/off, start on &Resume, button 6 off Resume (Resume "
+    "Comparing Directories), stop on/on, panel 2 Working...";
+const char* const kPaused =
+    "window on, select off/off, save off/off, start on &Resume, button 6 on Resume (Resume "
+    "Comparing Directories), stop on/on, panel 2 Idle";
+const char* const kStopping =
+    "window on, select off/off, save off/off, start on &Resume, button 6 off Resume (Resume "
+    "Comparing Directories), stop on/on, panel 2 Idle";
+const char* const kFinishedWithErrors =
+    "window on, select off/off, save on/on, start off &Resume, button 6 off Resume (Resume "
+    "Comparing Directories), stop off/off, panel 2 Idle";
+const char* const kFinishedWithoutErrors =
+    "window on, select off/off, save off/off, start off &Resume, button 6 off Resume (Resume "
+    "Comparing Directories), stop off/off, panel 2 Idle";
+
+TEST_F(MainWindowTest, CommandsFollowTheStateTableThroughASession) {
+  SixMissingFiles trees;
+  Open();
+  EXPECT_EQ(States(), kIdle);
+  EXPECT_EQ(Panel(1), "Welcome");
+  EXPECT_TRUE(S().FreshStart);
+  EXPECT_EQ(S().Progress, 10.0f);
+
+  Select(trees.A(), trees.B());
+  EXPECT_EQ(States(), kReady);
+
+  std::string running, paused, stopping;
+  window->frontend().OnYield = [&](int64_t yield) {
+    if (yield == 1) running = States();
+  };
+  Start();
+  EXPECT_EQ(running, kRunning);
+  EXPECT_EQ(States(), kFinishedWithErrors);
+  EXPECT_EQ(S().Progress, 500.0f);
+
+  // A second session through New Session, this time paused and stopped.
+  answers.AnswerBox(QMessageBox::Yes);
+  Action("mnuFileNew")->trigger();
+  EXPECT_EQ(States(), kIdle);
+  Select(trees.A(), trees.B());
+  PauseWhen([&] { return S().FileMissingCount == 2; },
+            [&] {
+              paused = States();
+              Action("mnuRunStop")->trigger();
+              stopping = States();
+            });
+  Start();
+  EXPECT_EQ(paused, kPaused);
+  EXPECT_EQ(stopping, kStopping);
+  EXPECT_EQ(States(), kFinishedWithErrors);
+}
+
+TEST_F(MainWindowTest, ARunShowsEachKindInItsBox) {
+  DifferentTrees trees;
+  Open();
+  Select(trees.A(), trees.B());
+  Start();
+
+  ASSERT_EQ(S().DirMissingCount, 2);
+  ASSERT_EQ(S().FileMissingCount, 2);
+  ASSERT_EQ(S().SizeErrorCount, 1);
+  const std::string a = vantrel::MakeRootPath(trees.A());
+  const std::string b = vantrel::MakeRootPath(trees.B());
+  auto upper = [](const std::string& path) { return QString::fromStdString(path).toUpper(); };
+  const QString directories = QString::fromStdString(vantrel::NumberField(1)) + "\"   " +
+                              upper(a + "gone/") + "   \"    does not exist in   \"   " +
+                              upper(b) + "\"\n\n" +
+                              QString::fromStdString(vantrel::NumberField(2)) + "\"   " +
+                              upper(b + "extra/") + "   \"    does not exist in   \"   " +
+                              upper(a) + "\"\n\n";
+  EXPECT_EQ(BoxText(1), directories);
+  EXPECT_EQ(BoxText(2), AsShown(ReadFile(workDir + "/2")));
+  EXPECT_TRUE(BoxText(2).contains(upper("common/onlya.txt")));
+  EXPECT_TRUE(BoxText(2).contains(upper("only.txt")));
+  EXPECT_EQ(BoxText(3), AsShown(ReadFile(workDir + "/3")));
+  EXPECT_TRUE(BoxText(3).startsWith(QString::fromStdString(vantrel::NumberField(1)) + "\"   " +
+                                    upper(a + "size.txt")));
+  EXPECT_EQ(Progress(), nullptr);
+  EXPECT_FALSE(S().ProgressVisible);
+
+  // With nothing to report, each box says so.
+  DifferentTrees same;
+  answers.AnswerBox(QMessageBox::Yes);
+  Action("mnuFileNew")->trigger();
+  Select(same.A(), same.A());
+  Start();
+  EXPECT_EQ(BoxText(1), "NO DIRECTORY MISSING ERRORS FOUND");
+  EXPECT_EQ(BoxText(2), "NO FILE MISSING ERRORS FOUND");
+  EXPECT_EQ(BoxText(3), "NO FILE SIZE ERRORS FOUND");
+  EXPECT_EQ(States(), kFinishedWithoutErrors);
+}
+
+TEST_F(MainWindowTest, ResumeContinuesTheNumberingAndAppends) {
+  SixMissingFiles trees;
+  Open();
+  Select(trees.A(), trees.B());
+  QString shownInPause;
+  bool hiddenInPause = false;
+  QString others;
+  PauseWhen([&] { return S().FileMissingCount == 2; },
+            [&] {
+              shownInPause = BoxText(2);
+              others = BoxText(1) + BoxText(3);  // the empty error files
+              hiddenInPause = Progress() && !Progress()->isVisible();
+              // Toolbar button 6 reads "Resume" and resumes.
+              Button(6)->click();
+              EXPECT_EQ(States(), kRunning);
+              EXPECT_TRUE(Progress()->isVisible());
+            });
+  Start();
+
+  EXPECT_TRUE(hiddenInPause);
+  EXPECT_EQ(shownInPause.count(QStringLiteral("does not exist in")), 2);
+  EXPECT_EQ(others, "");
+  ASSERT_EQ(S().FileMissingCount, 6);
+  const QString final = BoxText(2);
+  EXPECT_TRUE(final.startsWith(shownInPause));
+  EXPECT_EQ(final, AsShown(ReadFile(workDir + "/2")));
+  for (int i = 1; i <= 6; ++i) {
+    const QString record = QString::fromStdString(vantrel::NumberField(i)) + "\"   " +
+                           QString::fromStdString(trees.A() + "/D" + std::to_string(i) +
+                                                  "/F.TXT")
+                               .toUpper();
+    EXPECT_TRUE(final.contains(record)) << i;
+  }
+}
+
+TEST_F(MainWindowTest, StopInAPauseKeepsTheRecordsSoFar) {
+  SixMissingFiles trees;
+  Open();
+  Select(trees.A(), trees.B());
+  QString shownInPause;
+  PauseWhen([&] { return S().FileMissingCount == 2; },
+            [&] {
+              shownInPause = BoxText(2);
+              Action("mnuRunStop")->trigger();
+            });
+  Start();
+  EXPECT_EQ(S().FileMissingCount, 2);
+  EXPECT_EQ(BoxText(2), shownInPause);
+  EXPECT_EQ(BoxText(1), "NO DIRECTORY MISSING ERRORS FOUND");
+  EXPECT_EQ(BoxText(3), "NO FILE SIZE ERRORS FOUND");
+  EXPECT_EQ(States(), kFinishedWithErrors);
+}
+
+TEST_F(MainWindowTest, StopWhileReadingShowsThatNothingWasFound) {
+  SixMissingFiles trees;
+  Open();
+  Select(trees.A(), trees.B());
+  bool readingPhase = false;
+  PauseWhen([] { return true; },
+            [&] {
+              frmProgress* progress = Progress();
+              readingPhase =
+                  progress->findChild<QLabel*>("Label5")->isVisibleTo(progress) &&
+                  !progress->findChild<QLabel*>("Label1")->isVisibleTo(progress);
+              EXPECT_EQ(BoxText(2), "");  // the empty error files, loaded
+              Action("mnuRunStop")->trigger();
+            });
+  Start();
+  EXPECT_TRUE(readingPhase);
+  EXPECT_EQ(BoxText(1), "NO DIRECTORY MISSING ERRORS FOUND");
+  EXPECT_EQ(BoxText(2), "NO FILE MISSING ERRORS FOUND");
+  EXPECT_EQ(BoxText(3), "NO FILE SIZE ERRORS FOUND");
+  EXPECT_EQ(States(), kFinishedWithoutErrors);
+}
+
+TEST_F(MainWindowTest, NewSessionAsksFirstAndEndsAPausedRun) {
+  SixMissingFiles trees;
+  Open();
+  // Nothing selected: nothing happens, and no box is shown.
+  Action("mnuFileNew")->trigger();
+  EXPECT_EQ(States(), kIdle);
+
+  Select(trees.A(), trees.B());
+  answers.AnswerBox(QMessageBox::No);
+  Action("mnuFileNew")->trigger();
+  EXPECT_EQ(States(), kReady);
+  ASSERT_EQ(answers.Boxes.size(), 1u);
+  const SeenBox& box = answers.Boxes[0];
+  EXPECT_EQ(box.Title, "Warning");
+  EXPECT_EQ(box.Text,
+            "This will end the current session.\nAre you sure you want to end the current "
+            "session?");
+  EXPECT_EQ(box.Icon, QMessageBox::Warning);
+  EXPECT_EQ(box.Buttons, QMessageBox::Yes | QMessageBox::No);
+  EXPECT_EQ(box.Default, QMessageBox::No);
+
+  PauseWhen([&] { return S().FileMissingCount == 2; },
+            [&] {
+              answers.AnswerBox(QMessageBox::Yes);
+              Action("mnuFileNew")->trigger();
+            });
+  Start();
+  EXPECT_EQ(answers.Boxes.size(), 2u);
+  EXPECT_EQ(States(), kIdle);
+  EXPECT_EQ(S().Progress, 10.0f);
+  EXPECT_FALSE(S().DirsSelected);
+  EXPECT_FALSE(S().RunActive);
+  EXPECT_TRUE(S().FreshStart);
+  for (int box : {1, 2, 3}) EXPECT_EQ(BoxText(box), "") << box;
+  EXPECT_EQ(Find<QLineEdit>("Text6")->text(), "");
+  EXPECT_EQ(Find<QLineEdit>("Text7")->text(), "");
+
+  // The next Start begins a new run.
+  Select(trees.A(), trees.B());
+  Start();
+  EXPECT_EQ(S().FileMissingCount, 6);
+}
+
+TEST_F(MainWindowTest, SaveResultsWritesTheReportAndReportsAFailure) {
+  DifferentTrees trees;
+  TempDir out;
+  Open();
+  Select(trees.A(), trees.B());
+  Start();
+
+  // A name without an extension gets ".txt".
+  auto saveAs = [this](const std::string& path) {
+    answers.Then([path](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      ASSERT_NE(dialog, nullptr);
+      EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+      // Typed into the name field, as a user would; selectFile leaves a focused field alone.
+      auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      ASSERT_NE(name, nullptr);
+      name->setText(QString::fromStdString(path));
+      static_cast<QDialog*>(dialog)->accept();  // QFileDialog's own checks run
+    });
+  };
+  saveAs(out / "report");
+  Action("mnuFileSave")->trigger();
+  ASSERT_TRUE(Exists(out / "report.txt"));
+  const std::string saved = ReadFile(out / "report.txt");
+  EXPECT_EQ(saved.rfind(CrLfLines({"", "--------------------  DIRECTORY MISSING ERRORS", "", "",
+                                   ""}),
+                        0),
+            0u);
+  ASSERT_EQ(vantrel::BuildReport(S()), "");
+  EXPECT_EQ(saved, ReadFile(vantrel::ReportPath(S())));
+
+  // Saving over it again asks first.
+  WriteFile(out / "report.txt", "old");
+  saveAs(out / "report.txt");
+  answers.AnswerBox(QMessageBox::Yes);
+  Button(4)->click();
+  EXPECT_EQ(ReadFile(out / "report.txt"), saved);
+  ASSERT_EQ(answers.Boxes.size(), 1u);
+  EXPECT_TRUE(answers.Boxes[0].Text.contains("report.txt"));
+
+  // A place that cannot be written is reported with its reason.
+  saveAs(out / "missing/report.txt");
+  answers.AnswerBox(QMessageBox::Ok);
+  Action("mnuFileSave")->trigger();
+  ASSERT_EQ(answers.Boxes.size(), 2u);
+  const SeenBox& failure = answers.Boxes[1];
+  EXPECT_EQ(failure.Title, "Save Results");
+  EXPECT_EQ(failure.Icon, QMessageBox::Critical);
+  EXPECT_TRUE(failure.Informative.contains(QString::fromStdString(out / "missing")))
+      << failure.Informative.toStdString();
+  EXPECT_TRUE(failure.Informative.contains("No such file or directory"))
+      << failure.Informative.toStdString();
+  EXPECT_FALSE(Exists(out / "missing"));
+  EXPECT_TRUE(Exists(vantrel::ReportPath(S())));
+}
+
+TEST_F(MainWindowTest, ReadProblemsAreListedInOneBoxAtTheEnd) {
+  FakeFileSystem fake;
+  fake.AddDir("/a/sub/");
+  fake.AddFile("/a/sub/f.txt", 1);
+  fake.AddFile("/a/x.bin", 4);
+  fake.AddFile("/a/y.txt", 2);
+  fake.AddDir("/b/sub/");
+  fake.AddFile("/b/y.txt", 3);
+  fake.FailListing("/a/sub/", EACCES);
+  fake.FailQuery("/a/x.bin", EIO);
+  Open(fake);
+  Select("/a", "/b");
+  answers.AnswerBox(QMessageBox::Ok);
+  Start();
+  ASSERT_EQ(answers.Boxes.size(), 1u);
+  const SeenBox& box = answers.Boxes[0];
+  EXPECT_EQ(box.Title, "Entries Not Read");
+  EXPECT_EQ(box.Icon, QMessageBox::Warning);
+  EXPECT_EQ(box.Text, "2 entries could not be read and were not compared.");
+  // In the order met: the root's files while scanning it, then the directory below.
+  EXPECT_EQ(box.Details, "/a/x.bin: Input/output error\n/a/sub/: Permission denied\n");
+  // What could be read was compared.
+  EXPECT_EQ(S().SizeErrorCount, 1);
+}
+
+TEST_F(MainWindowTest, TheProgressWindowStandsAloneCentredAndShowsTheRun) {
+  SixMissingFiles trees;
+  Open();
+  Select(trees.A(), trees.B());
+  bool checked = false;
+  window->frontend().OnYield = [&](int64_t) {
+    frmProgress* progress = Progress();
+    if (checked || S().FileMissingCount < 1) return;
+    checked = true;
+    EXPECT_TRUE(progress->isVisible());
+    EXPECT_TRUE(progress->isWindow());
+    EXPECT_EQ(progress->parentWidget(), nullptr);
+    EXPECT_EQ(progress->windowTitle(), "Comparing Directories");
+    EXPECT_FALSE(progress->windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(progress->windowFlags() & Qt::WindowMinMaxButtonsHint);
+    EXPECT_FALSE(progress->close());  // refused while loaded
+    EXPECT_NEAR(progress->frameGeometry().center().x(), window->frameGeometry().center().x(), 1);
+    EXPECT_NEAR(progress->frameGeometry().center().y(), window->frameGeometry().center().y(), 1);
+
+    progress->Tick();
+    auto* label2 = progress->findChild<QLabel*>("Label2");
+    auto* label4 = progress->findChild<QLabel*>("Label4");
+    EXPECT_TRUE(label2->isVisibleTo(progress));
+    EXPECT_FALSE(progress->findChild<QLabel*>("Label5")->isVisibleTo(progress));
+    EXPECT_EQ(label2->text(),
+              vantrel::ProgressLabelText(QString::fromStdString(S().CurrentPath1)));
+    EXPECT_EQ(label4->text(),
+              vantrel::ProgressLabelText(QString::fromStdString(S().CurrentPath2)));
+    EXPECT_TRUE(label2->text().contains(QStringLiteral("/d1/")));
+    EXPECT_NEAR(progress->BarValue(), S().Progress, 0.01);
+    EXPECT_EQ(progress->findChild<QProgressBar*>("Status")->minimum(), frmProgress::kBarScale);
+  };
+  Start();
+  EXPECT_TRUE(checked);
+
+  // Once Progress is 500 a tick unloads the window, even with nothing else unloading it.
+  frmProgress alone(*window, S());
+  alone.show();
+  EXPECT_TRUE(S().ProgressVisible);
+  S().Progress = 500.0f;
+  alone.Tick();
+  EXPECT_FALSE(alone.Loaded());
+  EXPECT_FALSE(alone.isVisible());
+  EXPECT_FALSE(S().ProgressVisible);
+}
+
+TEST_F(MainWindowTest, LayoutDividesTheClientAreaAndShortensPaths) {
+  Open();
+  window->resize(560, 700);
+  QTest::qWait(20);
+  auto* client = window->centralWidget();
+  const int width = client->width();
+  const int height = client->height();
+  auto* frame1 = Find<QGroupBox>("Frame1");
+  auto* frame2 = Find<QGroupBox>("Frame2");
+  auto* frame3 = Find<QGroupBox>("Frame3");
+  const double third = (height - 170) / 3.0;
+  EXPECT_EQ(frame1->geometry(), QRect(15, 125, width - 30, qRound(125 + third) - 125));
+  EXPECT_EQ(frame2->y(), qRound(125 + third + 10));
+  EXPECT_EQ(frame3->y(), qRound(125 + 2 * third + 20));
+  EXPECT_EQ(frame3->geometry().bottom() + 1, height - 25);
+  EXPECT_EQ(Box(2)->geometry(), QRect(25, qRound(165 + third), width - 50,
+                                      qRound(125 + 2 * third) - qRound(165 + third)));
+  EXPECT_EQ(Find<QWidget>("tbToolBar")->geometry(), QRect(0, 0, width, 42));
+  EXPECT_EQ(Find<QWidget>("StatusBar1")->geometry(), QRect(0, height - 17, width, 17));
+  EXPECT_EQ(Find<QWidget>("Frame4")->geometry(), QRect(15, 45, width - 30, 70));
+  EXPECT_EQ(Find<QWidget>("Text4")->geometry(), QRect(25, 72, 80, 20));
+  EXPECT_EQ(Find<QWidget>("Text5")->geometry(), QRect(25, 93, 80, 20));
+  auto* text6 = Find<QLineEdit>("Text6");
+  auto* text7 = Find<QLineEdit>("Text7");
+  EXPECT_EQ(text6->geometry(), QRect(115, 70, width - 150, 20));
+  EXPECT_EQ(text7->geometry(), QRect(115, 90, width - 150, 20));
+  EXPECT_TRUE(text6->isReadOnly());
+  EXPECT_EQ(text6->text(), "");
+
+  // A long path keeps its tail: (width - 150) / 7 - 5 characters of it.
+  const std::string longPath =
+      "/srv/archive/projects/customers/2001/reports/quarterly/summaries/final/";
+  const std::string shortPath = "/srv/b";
+  S().RootPath1 = longPath;
+  S().RootPath2 = vantrel::MakeRootPath(shortPath);
+  S().DirsSelected = true;
+  window->Layout();
+  const QString expected = vantrel::PathDisplayForm(QString::fromStdString(longPath), width - 150);
+  ASSERT_TRUE(expected.startsWith("/..."));
+  EXPECT_EQ(expected.size() - 4, qRound((width - 150) / 7.0 - 5));
+  EXPECT_EQ(text6->text(), expected);
+  EXPECT_EQ(text6->toolTip(), expected);
+  EXPECT_EQ(text7->text(), "/srv/b/");
+  S().DirsSelected = false;
+}
+
+TEST_F(MainWindowTest, GeometryComesFromTheStoreWithDefaultsAndMinimums) {
+  Open(disk, false);
+  EXPECT_EQ(window->pos(), QPoint(67, 67));  // 1000 twips
+  EXPECT_EQ(window->size(), QSize(467, 533));  // 7000 x 8000 twips
+  window->show();
+  window->close();
+  EXPECT_EQ(StoredSettings(), QStringList({"1005", "1005", "7005", "7995"}));
+  window.reset();
+
+  StoreSettings("1500", "3000", "5000", "6000");
+  Open(disk, false);
+  EXPECT_EQ(window->pos(), QPoint(100, 200));
+  EXPECT_EQ(window->width() * 15, 6150);
+  EXPECT_EQ(window->height(), 434);  // the first whole pixel of at least 6500 twips
+  window.reset();
+
+  StoreSettings("x", "", "wide", "9000");
+  Open(disk, false);
+  EXPECT_EQ(window->pos(), QPoint(67, 67));
+  EXPECT_EQ(window->size(), QSize(467, 600));
+}
+
+TEST_F(MainWindowTest, GeometryIsNotStoredWhenMaximisedOrMinimised) {
+  for (const bool maximise : {true, false}) {
+    StoreSettings("1500", "1500", "9000", "9000");
+    Open(disk, false);
+    if (maximise) {
+      window->showMaximized();
+    } else {
+      window->showMinimized();
+    }
+    QTest::qWait(20);
+    window->close();
+    EXPECT_EQ(StoredSettings(), QStringList({"1500", "1500", "9000", "9000"})) << maximise;
+    window.reset();
+  }
+}
+
+TEST_F(MainWindowTest, ShrinkingTooFarWarnsOnceAndClamps) {
+  Open();
+  answers.AnswerBox(QMessageBox::Ok);
+  window->resize(390, 533);  // 5850 twips wide
+  QTRY_COMPARE_WITH_TIMEOUT(window->width(), 410, 2000);
+  QTest::qWait(50);
+  ASSERT_EQ(answers.Boxes.size(), 1u);
+  EXPECT_EQ(answers.Boxes[0].Title, "Resizing Error");
+  EXPECT_EQ(answers.Boxes[0].Text, "Cannot be further resized");
+  EXPECT_EQ(answers.Boxes[0].Icon, QMessageBox::Critical);
+  EXPECT_EQ(answers.Boxes[0].Buttons, QMessageBox::Ok);
+  EXPECT_FALSE(window->ResizeWarningShown);
+
+  // Between the limits: clamped without a word.
+  window->resize(406, 533);  // 6090 twips
+  QTRY_COMPARE_WITH_TIMEOUT(window->width(), 410, 2000);
+  QTest::qWait(50);
+  EXPECT_EQ(answers.Boxes.size(), 1u);
+
+  answers.AnswerBox(QMessageBox::Ok);
+  window->resize(467, 420);  // 6300 twips high
+  QTRY_COMPARE_WITH_TIMEOUT(window->height(), 434, 2000);
+  QTest::qWait(50);
+  EXPECT_EQ(answers.Boxes.size(), 2u);
+}
+
+TEST_F(MainWindowTest, AMinimisedWindowIsNeitherWarnedAboutNorClamped) {
+  Open();
+  window->showMinimized();
+  QTest::qWait(20);
+  window->resize(300, 300);
+  QTest::qWait(100);
+  EXPECT_EQ(window->size(), QSize(300, 300));
+}
+
+TEST_F(MainWindowTest, ToolbarHintsFollowTheButtonColumns) {
+  Open();
+  auto* toolbar = Find<QWidget>("tbToolBar");
+  struct Column {
+    int Pixel;
+    const char* Hint;  // nullptr: the panel keeps what it had
+  };
+  const Column columns[] = {
+      {7, nullptr},                                   // X = 105, the first separator
+      {8, "Select the directories to compare"},       // X = 120
+      {97, "Select the directories to compare"},      // X = 1455
+      {98, nullptr},                                  // X = 1470
+      {106, "Save results"},                          // disabled, hinted all the same
+      {293, "Start comparing directories"},           // X = 4395
+      {294, nullptr},
+      {302, "Stop comparing directories"},
+      {391, "Stop comparing directories"},
+      {392, nullptr},                                 // the free part of the toolbar
+  };
+  for (const Column& column : columns) {
+    window->SetStatusText(1, "before");
+    QTest::mouseMove(toolbar, QPoint(column.Pixel, 20));
+    QTest::qWait(5);
+    EXPECT_EQ(Panel(1), column.Hint ? column.Hint : "before") << "pixel " << column.Pixel;
+  }
+  // Between whole pixels the ends of the ranges hold as well.
+  EXPECT_EQ(window->ToolbarHint(4395), "Start comparing directories");
+  EXPECT_EQ(window->ToolbarHint(4396), "");
+  EXPECT_EQ(window->ToolbarHint(4529), "");
+}
+
+TEST_F(MainWindowTest, BoxHintsSayWhetherTheBoxHasSomethingToShow) {
+  DifferentTrees trees;
+  Open();
+  struct Over {
+    const char* Widget;
+    const char* Empty;
+    const char* Full;
+  };
+  const Over places[] = {
+      {"Frame1", "The directory missing errors will be displayed here",
+       "Displaying directory missing errors"},
+      {"Text1", "The directory missing errors will be displayed here",
+       "Displaying directory missing errors"},
+      {"Frame2", "The file missing errors will be displayed here",
+       "Displaying file missing errors"},
+      {"Text2", "The file missing errors will be displayed here", "Displaying file missing errors"},
+      {"Frame3", "The file size errors will be displayed here", "Displaying file size errors"},
+      {"Text3", "The file size errors will be displayed here", "Displaying file size errors"},
+      {"Frame4", "The selected directories will be displayed here",
+       "Displaying selected directories"},
+      {"Text6", "The first selected directory will be displayed here",
+       "Displaying first selected directory"},
+      {"Text7", "The second selected directory will be displayed here",
+       "Displaying second selected directory"},
+  };
+  auto pointAt = [this](const char* name) {
+    QWidget* widget = Find<QWidget>(name);
+    if (auto* box = qobject_cast<ResultView*>(widget)) return std::make_pair(box->viewport(), QPoint(20, 20));
+    return std::make_pair(widget, QPoint(5, 5));
+  };
+  auto check = [&](bool full) {
+    for (const Over& place : places) {
+      window->SetStatusText(1, "before");
+      auto [widget, point] = pointAt(place.Widget);
+      QTest::mouseMove(widget, point);
+      QTest::qWait(5);
+      const char* hint = full ? place.Full : place.Empty;
+      EXPECT_EQ(Panel(1), hint) << place.Widget << (full ? " full" : " empty");
+      if (QString(place.Widget).startsWith("Text6") || QString(place.Widget).startsWith("Text7")) {
+        EXPECT_EQ(widget->toolTip(), hint);
+      }
+    }
+  };
+  check(false);
+  Select(trees.A(), trees.B());
+  Start();
+  check(true);
+  // The next layout gives the path box its path back as its tooltip.
+  window->Layout();
+  EXPECT_EQ(Find<QLineEdit>("Text6")->toolTip(), Find<QLineEdit>("Text6")->text());
+}
+
+TEST_F(MainWindowTest, WindowsNameTheirPartsForAssistiveTechnology) {
+  SixMissingFiles trees;
+  Open();
+  struct Named {
+    QWidget* Widget;
+    const char* Name;
+    QAccessible::Role Role;
+  };
+  auto check = [](const Named& named) {
+    ASSERT_NE(named.Widget, nullptr) << named.Name;
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(named.Widget);
+    ASSERT_NE(face, nullptr) << named.Name;
+    EXPECT_EQ(face->text(QAccessible::Name), QString::fromLatin1(named.Name));
+    EXPECT_EQ(face->role(), named.Role) << named.Name;
+  };
+  for (const Named& named : {
+           Named{Box(1), "Directory Missing Errors", QAccessible::EditableText},
+           Named{Box(2), "File Missing Errors", QAccessible::EditableText},
+           Named{Box(3), "File Size Errors", QAccessible::EditableText},
+           Named{Find<QWidget>("Text6"), "Directory #1", QAccessible::EditableText},
+           Named{Find<QWidget>("Text7"), "Directory #2", QAccessible::EditableText},
+           Named{Find<QWidget>("Panel1"), "Status message", QAccessible::StaticText},
+           Named{Find<QWidget>("Panel2"), "Run state", QAccessible::StaticText},
+           Named{Button(2), "Select Directories", QAccessible::Button},
+       }) {
+    check(named);
+  }
+  EXPECT_TRUE(QAccessible::queryAccessibleInterface(Box(1))->state().readOnly);
+
+  Select(trees.A(), trees.B());
+  bool checked = false;
+  window->frontend().OnYield = [&](int64_t) {
+    if (checked || S().FileMissingCount < 1) return;
+    checked = true;
+    frmProgress* progress = Progress();
+    progress->Tick();
+    const QString pair = progress->findChild<QLabel*>("Label2")->text();
+    for (const Named& named : {
+             Named{progress->findChild<QLabel*>("Label1"), "Comparing", QAccessible::StaticText},
+             Named{progress->findChild<QLabel*>("Label3"), "with", QAccessible::StaticText},
+             Named{progress->findChild<QLabel*>("Label5"), "Reading directory information ...",
+                   QAccessible::StaticText},
+             Named{progress->findChild<QProgressBar*>("Status"), "Progress",
+                   QAccessible::ProgressBar},
+             Named{progress->findChild<QPushButton*>("Command1"), "Pause", QAccessible::Button},
+         }) {
+      check(named);
+    }
+    auto* label2 = progress->findChild<QLabel*>("Label2");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(label2)->text(QAccessible::Name), pair);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(label2)->text(QAccessible::Description),
+              "Directory of the first tree");
+  };
+  Start();
+  EXPECT_TRUE(checked);
+}
+
+TEST_F(MainWindowTest, ClosingRemovesTheWorkDirectoryAndEndsAtOnceUnlessARunFinished) {
+  // Before any run Progress is 10: the end is forced.
+  Open();
+  ASSERT_TRUE(Exists(workDir));
+  window->close();
+  EXPECT_FALSE(Exists(workDir));
+  EXPECT_EQ(terminations, 1);
+  window.reset();
+
+  // After a finished run (Progress exactly 500) the program ends normally.
+  DifferentTrees trees;
+  terminations = 0;
+  Open();
+  Select(trees.A(), trees.B());
+  Start();
+  ASSERT_TRUE(Exists(workDir + "/1"));
+  window->close();
+  EXPECT_FALSE(Exists(workDir));
+  EXPECT_EQ(terminations, 0);
+  EXPECT_NE(StoredSettings().front(), "absent");
+  window.reset();
+
+  // Closing in a pause ends the program there; the run never resumes.
+  SixMissingFiles six;
+  terminations = 0;
+  Open();
+  Select(six.A(), six.B());
+  int recordsAtClose = -1;
+  PauseWhen([&] { return S().FileMissingCount == 2; },
+            [&] {
+              recordsAtClose = S().FileMissingCount;
+              Action("mnuFileExit")->trigger();
+              EXPECT_EQ(terminations, 1);
+              EXPECT_FALSE(Exists(workDir));
+              EXPECT_FALSE(S().ProgressVisible);
+            });
+  Start();
+  EXPECT_EQ(recordsAtClose, 2);
+  EXPECT_EQ(S().FileMissingCount, 2);
+}
+
+}  // namespace
