@@ -318,42 +318,47 @@ TEST_F(frmSelectTest, CancelEscAndCloseChangeNothing) {
 }
 
 TEST_F(frmSelectTest, UnreadableVolumeAsksRetryOrCancel) {
-  volumes_.Offline = {cdrom_};
-  frmSelect dialog(&main_, S, &volumes_);
-  DirectoryList* dir = Dir(dialog, 1);
-  ChooseDrive(dialog, 1, media_);
+  for (const int side : {1, 2}) {
+    SCOPED_TRACE(side);
+    const int other = 3 - side;
+    volumes_.Offline = {cdrom_};
+    frmSelect dialog(&main_, S, &volumes_);
+    DirectoryList* dir = Dir(dialog, side);
+    ChooseDrive(dialog, side, media_);
 
-  {  // Cancel: back to the last drive that worked, and its directory list.
-    BoxAnswerer answer([](int) { return QMessageBox::Cancel; });
-    ChooseDrive(dialog, 1, cdrom_);
-    ASSERT_EQ(answer.Seen.size(), 1);
-    EXPECT_EQ(answer.Seen[0].Title, "ERROR");
-    EXPECT_EQ(answer.Seen[0].Text, "Device not available");
-    EXPECT_EQ(answer.Seen[0].Icon, QMessageBox::Critical);
-    EXPECT_EQ(answer.Seen[0].Buttons, QMessageBox::Retry | QMessageBox::Cancel);
-    EXPECT_EQ(Drive(dialog, 1)->currentData().toString(), media_);
-    EXPECT_EQ(dir->Path(), QFile::encodeName(media_));
+    {  // Cancel: back to the last drive that worked, and its directory list.
+      BoxAnswerer answer([](int) { return QMessageBox::Cancel; });
+      ChooseDrive(dialog, side, cdrom_);
+      ASSERT_EQ(answer.Seen.size(), 1);
+      EXPECT_EQ(answer.Seen[0].Title, "ERROR");
+      EXPECT_EQ(answer.Seen[0].Text, "Device not available");
+      EXPECT_EQ(answer.Seen[0].Icon, QMessageBox::Critical);
+      EXPECT_EQ(answer.Seen[0].Buttons, QMessageBox::Retry | QMessageBox::Cancel);
+      EXPECT_EQ(Drive(dialog, side)->currentData().toString(), media_);
+      EXPECT_EQ(dir->Path(), QFile::encodeName(media_));
+    }
+    {  // Retry while the medium is still missing asks again; after it is in, the drive shows.
+      BoxAnswerer answer([this](int seen) {
+        if (seen == 2) volumes_.Offline.clear();
+        return QMessageBox::Retry;
+      });
+      ChooseDrive(dialog, side, cdrom_);
+      EXPECT_EQ(answer.Seen.size(), 2);
+      EXPECT_EQ(Drive(dialog, side)->currentData().toString(), cdrom_);
+      EXPECT_EQ(Lines(dir), QStringList({cdrom_, "disc"}));
+    }
+    {  // The drive that now worked is the one Cancel goes back to.
+      volumes_.Offline = {media_};
+      BoxAnswerer answer([](int) { return QMessageBox::Cancel; });
+      ChooseDrive(dialog, side, media_);
+      EXPECT_EQ(answer.Seen.size(), 1);
+      EXPECT_EQ(Drive(dialog, side)->currentData().toString(), cdrom_);
+      EXPECT_EQ(dir->Path(), QFile::encodeName(cdrom_));
+    }
+    EXPECT_EQ(Dir(dialog, other)->Path(), startDir_);
+    EXPECT_EQ(Drive(dialog, other)->currentData().toString(), home_);
+    EXPECT_FALSE(S.DirsSelected);
   }
-  {  // Retry while the medium is still missing asks again; after it is in, the drive shows.
-    BoxAnswerer answer([this](int seen) {
-      if (seen == 2) volumes_.Offline.clear();
-      return QMessageBox::Retry;
-    });
-    ChooseDrive(dialog, 1, cdrom_);
-    EXPECT_EQ(answer.Seen.size(), 2);
-    EXPECT_EQ(Drive(dialog, 1)->currentData().toString(), cdrom_);
-    EXPECT_EQ(Lines(dir), QStringList({cdrom_, "disc"}));
-  }
-  {  // The drive that now worked is the one Cancel goes back to.
-    volumes_.Offline = {media_};
-    BoxAnswerer answer([](int) { return QMessageBox::Cancel; });
-    ChooseDrive(dialog, 1, media_);
-    EXPECT_EQ(answer.Seen.size(), 1);
-    EXPECT_EQ(Drive(dialog, 1)->currentData().toString(), cdrom_);
-    EXPECT_EQ(dir->Path(), QFile::encodeName(cdrom_));
-  }
-  EXPECT_EQ(Dir(dialog, 2)->Path(), startDir_);
-  EXPECT_FALSE(S.DirsSelected);
 }
 
 TEST_F(frmSelectTest, CentresOverTheMovedMainWindowAndTakesItsIcon) {
