@@ -78,6 +78,8 @@ mkdir -p "$data"
 data=$(realpath "$data")
 work=$(mktemp -d "${TMPDIR:-/tmp}/vantrel-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+results=$data/results-$(date -u +%Y%m%dT%H%M%SZ).txt
+exec > >(tee "$results")
 
 # --- data ------------------------------------------------------------------------------------
 
@@ -146,6 +148,8 @@ check_report() {
 echo "machine: $(nproc) cores ($(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'))," \
   "$(free -g | awk '/^Mem:/ { print $2 }') GiB memory; data on $(df --output=fstype "$data" | tail -1)"
 echo "vantrel-compare: $($compare --version 2>/dev/null | head -1), commit $(git -C "$repo" rev-parse --short HEAD)"
+echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
+trap 'echo; echo "load average at the end: $(cut -d" " -f1-3 /proc/loadavg); results in $results"; rm -rf "$work"' EXIT
 
 for set in $sets; do
   ensure_data "$set"
@@ -155,6 +159,7 @@ for set in $sets; do
   echo
   echo "== $set: $(grep '^# tree 1' "$dir/planted.txt" | cut -c3-)"
   : >"$work/samples"
+  rm -f "$work/reference"
   echo "  warm-up and checks"
   for tool in $tools; do
     status=0
@@ -164,6 +169,13 @@ for set in $sets; do
         echo "  $tool: exit $status"
         check_report "$dir" "$status"
         cp "$work/out" "$work/first"
+        if [ ! -f "$work/reference" ]; then
+          cp "$work/out" "$work/reference"
+        elif cmp -s "$work/reference" "$work/out"; then
+          echo "    report byte-identical to the first variant's"
+        else
+          echo "    REPORT DIFFERS FROM THE FIRST VARIANT'S"
+        fi
         run_tool "$tool" "$a" "$b" || true
         if cmp -s "$work/first" "$work/out"; then
           echo "    report byte-identical on a second run ($(wc -c <"$work/out") bytes)"
@@ -205,6 +217,7 @@ for shape in $shapes; do
   dir=$(set_dir "$shape")
   echo "-- $shape: $(sed -n 3p "$dir/planted.txt" | cut -c3-)," \
     "$(df --output=fstype "$dir" | tail -1)"
+  rm -f "$work/reference"
   for tool in compare-j1 compare ${jobs:+compare-j$jobs}; do
     status=0
     run_tool "$tool" "$dir/a" "$dir/b" || status=$?
@@ -214,6 +227,13 @@ for shape in $shapes; do
     fi
     echo "  $tool: warm-up $(awk '{ printf "%.2f s, %.1f MiB", $1, $4 / 1024 }' "$work/time.last"), exit $status"
     check_report "$dir" "$status"
+    if [ ! -f "$work/reference" ]; then
+      cp "$work/out" "$work/reference"
+    elif cmp -s "$work/reference" "$work/out"; then
+      echo "    report byte-identical to the first variant's"
+    else
+      echo "    REPORT DIFFERS FROM THE FIRST VARIANT'S"
+    fi
     : >"$work/samples"
     for ((r = 1; r <= shape_runs; r++)); do
       run_tool "$tool" "$dir/a" "$dir/b" >/dev/null 2>&1 || true
