@@ -23,13 +23,17 @@ void GuiFrontend::ShowComparingPhase() {
   if (frmProgress* progress = main_.ProgressWindow()) progress->ShowComparingPhase();
 }
 
-void GuiFrontend::EnableMainWindow(bool giveFocus) { main_.EnableMainWindow(giveFocus); }
+void GuiFrontend::EnableMainWindow(bool giveFocus) {
+  main_.EnableMainWindow(giveFocus);
+}
 
 void GuiFrontend::SetStatusText(int panel, const std::string& text) {
   main_.SetStatusText(panel, QString::fromStdString(text));
 }
 
-void GuiFrontend::UnloadProgressWindow() { main_.UnloadProgressWindow(); }
+void GuiFrontend::UnloadProgressWindow() {
+  main_.UnloadProgressWindow();
+}
 
 void GuiFrontend::SetBoxText(int box, const std::string& text) {
   main_.SetBoxText(box, vantrel::DecodePath(text));
@@ -39,6 +43,10 @@ void GuiFrontend::LoadBoxFromFile(int box, const std::string& path) {
   main_.LoadBoxFromFile(box, path);
 }
 
-void GuiFrontend::SetFinishedCommands(bool saveEnabled) { main_.SetFinishedCommands(saveEnabled); }
+void GuiFrontend::SetFinishedCommands(bool saveEnabled) {
+  main_.SetFinishedCommands(saveEnabled);
+}
 
-void GuiFrontend::SetIdleCommands() { main_.SetIdleCommands(); }
+void GuiFrontend::SetIdleCommands() {
+  main_.SetIdleCommands();
+}

@@ -82,12 +82,13 @@ QString ResultView::line(qsizetype index) const {
 }
 
 qsizetype ResultView::LineLength(qsizetype index) const {
-  const qsizetype end =
-      index + 1 < lineStarts_.size() ? lineStarts_[index + 1] - 1 : text_.size();
+  const qsizetype end = index + 1 < lineStarts_.size() ? lineStarts_[index + 1] - 1 : text_.size();
   return end - lineStarts_[index];
 }
 
-int ResultView::LineHeight() const { return fontMetrics().lineSpacing(); }
+int ResultView::LineHeight() const {
+  return fontMetrics().lineSpacing();
+}
 
 void ResultView::MeasureWidestLine() {
   using Entry = std::pair<qsizetype, qsizetype>;  // length, line

@@ -290,6 +290,8 @@ void frmMain::CreateBoxes() {
     auto* box = new QLineEdit(client_);
     box->setObjectName(QString::fromLatin1(name));
     box->setReadOnly(true);
+    // Only a click takes the keyboard here; Tab and a re-enabled window go to the results.
+    box->setFocusPolicy(Qt::ClickFocus);
     box->setAccessibleName(label->text());
     box->setMouseTracking(true);
     box->installEventFilter(this);
@@ -340,14 +342,14 @@ QString frmMain::Load() {
   loaded_ = true;
   vantrel::ResetSession(S);
   Layout();
+  // The keyboard starts in the first result box, not in a path box that only shows a path.
+  Text1->setFocus();
   return {};
 }
 
 void frmMain::RestoreGeometry() {
   const vantrel::MainGeometry stored = vantrel::ReadMainGeometry();
-  auto pixels = [](double twips) {
-    return static_cast<int>(std::lround(twips / kTwipsPerPixel));
-  };
+  auto pixels = [](double twips) { return static_cast<int>(std::lround(twips / kTwipsPerPixel)); };
   // Positions and sizes are those of the window itself; the decoration around it belongs to
   // the window manager and is not counted, so a stored size comes back unchanged.
   move(pixels(stored.Left), pixels(stored.Top));
@@ -566,19 +568,21 @@ void frmMain::ShowReadProblems() {
     details += vantrel::DecodePath(problem.Path) + QStringLiteral(": ") +
                QString::fromStdString(problem.Reason) + QLatin1Char('\n');
   }
-  const QString text = count == 1
-                           ? QStringLiteral("1 entry could not be read and was not compared.")
-                           : QStringLiteral("%1 entries could not be read and were not compared.")
-                                 .arg(count);
-  QMessageBox box(QMessageBox::Warning, QStringLiteral("Entries Not Read"), text,
-                  QMessageBox::Ok, this);
-  box.setInformativeText(QStringLiteral("The results cover everything else. "
-                                        "Show Details lists each entry with the reason."));
+  const QString text =
+      count == 1 ? QStringLiteral("1 entry could not be read and was not compared.")
+                 : QStringLiteral("%1 entries could not be read and were not compared.").arg(count);
+  QMessageBox box(QMessageBox::Warning, QStringLiteral("Entries Not Read"), text, QMessageBox::Ok,
+                  this);
+  box.setInformativeText(
+      QStringLiteral("The results cover everything else. "
+                     "Show Details lists each entry with the reason."));
   box.setDetailedText(details);
   box.exec();
 }
 
-void frmMain::Exit() { close(); }
+void frmMain::Exit() {
+  close();
+}
 
 void frmMain::About() {
   frmAbout dialog(this);
@@ -615,12 +619,23 @@ void frmMain::SetStatusText(int panel, const QString& text) {
 
 void frmMain::SetBoxText(int box, const QString& text) {
   switch (box) {
-    case 1: Text1->setPlainText(text); break;
-    case 2: Text2->setPlainText(text); break;
-    case 3: Text3->setPlainText(text); break;
-    case 6: Text6->setText(text); break;
-    case 7: Text7->setText(text); break;
-    default: break;
+    case 1:
+      Text1->setPlainText(text);
+      break;
+    case 2:
+      Text2->setPlainText(text);
+      break;
+    case 3:
+      Text3->setPlainText(text);
+      break;
+    case 6:
+      Text6->setText(text);
+      break;
+    case 7:
+      Text7->setText(text);
+      break;
+    default:
+      break;
   }
 }
 
@@ -713,10 +728,8 @@ QString frmMain::BoxHint(QObject* watched) const {
        "Displaying file missing errors"},
       {Text2, Text2, "The file missing errors will be displayed here",
        "Displaying file missing errors"},
-      {Frame3, Text3, "The file size errors will be displayed here",
-       "Displaying file size errors"},
-      {Text3, Text3, "The file size errors will be displayed here",
-       "Displaying file size errors"},
+      {Frame3, Text3, "The file size errors will be displayed here", "Displaying file size errors"},
+      {Text3, Text3, "The file size errors will be displayed here", "Displaying file size errors"},
       {Frame4, Text6, "The selected directories will be displayed here",
        "Displaying selected directories"},
       {Text6, Text6, "The first selected directory will be displayed here",

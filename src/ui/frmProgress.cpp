@@ -27,7 +27,8 @@ QFont SerifFont(double points) {
 }  // namespace
 
 frmProgress::frmProgress(frmMain& main, vantrel::Session& session)
-    : QWidget(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint), main_(main),
+    : QWidget(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      main_(main),
       S(session) {
   setObjectName(QStringLiteral("frmProgress"));
   setWindowTitle(QStringLiteral("Comparing Directories"));
@@ -46,8 +47,8 @@ frmProgress::frmProgress(frmMain& main, vantrel::Session& session)
   Label3 = makeLabel("Label3", "with", TwipsRect(360, 720, 855, 375), 9.75);
   Label4 = makeLabel("Label4", "Label1", TwipsRect(1440, 720, 5895, 375), 9.75);
   Label4->setWordWrap(true);
-  Label5 = makeLabel("Label5", "Reading directory information ...", TwipsRect(120, 1680, 7095, 375),
-                     12);
+  Label5 =
+      makeLabel("Label5", "Reading directory information ...", TwipsRect(120, 1680, 7095, 375), 12);
   // The labels that show a path are read as what they stand for, followed by the path.
   Label2->setAccessibleDescription(QStringLiteral("Directory of the first tree"));
   Label4->setAccessibleDescription(QStringLiteral("Directory of the second tree"));
@@ -92,16 +93,20 @@ void frmProgress::Unload() {
 }
 
 void frmProgress::ShowReadingPhase() {
-  for (QLabel* label : {Label1, Label2, Label3, Label4}) label->hide();
+  for (QLabel* label : {Label1, Label2, Label3, Label4})
+    label->hide();
   Label5->show();
 }
 
 void frmProgress::ShowComparingPhase() {
-  for (QLabel* label : {Label1, Label2, Label3, Label4}) label->show();
+  for (QLabel* label : {Label1, Label2, Label3, Label4})
+    label->show();
   Label5->hide();
 }
 
-void frmProgress::Centre() { CentreOverMainWindow(this, &main_); }
+void frmProgress::Centre() {
+  CentreOverMainWindow(this, &main_);
+}
 
 void frmProgress::Tick() {
   if (!Label1->isHidden()) {
@@ -112,7 +117,9 @@ void frmProgress::Tick() {
   if (S.Progress >= 500.0f) Unload();
 }
 
-double frmProgress::BarValue() const { return static_cast<double>(Status->value()) / kBarScale; }
+double frmProgress::BarValue() const {
+  return static_cast<double>(Status->value()) / kBarScale;
+}
 
 void frmProgress::Pause() {
   // Only one pause at a time: a click queued behind the first finds the window hidden.
@@ -128,7 +135,8 @@ void frmProgress::Pause() {
   main_.ToolbarButton(6)->setEnabled(true);
   main_.SetStatusText(2, QStringLiteral("Idle"));
   // Waiting blocks until an event comes rather than spinning; the timer keeps ticking.
-  while (!S.Proceed) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  while (!S.Proceed)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   vantrel::ReopenErrorFiles(S);
   pausing_ = false;
 }

@@ -8,14 +8,18 @@
 #include "DisplayForms.h"
 
 // Failures show the text, not its bytes.
-static void PrintTo(const QString& text, std::ostream* out) { *out << text.toStdString(); }
+static void PrintTo(const QString& text, std::ostream* out) {
+  *out << text.toStdString();
+}
 
 namespace {
 
 using vantrel::PathDisplayForm;
 using vantrel::ProgressLabelText;
 
-QString Repeat(char c, int count) { return QString(count, QLatin1Char(c)); }
+QString Repeat(char c, int count) {
+  return QString(count, QLatin1Char(c));
+}
 
 struct FormCase {
   const char* Path;

@@ -40,7 +40,9 @@
 #include "frmProgress.h"
 
 // Failures show the text, not its bytes.
-static void PrintTo(const QString& text, std::ostream* out) { *out << text.toStdString(); }
+static void PrintTo(const QString& text, std::ostream* out) {
+  *out << text.toStdString();
+}
 
 namespace {
 
@@ -221,7 +223,9 @@ class MainWindowTest : public ::testing::Test {
     EXPECT_NE(found, nullptr) << name;
     return found;
   }
-  ResultView* Box(int number) { return Find<ResultView>(qPrintable(QStringLiteral("Text%1").arg(number))); }
+  ResultView* Box(int number) {
+    return Find<ResultView>(qPrintable(QStringLiteral("Text%1").arg(number)));
+  }
   QString BoxText(int number) { return Box(number)->toPlainText(); }
   QString Panel(int number) {
     return Find<QLabel>(qPrintable(QStringLiteral("Panel%1").arg(number)))->text();
@@ -265,13 +269,12 @@ class MainWindowTest : public ::testing::Test {
     auto enabled = [this](QToolButton* button) { return button->isEnabledTo(window.get()); };
     std::ostringstream line;
     line << "window " << on(window->isEnabled()) << ", select "
-         << on(Action("mnuFileSelect")->isEnabled()) << "/" << on(enabled(Button(2)))
-         << ", save " << on(Action("mnuFileSave")->isEnabled()) << "/"
-         << on(enabled(Button(4))) << ", start " << on(Action("mnuRunStart")->isEnabled())
-         << " " << Action("mnuRunStart")->text().toStdString() << ", button 6 "
-         << on(enabled(Button(6))) << " " << Button(6)->text().toStdString() << " ("
-         << Button(6)->toolTip().toStdString() << "), stop "
-         << on(Action("mnuRunStop")->isEnabled()) << "/" << on(enabled(Button(8)))
+         << on(Action("mnuFileSelect")->isEnabled()) << "/" << on(enabled(Button(2))) << ", save "
+         << on(Action("mnuFileSave")->isEnabled()) << "/" << on(enabled(Button(4))) << ", start "
+         << on(Action("mnuRunStart")->isEnabled()) << " "
+         << Action("mnuRunStart")->text().toStdString() << ", button 6 " << on(enabled(Button(6)))
+         << " " << Button(6)->text().toStdString() << " (" << Button(6)->toolTip().toStdString()
+         << "), stop " << on(Action("mnuRunStop")->isEnabled()) << "/" << on(enabled(Button(8)))
          << ", panel 2 " << Panel(2).toStdString();
     for (const char* always : {"mnuFileNew", "mnuFileExit", "mnuHelpAbout", "mnuHelpContact"}) {
       if (!Action(always)->isEnabled()) line << ", " << always << " off";
@@ -398,9 +401,8 @@ TEST_F(MainWindowTest, ARunShowsEachKindInItsBox) {
   const std::string b = vantrel::MakeRootPath(trees.B());
   auto upper = [](const std::string& path) { return QString::fromStdString(path).toUpper(); };
   const QString directories = QString::fromStdString(vantrel::NumberField(1)) + "\"   " +
-                              upper(a + "gone/") + "   \"    does not exist in   \"   " +
-                              upper(b) + "\"\n\n" +
-                              QString::fromStdString(vantrel::NumberField(2)) + "\"   " +
+                              upper(a + "gone/") + "   \"    does not exist in   \"   " + upper(b) +
+                              "\"\n\n" + QString::fromStdString(vantrel::NumberField(2)) + "\"   " +
                               upper(b + "extra/") + "   \"    does not exist in   \"   " +
                               upper(a) + "\"\n\n";
   EXPECT_EQ(BoxText(1), directories);
@@ -452,10 +454,9 @@ TEST_F(MainWindowTest, ResumeContinuesTheNumberingAndAppends) {
   EXPECT_TRUE(final.startsWith(shownInPause));
   EXPECT_EQ(final, AsShown(ReadFile(workDir + "/2")));
   for (int i = 1; i <= 6; ++i) {
-    const QString record = QString::fromStdString(vantrel::NumberField(i)) + "\"   " +
-                           QString::fromStdString(trees.A() + "/D" + std::to_string(i) +
-                                                  "/F.TXT")
-                               .toUpper();
+    const QString record =
+        QString::fromStdString(vantrel::NumberField(i)) + "\"   " +
+        QString::fromStdString(trees.A() + "/D" + std::to_string(i) + "/F.TXT").toUpper();
     EXPECT_TRUE(final.contains(record)) << i;
   }
 }
@@ -486,9 +487,8 @@ TEST_F(MainWindowTest, StopWhileReadingShowsThatNothingWasFound) {
   PauseWhen([] { return true; },
             [&] {
               frmProgress* progress = Progress();
-              readingPhase =
-                  progress->findChild<QLabel*>("Label5")->isVisibleTo(progress) &&
-                  !progress->findChild<QLabel*>("Label1")->isVisibleTo(progress);
+              readingPhase = progress->findChild<QLabel*>("Label5")->isVisibleTo(progress) &&
+                             !progress->findChild<QLabel*>("Label1")->isVisibleTo(progress);
               EXPECT_EQ(BoxText(2), "");  // the empty error files, loaded
               Action("mnuRunStop")->trigger();
             });
@@ -533,7 +533,8 @@ TEST_F(MainWindowTest, NewSessionAsksFirstAndEndsAPausedRun) {
   EXPECT_FALSE(S().DirsSelected);
   EXPECT_FALSE(S().RunActive);
   EXPECT_TRUE(S().FreshStart);
-  for (int box : {1, 2, 3}) EXPECT_EQ(BoxText(box), "") << box;
+  for (int box : {1, 2, 3})
+    EXPECT_EQ(BoxText(box), "") << box;
   EXPECT_EQ(Find<QLineEdit>("Text6")->text(), "");
   EXPECT_EQ(Find<QLineEdit>("Text7")->text(), "");
 
@@ -567,10 +568,9 @@ TEST_F(MainWindowTest, SaveResultsWritesTheReportAndReportsAFailure) {
   Action("mnuFileSave")->trigger();
   ASSERT_TRUE(Exists(out / "report.txt"));
   const std::string saved = ReadFile(out / "report.txt");
-  EXPECT_EQ(saved.rfind(CrLfLines({"", "--------------------  DIRECTORY MISSING ERRORS", "", "",
-                                   ""}),
-                        0),
-            0u);
+  EXPECT_EQ(
+      saved.rfind(CrLfLines({"", "--------------------  DIRECTORY MISSING ERRORS", "", "", ""}), 0),
+      0u);
   ASSERT_EQ(vantrel::BuildReport(S()), "");
   EXPECT_EQ(saved, ReadFile(vantrel::ReportPath(S())));
 
@@ -648,10 +648,8 @@ TEST_F(MainWindowTest, TheProgressWindowStandsAloneCentredAndShowsTheRun) {
     auto* label4 = progress->findChild<QLabel*>("Label4");
     EXPECT_TRUE(label2->isVisibleTo(progress));
     EXPECT_FALSE(progress->findChild<QLabel*>("Label5")->isVisibleTo(progress));
-    EXPECT_EQ(label2->text(),
-              vantrel::ProgressLabelText(QString::fromStdString(S().CurrentPath1)));
-    EXPECT_EQ(label4->text(),
-              vantrel::ProgressLabelText(QString::fromStdString(S().CurrentPath2)));
+    EXPECT_EQ(label2->text(), vantrel::ProgressLabelText(QString::fromStdString(S().CurrentPath1)));
+    EXPECT_EQ(label4->text(), vantrel::ProgressLabelText(QString::fromStdString(S().CurrentPath2)));
     EXPECT_TRUE(label2->text().contains(QStringLiteral("/d1/")));
     EXPECT_NEAR(progress->BarValue(), S().Progress, 0.01);
     EXPECT_EQ(progress->findChild<QProgressBar*>("Status")->minimum(), frmProgress::kBarScale);
@@ -718,7 +716,7 @@ TEST_F(MainWindowTest, LayoutDividesTheClientAreaAndShortensPaths) {
 
 TEST_F(MainWindowTest, GeometryComesFromTheStoreWithDefaultsAndMinimums) {
   Open(disk, false);
-  EXPECT_EQ(window->pos(), QPoint(67, 67));  // 1000 twips
+  EXPECT_EQ(window->pos(), QPoint(67, 67));    // 1000 twips
   EXPECT_EQ(window->size(), QSize(467, 533));  // 7000 x 8000 twips
   window->show();
   window->close();
@@ -797,16 +795,16 @@ TEST_F(MainWindowTest, ToolbarHintsFollowTheButtonColumns) {
     const char* Hint;  // nullptr: the panel keeps what it had
   };
   const Column columns[] = {
-      {7, nullptr},                                   // X = 105, the first separator
-      {8, "Select the directories to compare"},       // X = 120
-      {97, "Select the directories to compare"},      // X = 1455
-      {98, nullptr},                                  // X = 1470
-      {106, "Save results"},                          // disabled, hinted all the same
-      {293, "Start comparing directories"},           // X = 4395
+      {7, nullptr},                               // X = 105, the first separator
+      {8, "Select the directories to compare"},   // X = 120
+      {97, "Select the directories to compare"},  // X = 1455
+      {98, nullptr},                              // X = 1470
+      {106, "Save results"},                      // disabled, hinted all the same
+      {293, "Start comparing directories"},       // X = 4395
       {294, nullptr},
       {302, "Stop comparing directories"},
       {391, "Stop comparing directories"},
-      {392, nullptr},                                 // the free part of the toolbar
+      {392, nullptr},  // the free part of the toolbar
   };
   for (const Column& column : columns) {
     window->SetStatusText(1, "before");
@@ -847,7 +845,8 @@ TEST_F(MainWindowTest, BoxHintsSayWhetherTheBoxHasSomethingToShow) {
   };
   auto pointAt = [this](const char* name) {
     QWidget* widget = Find<QWidget>(name);
-    if (auto* box = qobject_cast<ResultView*>(widget)) return std::make_pair(box->viewport(), QPoint(20, 20));
+    if (auto* box = qobject_cast<ResultView*>(widget))
+      return std::make_pair(box->viewport(), QPoint(20, 20));
     return std::make_pair(widget, QPoint(5, 5));
   };
   auto check = [&](bool full) {

@@ -21,8 +21,8 @@ int main(int argc, char** argv) {
   QDir().mkpath(config);
   QDir().mkpath(runtime);
   QDir().mkpath(temp);
-  QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                     QFileDevice::ExeOwner);
+  QFile::setPermissions(runtime,
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
   qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
   qputenv("TMPDIR", QFile::encodeName(temp));

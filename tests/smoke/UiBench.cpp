@@ -1,13 +1,14 @@
-// How long a result box takes to show the records of a large run: the error file is read,
-// decoded and put into the box, and the window then handles its pending events (layout and
-// painting), which is the time the window cannot answer the user.
+// What the desktop program's windows cost a run: how long a result box takes to show the
+// records of a large run (the error file is read, decoded and put into the box, and the window
+// handles its pending events and paints, all the time the window cannot answer the user), and
+// what one yield to the event loop costs when nothing is pending.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include "ResultView.h"
 #include <QTemporaryDir>
 #include <fstream>
 #include <string>
+#include "ResultView.h"
 
 #include "ErrorRecords.h"
 #include "FileSystem.h"
@@ -56,6 +57,16 @@ void LoadLargeResults(benchmark::State& state) {
 }
 BENCHMARK(LoadLargeResults)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
+// The run yields once per name it walks, millions of times in a large comparison.
+void YieldWithNothingPending(benchmark::State& state) {
+  vantrel::PosixFileSystem fileSystem;
+  frmMain window(fileSystem);
+  window.Terminate = [] {};
+  GuiFrontend& front = window.frontend();
+  for (auto _ : state) front.Yield();
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(YieldWithNothingPending);
 
 }  // namespace
 

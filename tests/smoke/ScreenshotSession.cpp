@@ -1,0 +1,49 @@
+// The main window as the README shows it: two example trees chosen, one run finished. Used by
+// scripts/screenshot on a virtual X server. Arguments: the two trees and a marker path; the
+// program creates the marker once the results are on screen, and closes its window when
+// "<marker>.done" appears.
+#include <QApplication>
+#include <QFile>
+#include <QIcon>
+#include <QTimer>
+#include <cstdio>
+
+#include "FileSystem.h"
+#include "Session.h"
+#include "frmMain.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: %s tree1 tree2 marker\n", argv[0]);
+    return 2;
+  }
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/app.svg")));
+  vantrel::PosixFileSystem fileSystem;
+  frmMain window(fileSystem);
+  const QString failed = window.Load();
+  if (!failed.isEmpty()) {
+    std::fprintf(stderr, "%s\n", qPrintable(failed));
+    return 1;
+  }
+  // What OK in the selection dialog stores.
+  vantrel::Session& S = window.session();
+  S.RootPath1 = vantrel::MakeRootPath(argv[1]);
+  S.RootPath2 = vantrel::MakeRootPath(argv[2]);
+  S.DirsSelected = true;
+  window.show();
+
+  const QString marker = QString::fromLocal8Bit(argv[3]);
+  QTimer::singleShot(500, &window, [&] {
+    window.StartResume();
+    QTimer::singleShot(700, &window, [&] {
+      QFile(marker).open(QIODevice::WriteOnly);
+      auto* waiting = new QTimer(&window);
+      QObject::connect(waiting, &QTimer::timeout, &window, [&] {
+        if (QFile::exists(marker + QStringLiteral(".done"))) window.close();
+      });
+      waiting->start(100);
+    });
+  });
+  return QApplication::exec();
+}
