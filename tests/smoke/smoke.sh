@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts the real vantrel on a virtual X server, waits for the window titled "Vantrel ",
 # ends it through File > Exit and checks that it ended with status 0, removed its work
-# directory and stored its window geometry.
+# directory and stored its window geometry. Then starts it where no work directory can be
+# made: it must say so in a box and end with a non-zero status.
 set -euo pipefail
 program=${1:?usage: smoke.sh path/to/vantrel}
 
@@ -26,38 +27,53 @@ unset QT_QPA_PLATFORM
 "$program" &
 pid=$!
 
-window=""
-for _ in $(seq 100); do
-  window=$(xdotool search --name '^Vantrel $' 2>/dev/null | head -n 1 || true)
-  [ -n "$window" ] && break
-  kill -0 "$pid" 2>/dev/null || fail "the program ended before its window appeared"
-  sleep 0.2
-done
-[ -n "$window" ] || fail "no window titled 'Vantrel ' within 20 seconds"
-[ -d "$TMPDIR/vantrel1" ] || fail "no work directory $TMPDIR/vantrel1 while running"
+# Waits for the window titled "Vantrel " and gives it the keyboard.
+find_window() {
+  local found=""
+  for _ in $(seq 100); do
+    found=$(xdotool search --name '^Vantrel $' 2>/dev/null | head -n 1 || true)
+    [ -n "$found" ] && break
+    kill -0 "$pid" 2>/dev/null || fail "the program ended before its window appeared"
+    sleep 0.2
+  done
+  [ -n "$found" ] || fail "no window titled 'Vantrel ' within 20 seconds"
+  # Without a window manager a window takes the keyboard only when asked to.
+  sleep 0.5
+  xdotool windowfocus --sync "$found"
+}
 
-# Without a window manager the window takes the keyboard only when asked to.
-sleep 0.5
-xdotool windowfocus --sync "$window"
+# Waits for the program to end and sets status to its exit status.
+wait_for_end() {
+  for _ in $(seq 50); do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      set +e
+      wait "$pid"
+      status=$?
+      set -e
+      pid=""
+      return
+    fi
+    sleep 0.2
+  done
+  fail "the program did not end within 10 seconds"
+}
+
+find_window
+[ -d "$TMPDIR/vantrel1" ] || fail "no work directory $TMPDIR/vantrel1 while running"
 xdotool key --clearmodifiers alt+f
 sleep 0.3
 xdotool key x
-
-status=""
-for _ in $(seq 50); do
-  if ! kill -0 "$pid" 2>/dev/null; then
-    set +e
-    wait "$pid"
-    status=$?
-    set -e
-    pid=""
-    break
-  fi
-  sleep 0.2
-done
-[ -n "$status" ] || fail "the program did not end within 10 seconds of File > Exit"
+wait_for_end
 [ "$status" -eq 0 ] || fail "the program ended with status $status"
 [ ! -e "$TMPDIR/vantrel1" ] || fail "the work directory $TMPDIR/vantrel1 was left behind"
 grep -q '^MainWidth=' "$XDG_CONFIG_HOME/Vantrel/Vantrel.conf" ||
   fail "the window geometry was not stored"
-echo "smoke: started, found the window, exited cleanly"
+
+TMPDIR=$scratch/missing "$program" &
+pid=$!
+find_window
+xdotool key Return
+wait_for_end
+[ "$status" -ne 0 ] || fail "no work directory, yet the program ended with status 0"
+[ ! -e "$scratch/missing" ] || fail "something was made where the work directory should be"
+echo "smoke: started, found the window, exited cleanly; a missing TMPDIR ended with $status"

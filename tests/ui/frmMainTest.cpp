@@ -969,4 +969,32 @@ TEST_F(MainWindowTest, ClosingRemovesTheWorkDirectoryAndEndsAtOnceUnlessARunFini
   EXPECT_EQ(S().FileMissingCount, 2);
 }
 
+TEST_F(MainWindowTest, HelpItemsOpenTheirDialogsOverTheMainWindow) {
+  Open();
+  for (const char* item : {"mnuHelpAbout", "mnuHelpContact"}) {
+    QString shown;
+    answers.Then([&shown, this](QWidget* modal) {
+      shown = QString::fromLatin1(modal->metaObject()->className());
+      EXPECT_EQ(modal->parentWidget(), window.get());
+      qobject_cast<QDialog*>(modal)->reject();
+    });
+    const std::string before = States();
+    Action(item)->trigger();
+    EXPECT_EQ(shown, QString::fromLatin1(item) == "mnuHelpAbout" ? "frmAbout" : "frmContact");
+    EXPECT_EQ(States(), before);
+  }
+}
+
+TEST_F(MainWindowTest, AWorkDirectoryThatCannotBeMadeIsReported) {
+  const QByteArray saved = qgetenv("TMPDIR");
+  TempDir temp;
+  qputenv("TMPDIR", QByteArray::fromStdString(temp / "missing"));
+  frmMain failing(disk);
+  const QString failed = failing.Load();
+  qputenv("TMPDIR", saved);
+  EXPECT_EQ(failed, QString::fromStdString("Cannot create the work directory " +
+                                           temp / "missing/vantrel1: No such file or directory"));
+  EXPECT_FALSE(Exists(temp / "missing"));
+}
+
 }  // namespace
