@@ -123,6 +123,11 @@ void ResultView::UpdateScrollBars() {
 
 void ResultView::paintEvent(QPaintEvent*) {
   QPainter painter(viewport());
+  if (hasFocus()) {
+    // The frame of a scroll area does not show the focus; a thin line inside it does.
+    painter.setPen(palette().color(QPalette::Highlight));
+    painter.drawRect(viewport()->rect().adjusted(0, 0, -1, -1));
+  }
   const QFontMetrics metrics = fontMetrics();
   const int height = LineHeight();
   const int first = verticalScrollBar()->value();
@@ -264,6 +269,16 @@ void ResultView::contextMenuEvent(QContextMenuEvent* event) {
   allAction->setShortcut(QKeySequence::SelectAll);
   allAction->setEnabled(!text_.isEmpty());
   menu.exec(event->globalPos());
+}
+
+void ResultView::focusInEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusInEvent(event);
+  viewport()->update();
+}
+
+void ResultView::focusOutEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusOutEvent(event);
+  viewport()->update();
 }
 
 void ResultView::changeEvent(QEvent* event) {

@@ -425,6 +425,7 @@ void frmMain::resizeEvent(QResizeEvent* event) {
     if (height() * kTwipsPerPixel < 6500) resize(width(), kMinimumHeight);
   }
   Layout();
+  if (progress_ && progress_->isVisible()) progress_->Centre();
 }
 
 void frmMain::moveEvent(QMoveEvent* event) {
