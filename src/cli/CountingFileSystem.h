@@ -16,6 +16,7 @@ class CountingFileSystem : public FileSystem {
     inner_.WillList(dirPath, detail);
   }
   int PrefetchWindow() const override { return inner_.PrefetchWindow(); }
+  void NewRun() override { inner_.NewRun(); }
   int64_t EntriesSeen() const { return entries_; }
 
  private:

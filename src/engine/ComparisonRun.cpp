@@ -44,6 +44,7 @@ void RunComparison(Session& S) {
   EmptyTables(S);
   S.ReadProblems.clear();
   S.ProblemPaths.clear();
+  S.FS.NewRun();
 
   CloseAllFiles(S);
   CreateErrorFiles(S);

@@ -51,6 +51,10 @@ class FileSystem {
 
   // How many listings ahead are worth announcing with WillList; 0 when none are.
   virtual int PrefetchWindow() const { return 0; }
+
+  // A run begins: from now on the tree is read as it is now, so nothing an implementation
+  // keeps from earlier listings (open directories, say) may stand in for it.
+  virtual void NewRun() {}
 };
 
 // The real file system through POSIX calls. Paths longer than the system accepts are opened
@@ -58,6 +62,7 @@ class FileSystem {
 class PosixFileSystem : public FileSystem {
  public:
   Listing List(const std::string& dirPath, ListDetail detail) override;
+  void NewRun() override;
 };
 
 // The system's text for an errno value, such as "Permission denied".

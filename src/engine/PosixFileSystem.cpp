@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <string_view>
 
@@ -54,16 +55,21 @@ int OpenDirectory(const std::string& path) {
 // to its parent instead of walking its whole path from "/" again. Directories are listed
 // level by level, so the next one is mostly a sibling of the last. Per thread, for the
 // threads that read ahead.
+// They are dropped when a run begins: a directory kept open stands for the one that was at
+// its path then, which may have been moved away since.
+std::atomic<uint64_t> anchorsValidFrom{0};
+
 class Anchors {
  public:
-  ~Anchors() {
-    for (Anchor& anchor : anchors_) {
-      if (anchor.fd >= 0) close(anchor.fd);
-    }
-  }
+  ~Anchors() { CloseAll(); }
 
   // Opens dirPath for listing, relative to the nearest anchor when there is one.
   int Open(const std::string& dirPath) {
+    uint64_t run = anchorsValidFrom.load(std::memory_order_relaxed);
+    if (run != run_) {
+      CloseAll();
+      run_ = run;
+    }
     size_t parentEnd = ParentEnd(dirPath);
     if (parentEnd != std::string::npos) {
       std::string_view parent(dirPath.data(), parentEnd);
@@ -132,8 +138,16 @@ class Anchors {
     return oldest;
   }
 
+  void CloseAll() {
+    for (Anchor& anchor : anchors_) {
+      if (anchor.fd >= 0) close(anchor.fd);
+      anchor = {};
+    }
+  }
+
   std::array<Anchor, 8> anchors_;
   uint64_t clock_ = 0;
+  uint64_t run_ = 0;
 };
 
 bool Plain(unsigned char type) {
@@ -169,6 +183,8 @@ std::string ErrorText(int error) {
   char buffer[256];
   return strerror_r(error, buffer, sizeof buffer);
 }
+
+void PosixFileSystem::NewRun() { anchorsValidFrom.fetch_add(1, std::memory_order_relaxed); }
 
 Listing PosixFileSystem::List(const std::string& dirPath, ListDetail detail) {
   Listing listing;

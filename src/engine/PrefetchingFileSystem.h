@@ -27,6 +27,7 @@ class PrefetchingFileSystem : public FileSystem {
 
   Listing List(const std::string& dirPath, ListDetail detail) override;
   void WillList(const std::string& dirPath, ListDetail detail) override;
+  void NewRun() override { inner_.NewRun(); }
 
   // Enough listings ahead to keep every thread busy, few enough to keep the memory they hold
   // small.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -362,6 +364,37 @@ TEST(ComparisonRunRepeat, SecondRunOnDiskReportsExactlyWhatTheFirstDid) {
     EXPECT_EQ(S.FileMissingCount, 5);
     EXPECT_EQ(S.SizeErrorCount, 2);
     EXPECT_EQ(S.Progress, 500.0f);
+  }
+}
+
+TEST(ComparisonRunRepeat, ANewRunReadsATreeMovedAwayAndReplacedSinceTheLast) {
+  test::TempDir disk;
+  for (const char* side : {"R", "S"}) {
+    test::MakeDir(disk / side);
+    test::MakeDir(disk / side + "/sub");
+    test::WriteFile(disk / side + "/sub/same.txt", "1");
+  }
+  for (int threads : {0, 4}) {
+    SCOPED_TRACE(threads);
+    test::DiskFileSystem reader(threads);
+    SessionFixture fix(reader.Get());
+    StartRun(fix.S, disk / "R/", disk / "S/");
+    EXPECT_EQ(fix.S.FileMissingCount, 0);
+
+    // The user moves the tree away and puts another in its place before the next run.
+    ASSERT_EQ(rename((disk / "R").c_str(), (disk / "old").c_str()), 0);
+    test::MakeDir(disk / "R");
+    test::MakeDir(disk / "R/sub");
+    test::WriteFile(disk / "R/sub/new.txt", "22");
+    fix.S.FreshStart = true;
+    ResetSession(fix.S);
+    StartRun(fix.S, disk / "R/", disk / "S/");
+    EXPECT_EQ(fix.S.FileMissingCount, 2);
+    EXPECT_NE(fix.ErrorFile(2).find("/R/SUB/NEW.TXT"), std::string::npos);
+
+    // Put things back for the next round.
+    ASSERT_EQ(system(("rm -rf '" + disk / "R" + "'").c_str()), 0);
+    ASSERT_EQ(rename((disk / "old").c_str(), (disk / "R").c_str()), 0);
   }
 }
 

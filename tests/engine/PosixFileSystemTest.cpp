@@ -247,8 +247,8 @@ TEST_F(PosixFileSystemTest, DirectoriesAroundAndFarBeyondPathMax) {
   close(tempFd);
 }
 
-// Between two runs the user may move a tree away and put another in its place; a listing
-// must read what is at the path now, never a directory that used to be there.
+// Between two runs the user may move a tree away and put another in its place; a listing in
+// the new run must read what is at the path now, never a directory that used to be there.
 TEST_F(PosixFileSystemTest, ListingFollowsTheTreeAsItIsNow) {
   MakeDir(dir + "tree");
   MakeDir(dir + "tree/sub");
@@ -260,12 +260,15 @@ TEST_F(PosixFileSystemTest, ListingFollowsTheTreeAsItIsNow) {
   MakeDir(dir + "tree");
   MakeDir(dir + "tree/sub");
   WriteFile(dir + "tree/sub/new.txt", "22");
+  S.FS.NewRun();
   EXPECT_TRUE(BuildFileTable(S, table, dir + "tree/sub/", count));
   EXPECT_EQ(Contents(table), (std::vector<NameAndLength>{{"new.txt", 2}}));
 
   // And gone altogether: the path no longer exists.
   ASSERT_EQ(rename((dir + "tree").c_str(), (dir + "moved2").c_str()), 0);
+  S.FS.NewRun();
   EXPECT_FALSE(BuildFileTable(S, table, dir + "tree/sub/", count));
+  ASSERT_FALSE(S.ReadProblems.empty());
   EXPECT_EQ(S.ReadProblems.back(), (ReadProblem{dir + "tree/sub/", "No such file or directory"}));
 }
 
