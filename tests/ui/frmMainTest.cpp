@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -652,6 +653,9 @@ TEST_F(MainWindowTest, TheProgressWindowStandsAloneCentredAndShowsTheRun) {
     EXPECT_EQ(label4->text(), vantrel::ProgressLabelText(QString::fromStdString(S().CurrentPath2)));
     EXPECT_TRUE(label2->text().contains(QStringLiteral("/d1/")));
     EXPECT_NEAR(progress->BarValue(), S().Progress, 0.01);
+    auto* timer = progress->findChild<QTimer*>("Timer1");
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->interval(), 50);
     EXPECT_EQ(progress->findChild<QProgressBar*>("Status")->minimum(), frmProgress::kBarScale);
   };
   Start();
@@ -995,6 +999,22 @@ TEST_F(MainWindowTest, AWorkDirectoryThatCannotBeMadeIsReported) {
   EXPECT_EQ(failed, QString::fromStdString("Cannot create the work directory " +
                                            temp / "missing/vantrel1: No such file or directory"));
   EXPECT_FALSE(Exists(temp / "missing"));
+}
+
+TEST_F(MainWindowTest, SelectWithTheDialogsOkMakesTheSessionReady) {
+  Open();
+  answers.Then([](QWidget* modal) {
+    EXPECT_STREQ(modal->metaObject()->className(), "frmSelect");
+    modal->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+  });
+  Button(2)->click();
+  ASSERT_TRUE(S().DirsSelected);
+  EXPECT_EQ(States(), kReady);
+  // The dialog starts in the program's working directory on both sides.
+  const std::string here = vantrel::MakeRootPath(QDir::currentPath().toStdString());
+  EXPECT_EQ(S().RootPath1, here);
+  auto* text6 = Find<QLineEdit>("Text6");
+  EXPECT_EQ(text6->text(), vantrel::PathDisplayForm(QString::fromStdString(here), text6->width()));
 }
 
 }  // namespace
