@@ -50,7 +50,7 @@ constexpr int kButtonWidth = 90;
 constexpr int kButtonHeight = 36;
 constexpr int kSeparatorWidth = 8;
 
-struct ButtonSpec {
+struct ToolbarButtonInfo {
   int Index;
   const char* Key;
   const char* Caption;
@@ -58,7 +58,7 @@ struct ButtonSpec {
   const char* Picture;
 };
 
-constexpr ButtonSpec kButtons[] = {
+constexpr ToolbarButtonInfo kButtons[] = {
     {2, "Select", "Select Directories", "Select the directories to compare",
      ":/pictures/select.svg"},
     {4, "Save", "Save", "Save results", ":/pictures/save.svg"},
@@ -81,7 +81,7 @@ const char* const kResumeToolTip = "Resume Comparing Directories";
 
 // "MS Sans Serif" is requested by name everywhere. Fontconfig's usual stand-in for it is much
 // wider than the original, which cuts the toolbar's captions; the metric-compatible face of
-// Arial, when installed, keeps the design's widths.
+// Arial, when installed, keeps the widths the captions were laid out for.
 void PreferMetricCompatibleFaces() {
   static const bool done = [] {
     const QString wanted = QStringLiteral("Liberation Sans");
@@ -210,14 +210,14 @@ void frmMain::CreateToolBar() {
   captionFont.setBold(false);
   int left = kSeparatorWidth;
   for (int i = 0; i < 4; ++i) {
-    const ButtonSpec& spec = kButtons[i];
+    const ToolbarButtonInfo& info = kButtons[i];
     auto* button = new QToolButton(tbToolBar);
-    button->setObjectName(QString::fromLatin1(spec.Key));
-    button->setProperty("Key", QString::fromLatin1(spec.Key));
-    button->setProperty("Index", spec.Index);
-    button->setText(QString::fromLatin1(spec.Caption));
-    button->setToolTip(QString::fromLatin1(spec.ToolTip));
-    button->setIcon(QIcon(QString::fromLatin1(spec.Picture)));
+    button->setObjectName(QString::fromLatin1(info.Key));
+    button->setProperty("Key", QString::fromLatin1(info.Key));
+    button->setProperty("Index", info.Index);
+    button->setText(QString::fromLatin1(info.Caption));
+    button->setToolTip(QString::fromLatin1(info.ToolTip));
+    button->setIcon(QIcon(QString::fromLatin1(info.Picture)));
     button->setIconSize(QSize(16, 16));
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setAutoRaise(true);
@@ -226,7 +226,7 @@ void frmMain::CreateToolBar() {
     button->setGeometry(left, (kToolBarHeight - kButtonHeight) / 2, kButtonWidth, kButtonHeight);
     button->setMouseTracking(true);
     button->installEventFilter(this);
-    const QString key = QString::fromLatin1(spec.Key);
+    const QString key = QString::fromLatin1(info.Key);
     connect(button, &QToolButton::clicked, this, [this, key] { ToolbarClick(key); });
     buttons_[i] = button;
     left += kButtonWidth + kSeparatorWidth;
@@ -251,26 +251,26 @@ void frmMain::CreateStatusBar() {
 }
 
 void frmMain::CreateBoxes() {
-  struct FrameSpec {
+  struct FrameInfo {
     QGroupBox** Frame;
     const char* Name;
     const char* Caption;
     const char* ToolTip;
   };
-  const FrameSpec frames[] = {
+  const FrameInfo frames[] = {
       {&Frame4, "Frame4", "Selected Directories", "Selected Directories"},
       {&Frame1, "Frame1", "Directory Missing  Errors", "Directory Missing Errors"},
       {&Frame2, "Frame2", "File Missing Errors", "File Missing Errors"},
       {&Frame3, "Frame3", "File Size Errors", "File Size Errors"},
   };
-  for (const FrameSpec& spec : frames) {
-    auto* frame = new QGroupBox(QString::fromLatin1(spec.Caption), client_);
-    frame->setObjectName(QString::fromLatin1(spec.Name));
+  for (const FrameInfo& info : frames) {
+    auto* frame = new QGroupBox(QString::fromLatin1(info.Caption), client_);
+    frame->setObjectName(QString::fromLatin1(info.Name));
     frame->setFont(FrameFont());
-    frame->setToolTip(QString::fromLatin1(spec.ToolTip));
+    frame->setToolTip(QString::fromLatin1(info.ToolTip));
     frame->setMouseTracking(true);
     frame->installEventFilter(this);
-    *spec.Frame = frame;
+    *info.Frame = frame;
   }
 
   QFont labelFont(QStringLiteral("MS Sans Serif"));
