@@ -9,6 +9,9 @@
 void GuiFrontend::Yield() {
   ++yields_;
   if (OnYield) OnYield(yields_);
+  // A run yields tens of millions of times; the clock is read only every so many yields,
+  // which are still far apart enough in time for the windows to answer within a frame.
+  if (yields_ % kYieldsPerClockRead != 0) return;
   const auto now = std::chrono::steady_clock::now();
   if (now - lastEvents_ < kEventInterval) return;
   lastEvents_ = now;

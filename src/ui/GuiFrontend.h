@@ -14,7 +14,8 @@ class GuiFrontend : public vantrel::Frontend {
   explicit GuiFrontend(frmMain& main) : main_(main) {}
 
   // Processes pending events at most every few milliseconds; between those moments a yield
-  // is a counter and a clock read, so that a run of millions of steps loses nothing to it.
+  // is a counter (and now and then a clock read), so that a run of millions of steps loses
+  // nothing to it.
   void Yield() override;
   void ShowReadingPhase() override;
   void ShowComparingPhase() override;
@@ -33,6 +34,7 @@ class GuiFrontend : public vantrel::Frontend {
   std::function<void(int64_t)> OnYield;
 
   static constexpr std::chrono::milliseconds kEventInterval{5};
+  static constexpr int64_t kYieldsPerClockRead = 64;
 
  private:
   frmMain& main_;
