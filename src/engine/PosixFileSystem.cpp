@@ -51,10 +51,10 @@ int OpenDirectory(const std::string& path) {
   return fd;
 }
 
-// Directories near the last ones listed, kept open so that a listing can be opened relative
-// to its parent instead of walking its whole path from "/" again. Directories are listed
-// level by level, so the next one is mostly a sibling of the last. Per thread, for the
-// threads that read ahead.
+// Parents of the last directories listed, kept open so that a listing can be opened relative
+// to its parent instead of walking its whole path from "/" again: in a deep chain of
+// directories every path is too long to open at once, and each new parent is one step below
+// the last. Per thread, for the threads that read ahead.
 // They are dropped when a run begins: a directory kept open stands for the one that was at
 // its path then, which may have been moved away since.
 std::atomic<uint64_t> anchorsValidFrom{0};
@@ -74,7 +74,10 @@ class Anchors {
     if (parentEnd != std::string::npos) {
       std::string_view parent(dirPath.data(), parentEnd);
       Anchor* anchor = Find(parent);
-      if (!anchor) anchor = Add(std::string(parent));
+      // A level is listed in name order across all its parents, so a new parent is the rule;
+      // opening it as well would cost more than the whole path does. Only a path too long
+      // to open at once gets its parent kept.
+      if (!anchor && dirPath.size() >= PATH_MAX) anchor = Add(std::string(parent));
       std::string name = dirPath.substr(parentEnd, dirPath.size() - parentEnd - 1);
       if (anchor && name.size() <= NAME_MAX) return openat(anchor->fd, name.c_str(), kOpenDir);
     }
