@@ -72,7 +72,9 @@ std::string ErrorFilePath(const Session& S, int kind) {
 }
 
 std::string NumberField(int32_t number) {
-  std::string field = " " + std::to_string(number) + "-";
+  std::string field(1, ' ');
+  field += std::to_string(number);
+  field += '-';
   if (field.size() < 11) field.append(11 - field.size(), ' ');
   return field;
 }

@@ -7,7 +7,10 @@
 namespace vantrel {
 
 std::string SizeText(int64_t length) {
-  return length < 0 ? std::to_string(length) : " " + std::to_string(length);
+  if (length < 0) return std::to_string(length);
+  std::string text(1, ' ');
+  text += std::to_string(length);
+  return text;
 }
 
 int32_t FindFileEntry(Session& S, EntryTable& Table, const EntryRec& Entry, int32_t Lo,
