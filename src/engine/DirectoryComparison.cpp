@@ -61,7 +61,7 @@ class ChildIndex {
   std::unordered_map<Key, int32_t, KeyHash> children_;
 };
 
-// What the faster search needs besides the design's arguments: the index, and the index in
+// What the faster search needs besides FindDirEntry's arguments: the index, and the index in
 // the second table of the counterpart of the entry's parent (0 for the roots).
 struct Counterpart {
   ChildIndex* index = nullptr;

@@ -14,9 +14,9 @@ namespace vantrel {
 class FileSystem;
 class Frontend;
 
-// The process-wide state of a comparison session. The variables keep the names of the
-// design so that the procedures can be read against it; command handlers set the flags and
-// the running comparison polls them after every yield.
+// The process-wide state of a comparison session. Every procedure works on it under these
+// names; command handlers set the flags and the running comparison polls them after every
+// yield.
 struct Session {
   Session(Frontend& front, FileSystem& fileSystem) : Front(front), FS(fileSystem) {}
   Session(const Session&) = delete;
@@ -50,7 +50,7 @@ struct Session {
   int32_t SizeErrorCount = 0;
   float Progress = 0.0f;
 
-  // Beyond the design's variables: the front end that listens, the file system the run
+  // Beyond the session variables proper: the front end that listens, the file system the run
   // reads, the open files, and every problem of the current run in the order met.
   Frontend& Front;
   FileSystem& FS;

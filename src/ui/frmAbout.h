@@ -12,7 +12,7 @@ class frmAbout : public QDialog {
  public:
   explicit frmAbout(QWidget* mainWindow);
 
-  // The text of the description box as the design words it, paragraphs joined by CR LF.
+  // The text of the description box, word for word, paragraphs joined by CR LF.
   static QString DescriptionText();
 
  private:

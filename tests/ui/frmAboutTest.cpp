@@ -22,7 +22,7 @@ static void PrintTo(const QString& text, std::ostream* out) {
 
 namespace {
 
-// The description as the design words it, one paragraph a line.
+// The description word for word, one paragraph a line.
 const QStringList kParagraphs = {
     "This is a simple utility that compares two directories and display the errors. There are "
     "three types of errors in this utility. ",
