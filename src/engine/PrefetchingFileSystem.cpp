@@ -15,7 +15,9 @@ int DefaultJobs() {
   return static_cast<int>(std::clamp(cores, 1u, 6u));
 }
 
-PrefetchingFileSystem::PrefetchingFileSystem(FileSystem& inner, int threads) : inner_(inner) {
+PrefetchingFileSystem::PrefetchingFileSystem(FileSystem& inner, int threads,
+                                             size_t maxHeldEntries)
+    : inner_(inner), maxHeld_(maxHeldEntries) {
   for (int k = 0; k < threads; ++k) workers_.emplace_back([this] { Work(); });
 }
 
@@ -57,10 +59,9 @@ Listing PrefetchingFileSystem::List(const std::string& dirPath, ListDetail detai
       }
     }
     if (job) {
-      // Not started yet: take it off the queue and list it here rather than wait.
-      auto queuedAt = std::find(waiting_.begin(), waiting_.end(), job);
-      if (queuedAt != waiting_.end()) {
-        waiting_.erase(queuedAt);
+      if (!job->started) {
+        // Not started yet: list it here rather than wait; the readers pass over it.
+        job->cancelled = true;
         job.reset();
       } else {
         // A listing under way is usually done within microseconds: wait for it briefly
@@ -73,6 +74,9 @@ Listing PrefetchingFileSystem::List(const std::string& dirPath, ListDetail detai
         runWaiting_ = true;
         finished_.wait(lock, [&] { return job->done; });
         runWaiting_ = false;
+        bool wasFull = held_ >= maxHeld_;
+        held_ -= job->result.Entries.size();
+        if (wasFull && held_ < maxHeld_) queued_.notify_all();
         return std::move(job->result);
       }
     }
@@ -86,16 +90,21 @@ void PrefetchingFileSystem::Work() {
     {
       std::unique_lock lock(mutex_);
       ++idle_;
-      queued_.wait(lock, [&] { return closing_ || !waiting_.empty(); });
+      queued_.wait(lock, [&] {
+        while (!waiting_.empty() && waiting_.front()->cancelled) waiting_.pop_front();
+        return closing_ || (!waiting_.empty() && held_ < maxHeld_);
+      });
       --idle_;
       if (closing_) return;
       job = waiting_.front();
       waiting_.pop_front();
+      job->started = true;
     }
     Listing result = inner_.List(job->path, job->detail);
     bool wake;
     {
       std::lock_guard lock(mutex_);
+      held_ += result.Entries.size();
       job->result = std::move(result);
       job->done = true;
       wake = runWaiting_;

@@ -20,7 +20,9 @@ namespace vantrel {
 // the waiting for the disk is done in parallel.
 class PrefetchingFileSystem : public FileSystem {
  public:
-  PrefetchingFileSystem(FileSystem& inner, int threads);
+  // maxHeldEntries bounds the names held in listings made ahead and not yet taken: past it
+  // the readers wait, so that a tree of huge directories cannot fill the memory.
+  PrefetchingFileSystem(FileSystem& inner, int threads, size_t maxHeldEntries = 512 * 1024);
   ~PrefetchingFileSystem() override;
   PrefetchingFileSystem(const PrefetchingFileSystem&) = delete;
   PrefetchingFileSystem& operator=(const PrefetchingFileSystem&) = delete;
@@ -29,14 +31,16 @@ class PrefetchingFileSystem : public FileSystem {
   void WillList(const std::string& dirPath, ListDetail detail) override;
   void NewRun() override { inner_.NewRun(); }
 
-  // Enough listings ahead to keep every thread busy, few enough to keep the memory they hold
-  // small.
-  int PrefetchWindow() const override { return static_cast<int>(workers_.size()) * 32; }
+  // Enough listings ahead to keep every thread busy past a large directory; the memory they
+  // hold is bounded apart from this.
+  int PrefetchWindow() const override { return static_cast<int>(workers_.size()) * 256; }
 
  private:
   struct Job {
     std::string path;
     ListDetail detail;
+    bool started = false;
+    bool cancelled = false;  // listed by the run itself before a reader got to it
     bool done = false;
     Listing result;
   };
@@ -44,6 +48,7 @@ class PrefetchingFileSystem : public FileSystem {
   void Work();
 
   FileSystem& inner_;
+  const size_t maxHeld_;
   std::mutex mutex_;
   std::condition_variable queued_;
   std::condition_variable finished_;
@@ -51,6 +56,7 @@ class PrefetchingFileSystem : public FileSystem {
   std::unordered_multimap<std::string, std::shared_ptr<Job>> announced_;
   bool closing_ = false;
   int idle_ = 0;             // threads waiting for work
+  size_t held_ = 0;          // entries in listings done and not yet taken
   bool runWaiting_ = false;  // the run waits for a listing still being made
   std::vector<std::thread> workers_;
 };

@@ -67,6 +67,13 @@ TEST(PrefetchingFileSystemTest, RunsGiveTheSameBytesAsReadingOnOneThread) {
       ASSERT_EQ(together.report, alone.report) << "seed " << seed << ", threads " << threads;
       ASSERT_EQ(together.problems, alone.problems);
     }
+    // With almost no room for listings made ahead, the readers keep stopping to wait.
+    for (int threads : {1, 4}) {
+      PrefetchingFileSystem ahead(disk, threads, 1);
+      Outcome together = Compare(ahead, temp / "a/", temp / "b/");
+      ASSERT_EQ(together.report, alone.report) << "seed " << seed << ", threads " << threads;
+      ASSERT_EQ(together.problems, alone.problems);
+    }
     EXPECT_EQ(alone.problems.size(), 1u);
   }
 }
