@@ -6,6 +6,11 @@ namespace vantrel {
 
 namespace {
 constexpr int kSpins = 200;
+// Paths of announced listings not yet taken. In a deep tree each path is tens of kilobytes,
+// and a full window of them would hold more memory than all the listings; announcements past
+// this are passed over, and the run lists those directories itself.
+constexpr size_t kMaxAnnouncedBytes = 4 * 1024 * 1024;
+constexpr size_t kLongPath = 4096;
 }  // namespace
 
 int DefaultJobs() {
@@ -38,6 +43,11 @@ void PrefetchingFileSystem::WillList(const std::string& dirPath, ListDetail deta
   bool wake;
   {
     std::lock_guard lock(mutex_);
+    if (announcedBytes_ + dirPath.size() > kMaxAnnouncedBytes) return;
+    // A path too long to open at once is opened step by step from directories kept open
+    // by the thread that lists its parent; another thread would have to start from the top.
+    if (dirPath.size() >= kLongPath) return;
+    announcedBytes_ += dirPath.size();
     waiting_.push_back(job);
     announced_.emplace(dirPath, job);
     wake = idle_ > 0;
@@ -55,6 +65,7 @@ Listing PrefetchingFileSystem::List(const std::string& dirPath, ListDetail detai
       if (it->second->detail == detail) {
         job = it->second;
         announced_.erase(it);
+        announcedBytes_ -= dirPath.size();
         break;
       }
     }

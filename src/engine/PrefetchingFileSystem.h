@@ -57,6 +57,7 @@ class PrefetchingFileSystem : public FileSystem {
   bool closing_ = false;
   int idle_ = 0;             // threads waiting for work
   size_t held_ = 0;          // entries in listings done and not yet taken
+  size_t announcedBytes_ = 0;  // characters of the paths announced and not yet taken
   bool runWaiting_ = false;  // the run waits for a listing still being made
   std::vector<std::thread> workers_;
 };
