@@ -3,6 +3,8 @@
 #include "PrefetchingFileSystem.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <random>
@@ -76,6 +78,37 @@ TEST(PrefetchingFileSystemTest, RunsGiveTheSameBytesAsReadingOnOneThread) {
     }
     EXPECT_EQ(alone.problems.size(), 1u);
   }
+}
+
+// A chain of directories far deeper than a path the system opens at once, made step by step
+// relative to open directories; the second tree has one more file near the bottom.
+void MakeChain(const std::string& root, int depth, bool extra) {
+  MakeDir(root);
+  int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY);
+  for (int level = 0; level < depth; ++level) {
+    std::string name = "level-of-the-chain-" + std::to_string(level);
+    ASSERT_EQ(mkdirat(fd, name.c_str(), 0755), 0);
+    int next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+    close(fd);
+    fd = next;
+    int file = openat(fd, "data", O_WRONLY | O_CREAT, 0644);
+    close(file);
+    if (extra && level == depth - 3) close(openat(fd, "extra", O_WRONLY | O_CREAT, 0644));
+  }
+  close(fd);
+}
+
+TEST(PrefetchingFileSystemTest, ChainsBeyondThePathLimitGiveTheSameBytes) {
+  TempDir temp;
+  MakeChain(temp / "a", 400, false);
+  MakeChain(temp / "b", 400, true);
+  PosixFileSystem disk;
+  Outcome alone = Compare(disk, temp / "a/", temp / "b/");
+  PrefetchingFileSystem ahead(disk, 4);
+  Outcome together = Compare(ahead, temp / "a/", temp / "b/");
+  EXPECT_EQ(together.report, alone.report);
+  EXPECT_TRUE(alone.problems.empty());
+  EXPECT_NE(alone.report.find("/EXTRA   \"    does not exist in"), std::string::npos);
 }
 
 TEST(PrefetchingFileSystemTest, ListingsNotAnnouncedOrAnnouncedTwiceStillComeBack) {

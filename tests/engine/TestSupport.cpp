@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 
 #include <fcntl.h>
-#include <ftw.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,24 +22,16 @@ TempDir::TempDir() {
   path_ = pattern;
 }
 
-namespace {
-int RemoveEntry(const char* path, const struct stat*, int flag, struct FTW*) {
-  if (flag == FTW_DP || flag == FTW_D || flag == FTW_DNR) {
-    chmod(path, 0700);
-    return rmdir(path) == 0 ? 0 : 0;
-  }
-  unlink(path);
-  return 0;
-}
-int Unlock(const char* path, const struct stat*, int flag, struct FTW*) {
-  if (flag == FTW_D || flag == FTW_DNR) chmod(path, 0700);
-  return 0;
-}
-}  // namespace
-
+// Removes the directory with everything in it, however deep: the tests build chains far
+// beyond the path length that nftw can walk, and unreadable directories.
 TempDir::~TempDir() {
-  nftw(path_.c_str(), Unlock, 64, FTW_PHYS);
-  nftw(path_.c_str(), RemoveEntry, 64, FTW_DEPTH | FTW_PHYS);
+  pid_t pid = fork();
+  if (pid == 0) {
+    execl("/bin/sh", "sh", "-c", "chmod -R u+rwx -- \"$0\" 2>/dev/null; rm -rf -- \"$0\"",
+           path_.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  if (pid > 0) waitpid(pid, nullptr, 0);
 }
 
 void MakeDir(const std::string& path) {
