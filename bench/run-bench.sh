@@ -98,7 +98,16 @@ ensure_data() {
   [ -f "$dir/planted.txt" ] && return 0
   kind=${name%-ext4}
   kind=${kind%-tmpfs}
-  rm -rf "$dir"  # an unfinished earlier generation: planted.txt is written last
+  # planted.txt is written last, so without it this is an unfinished earlier generation; it is
+  # removed only when it holds nothing but what the generator writes.
+  if [ -e "$dir" ]; then
+    if find "$dir" -mindepth 1 -maxdepth 1 ! -name a ! -name b ! -name planted.txt.part |
+      grep -q .; then
+      echo "run-bench: $dir holds something else than an unfinished pair; not touching it" >&2
+      exit 2
+    fi
+    rm -rf "$dir"
+  fi
   mkdir -p "$(dirname "$dir")"
   echo "generating $name in $dir" >&2
   "$gen" "$kind" "$dir" >&2
