@@ -16,14 +16,8 @@ namespace {
 using test::FakeFileSystem;
 using test::SessionFixture;
 
-using NameAndLength = std::pair<std::string, int64_t>;
-
-std::vector<NameAndLength> Contents(const EntryTable& table) {
-  std::vector<NameAndLength> contents;
-  for (const auto& entry : table)
-    contents.emplace_back(entry.Name, entry.Data);
-  return contents;
-}
+using test::NamesAndLengths;
+using test::NameAndLength;
 
 class FileListingTest : public ::testing::Test {
  protected:
@@ -48,7 +42,7 @@ TEST_F(FileListingTest, FilesSortedWithTheirLengthsAndNothingElse) {
 
   EXPECT_TRUE(BuildFileTable(S, table, "/d/", count));
 
-  EXPECT_EQ(Contents(table),
+  EXPECT_EQ(NamesAndLengths(table),
             (std::vector<NameAndLength>{{"A.txt", 10}, {"b.txt", 20}, {"c.txt", 30}}));
   EXPECT_EQ(count, 3);
   for (const auto& entry : table) {
@@ -73,7 +67,7 @@ TEST_F(FileListingTest, EmptyResults) {
     EXPECT_TRUE(table.Empty()) << dir;
   }
   EXPECT_TRUE(BuildFileTable(S, table, "/zero/", count));
-  EXPECT_EQ(Contents(table), (std::vector<NameAndLength>{{"nothing", 0}}));
+  EXPECT_EQ(NamesAndLengths(table), (std::vector<NameAndLength>{{"nothing", 0}}));
 }
 
 TEST_F(FileListingTest, TableIsEmptiedFirst) {
@@ -85,7 +79,7 @@ TEST_F(FileListingTest, TableIsEmptiedFirst) {
 
   EXPECT_TRUE(BuildFileTable(S, table, "/other/", count));
 
-  EXPECT_EQ(Contents(table), (std::vector<NameAndLength>{{"zzz", 1}}));
+  EXPECT_EQ(NamesAndLengths(table), (std::vector<NameAndLength>{{"zzz", 1}}));
   EXPECT_EQ(count, 1);
   EXPECT_FALSE(table[1].Matched);
 }
@@ -123,7 +117,7 @@ TEST_F(FileListingTest, StopKeepsWhatWasListedUnsorted) {
 
     EXPECT_TRUE(S.StopRequested);
     EXPECT_EQ(fix.Front.Yields, c.yield) << "listing went on after the stop";
-    EXPECT_EQ(Contents(table), c.left) << "stop at yield " << c.yield;
+    EXPECT_EQ(NamesAndLengths(table), c.left) << "stop at yield " << c.yield;
     EXPECT_EQ(count, table.Length()) << "stop at yield " << c.yield;
   }
 }

@@ -26,14 +26,8 @@ using test::SessionFixture;
 using test::TempDir;
 using test::WriteFile;
 
-using NameAndLength = std::pair<std::string, int64_t>;
-
-std::vector<NameAndLength> Contents(const EntryTable& table) {
-  std::vector<NameAndLength> contents;
-  for (const auto& entry : table)
-    contents.emplace_back(entry.Name, entry.Data);
-  return contents;
-}
+using test::NamesAndLengths;
+using test::NameAndLength;
 
 class PosixFileSystemTest : public ::testing::Test {
  protected:
@@ -64,7 +58,7 @@ TEST_F(PosixFileSystemTest, EveryKindOfEntry) {
   EXPECT_TRUE(BuildFileTable(S, table, dir, count));
   alarm(0);
 
-  EXPECT_EQ(Contents(table), (std::vector<NameAndLength>{{".hidden", 5},
+  EXPECT_EQ(NamesAndLengths(table), (std::vector<NameAndLength>{{".hidden", 5},
                                                          {"dangling", 14},  // the link's own
                                                          {"empty", 0},
                                                          {"link", 10},  // the target's
@@ -126,7 +120,7 @@ TEST_F(PosixFileSystemTest, NamesAreKeptByteForByte) {
 
   ASSERT_TRUE(BuildFileTable(S, table, dir, count));
 
-  std::vector<NameAndLength> contents = Contents(table);
+  std::vector<NameAndLength> contents = NamesAndLengths(table);
   std::vector<NameAndLength> expected = files;
   std::sort(contents.begin(), contents.end());
   std::sort(expected.begin(), expected.end());
@@ -146,7 +140,7 @@ TEST_F(PosixFileSystemTest, DirectoryTooBigForOneReadOfTheSystem) {
   ASSERT_TRUE(BuildFileTable(S, table, dir, count));
 
   EXPECT_EQ(count, 3000);
-  EXPECT_EQ(Contents(table), files);  // already in name order
+  EXPECT_EQ(NamesAndLengths(table), files);  // already in name order
   EXPECT_EQ(fix.Front.Yields, 3002);
 }
 
@@ -157,7 +151,7 @@ TEST_F(PosixFileSystemTest, LengthsBeyondFourGibibytesAreExact) {
 
   ASSERT_TRUE(BuildFileTable(S, table, dir, count));
 
-  EXPECT_EQ(Contents(table),
+  EXPECT_EQ(NamesAndLengths(table),
             (std::vector<NameAndLength>{{"big", kLength}, {"two", int64_t{1} << 31}}));
 }
 
@@ -236,10 +230,10 @@ TEST_F(PosixFileSystemTest, DirectoriesAroundAndFarBeyondPathMax) {
   for (const auto& [path, length] : around) {
     ASSERT_EQ(path.size(), static_cast<size_t>(length - 5 + PATH_MAX));
     EXPECT_TRUE(BuildFileTable(S, table, path, count)) << path.size();
-    EXPECT_EQ(Contents(table), (std::vector<NameAndLength>{{"f", length}})) << path.size();
+    EXPECT_EQ(NamesAndLengths(table), (std::vector<NameAndLength>{{"f", length}})) << path.size();
   }
   EXPECT_TRUE(BuildFileTable(S, table, deep, count)) << deep.size();
-  EXPECT_EQ(Contents(table), (std::vector<NameAndLength>{{"deep.txt", 7}}));
+  EXPECT_EQ(NamesAndLengths(table), (std::vector<NameAndLength>{{"deep.txt", 7}}));
   EXPECT_TRUE(S.ReadProblems.empty());
 
   int tempFd = open(temp.Path().c_str(), O_RDONLY | O_DIRECTORY);
@@ -254,7 +248,7 @@ TEST_F(PosixFileSystemTest, ListingFollowsTheTreeAsItIsNow) {
   MakeDir(dir + "tree/sub");
   WriteFile(dir + "tree/sub/old.txt", "1");
   ASSERT_TRUE(BuildFileTable(S, table, dir + "tree/sub/", count));
-  ASSERT_EQ(Contents(table), (std::vector<NameAndLength>{{"old.txt", 1}}));
+  ASSERT_EQ(NamesAndLengths(table), (std::vector<NameAndLength>{{"old.txt", 1}}));
 
   ASSERT_EQ(rename((dir + "tree").c_str(), (dir + "moved").c_str()), 0);
   MakeDir(dir + "tree");
@@ -262,7 +256,7 @@ TEST_F(PosixFileSystemTest, ListingFollowsTheTreeAsItIsNow) {
   WriteFile(dir + "tree/sub/new.txt", "22");
   S.FS.NewRun();
   EXPECT_TRUE(BuildFileTable(S, table, dir + "tree/sub/", count));
-  EXPECT_EQ(Contents(table), (std::vector<NameAndLength>{{"new.txt", 2}}));
+  EXPECT_EQ(NamesAndLengths(table), (std::vector<NameAndLength>{{"new.txt", 2}}));
 
   // And gone altogether: the path no longer exists.
   ASSERT_EQ(rename((dir + "tree").c_str(), (dir + "moved2").c_str()), 0);

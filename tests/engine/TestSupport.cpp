@@ -63,6 +63,12 @@ bool Exists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
+std::vector<NameAndLength> NamesAndLengths(const OneBased<EntryRec>& table) {
+  std::vector<NameAndLength> contents;
+  for (const auto& entry : table) contents.emplace_back(entry.Name, entry.Data);
+  return contents;
+}
+
 std::string CrLfLines(const std::vector<std::string>& lines) {
   std::string text;
   for (const auto& line : lines) text += line + "\r\n";

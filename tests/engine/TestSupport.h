@@ -5,10 +5,12 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FileSystem.h"
 #include "Frontend.h"
+#include "EntryTable.h"
 #include "Session.h"
 
 namespace vantrel::test {
@@ -35,6 +37,10 @@ void WriteFile(const std::string& path, const std::string& bytes);
 void MakeSparseFile(const std::string& path, int64_t length);
 std::string ReadFile(const std::string& path);
 bool Exists(const std::string& path);
+
+// The names and Data values of a table, in table order.
+using NameAndLength = std::pair<std::string, int64_t>;
+std::vector<NameAndLength> NamesAndLengths(const OneBased<EntryRec>& table);
 
 // Joins lines with CR LF after each, as the error files and the report store them.
 std::string CrLfLines(const std::vector<std::string>& lines);
