@@ -17,25 +17,14 @@ namespace {
 
 using test::CrLfLines;
 using test::FakeFileSystem;
+using test::ExampleTable1;
 using test::MakeTable;
 using test::MissingRecords;
 using test::SessionFixture;
 using test::Strings;
 using Paths = std::vector<std::string>;
 
-// The two example trees: tree 1 below /R/ and tree 2 below /S/, already scanned.
-EntryTable ExampleTable1() {
-  return MakeTable({{"app", 0},
-                    {"docs", 0},
-                    {"lib", 0},
-                    {"", 8},
-                    {"res", 1},
-                    {"src", 3},
-                    {"src", 1},
-                    {"", 10},
-                    {"util", 7},
-                    {"", 0}});
-}
+// Tree 2 of the example, below /S/, already scanned (tree 1 is ExampleTable1).
 EntryTable ExampleTable2() {
   return MakeTable({{"app", 0},
                     {"Docs", 0},

@@ -65,16 +65,7 @@ TEST_F(DirectoryScanTest, ExampleTreeGivesItsLevelsMarkersAndFiles) {
 }
 
 TEST_F(DirectoryScanTest, ParentPathJoinsTheAncestors) {
-  table = test::MakeTable({{"app", 0},
-                           {"docs", 0},
-                           {"lib", 0},
-                           {"", 8},
-                           {"res", 1},
-                           {"src", 3},
-                           {"src", 1},
-                           {"", 10},
-                           {"util", 7},
-                           {"", 0}});
+  table = test::ExampleTable1();
   struct Case {
     int32_t index;
     std::string prefix;

@@ -77,6 +77,21 @@ inline EntryTable MakeTable(std::initializer_list<std::pair<std::string, int64_t
   return table;
 }
 
+// The directory table of the example tree /R/: app, docs and lib at level 1; res and src
+// under app, src under lib at level 2; util under app/src at level 3.
+inline EntryTable ExampleTable1() {
+  return MakeTable({{"app", 0},
+                    {"docs", 0},
+                    {"lib", 0},
+                    {"", 8},
+                    {"res", 1},
+                    {"src", 3},
+                    {"src", 1},
+                    {"", 10},
+                    {"util", 7},
+                    {"", 0}});
+}
+
 // "Name Data" for every entry, markers as " Data".
 inline std::vector<std::string> Contents(const EntryTable& table) {
   std::vector<std::string> out;
