@@ -137,6 +137,17 @@ run_tool() {
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else if (NR % 2) print v[(NR + 1) / 2]; else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 # Checks the report in $work/out against the set's planted records and the exit status.
+# The first variant's report on a set becomes the reference; every later one must match it.
+compare_with_reference() {
+  if [ ! -f "$work/reference" ]; then
+    cp "$work/out" "$work/reference"
+  elif cmp -s "$work/reference" "$work/out"; then
+    echo "    report byte-identical to the first variant's"
+  else
+    echo "    REPORT DIFFERS FROM THE FIRST VARIANT'S"
+  fi
+}
+
 check_report() {
   local dir=$1 status=$2 expected=0 verdict
   if awk -F'\t' '$1 == "count" && $3 != 0 { found = 1 } END { exit !found }' "$dir/planted.txt"; then
@@ -178,13 +189,7 @@ for set in $sets; do
         echo "  $tool: exit $status"
         check_report "$dir" "$status"
         cp "$work/out" "$work/first"
-        if [ ! -f "$work/reference" ]; then
-          cp "$work/out" "$work/reference"
-        elif cmp -s "$work/reference" "$work/out"; then
-          echo "    report byte-identical to the first variant's"
-        else
-          echo "    REPORT DIFFERS FROM THE FIRST VARIANT'S"
-        fi
+        compare_with_reference
         run_tool "$tool" "$a" "$b" || true
         if cmp -s "$work/first" "$work/out"; then
           echo "    report byte-identical on a second run ($(wc -c <"$work/out") bytes)"
@@ -236,13 +241,7 @@ for shape in $shapes; do
     fi
     echo "  $tool: warm-up $(awk '{ printf "%.2f s, %.1f MiB", $1, $4 / 1024 }' "$work/time.last"), exit $status"
     check_report "$dir" "$status"
-    if [ ! -f "$work/reference" ]; then
-      cp "$work/out" "$work/reference"
-    elif cmp -s "$work/reference" "$work/out"; then
-      echo "    report byte-identical to the first variant's"
-    else
-      echo "    REPORT DIFFERS FROM THE FIRST VARIANT'S"
-    fi
+    compare_with_reference
     : >"$work/samples"
     for ((r = 1; r <= shape_runs; r++)); do
       run_tool "$tool" "$dir/a" "$dir/b" >/dev/null 2>&1 || true
