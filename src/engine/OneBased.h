@@ -33,8 +33,6 @@ class OneBased {
     }
   }
 
-  void Reserve(int32_t count) { items_.reserve(static_cast<size_t>(count)); }
-
   auto begin() { return items_.begin(); }
   auto end() { return items_.end(); }
   auto begin() const { return items_.begin(); }

@@ -9,7 +9,6 @@
 #include "ErrorRecords.h"
 #include "FileSystem.h"
 #include "Frontend.h"
-#include "Report.h"
 
 namespace vantrel {
 

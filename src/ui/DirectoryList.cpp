@@ -128,7 +128,6 @@ void DirectoryList::OpenItem(QListWidgetItem* line) {
   if (path.isEmpty() || path == path_) return;
   path_ = path;
   Fill();
-  emit PathChanged(path_);
 }
 
 void DirectoryList::keyPressEvent(QKeyEvent* event) {

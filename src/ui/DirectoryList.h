@@ -24,7 +24,6 @@ class DirectoryList : public QListWidget {
 
   // The current directory, without a trailing "/" unless it is "/".
   QByteArray Path() const { return path_; }
-  QByteArray RootPath() const { return root_; }
 
   // The errno of the current directory's listing, 0 when it could be listed.
   int ListingError() const { return listingError_; }
@@ -34,9 +33,6 @@ class DirectoryList : public QListWidget {
 
   // Opens a line as if the user had double-clicked it; the note line opens nothing.
   void OpenItem(QListWidgetItem* item);
-
- signals:
-  void PathChanged(const QByteArray& path);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;

@@ -51,7 +51,6 @@ constexpr int kButtonHeight = 36;
 constexpr int kSeparatorWidth = 8;
 
 struct ToolbarButtonInfo {
-  int Index;
   const char* Key;
   const char* Caption;
   const char* ToolTip;
@@ -59,11 +58,11 @@ struct ToolbarButtonInfo {
 };
 
 constexpr ToolbarButtonInfo kButtons[] = {
-    {2, "Select", "Select Directories", "Select the directories to compare",
+    {"Select", "Select Directories", "Select the directories to compare",
      ":/pictures/select.svg"},
-    {4, "Save", "Save", "Save results", ":/pictures/save.svg"},
-    {6, "Start", "Start", "Start comparing directories", ":/pictures/start.svg"},
-    {8, "Stop", "Stop", "Stop comparing directories", ":/pictures/stop.svg"},
+    {"Save", "Save", "Save results", ":/pictures/save.svg"},
+    {"Start", "Start", "Start comparing directories", ":/pictures/start.svg"},
+    {"Stop", "Stop", "Stop comparing directories", ":/pictures/stop.svg"},
 };
 
 // The pointer ranges of the four buttons in twips, both ends included: pixel columns 8-97,
@@ -213,8 +212,6 @@ void frmMain::CreateToolBar() {
     const ToolbarButtonInfo& info = kButtons[i];
     auto* button = new QToolButton(tbToolBar);
     button->setObjectName(QString::fromLatin1(info.Key));
-    button->setProperty("Key", QString::fromLatin1(info.Key));
-    button->setProperty("Index", info.Index);
     button->setText(QString::fromLatin1(info.Caption));
     button->setToolTip(QString::fromLatin1(info.ToolTip));
     button->setIcon(QIcon(QString::fromLatin1(info.Picture)));
