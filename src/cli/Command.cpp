@@ -137,7 +137,7 @@ int Main(int argc, char** argv) {
   auto options = vantrel::cli::ParseOptions(args, error);
   if (!options) {
     Complain(error);
-    std::fputs(vantrel::cli::kUsage, stderr);
+    std::fputs("Try 'vantrel-compare --help' for more information.\n", stderr);
     return kTrouble;
   }
   if (options->Help) {

@@ -1,6 +1,7 @@
 #include "Options.h"
 
-#include <algorithm>
+#include <getopt.h>
+
 #include <charconv>
 
 namespace vantrel::cli {
@@ -10,8 +11,8 @@ const char* const kUsage =
     "Compare two directory trees: directories missing on one side, files missing on one\n"
     "side, and files of different size. The report goes to standard output.\n"
     "\n"
-    "  -o, --output FILE  write the report to FILE instead (replaced only when complete)\n"
-    "  -j, --jobs N       threads that read directories ahead of the comparison\n"
+    "  -o, --output=FILE  write the report to FILE instead (replaced only when complete)\n"
+    "  -j, --jobs=N       threads that read directories ahead of the comparison\n"
     "                     (1: read on the comparing thread only)\n"
     "  -q, --quiet        no progress display on standard error\n"
     "  -h, --help         show this help and exit\n"
@@ -22,70 +23,90 @@ const char* const kUsage =
 
 namespace {
 
-bool ParseJobs(const std::string& text, int& jobs) {
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), jobs);
-  return ec == std::errc() && end == text.data() + text.size() && jobs >= 1 && jobs <= 256;
+constexpr int kVersionOption = 256;
+
+const option kLongOptions[] = {
+    {"output", required_argument, nullptr, 'o'}, {"jobs", required_argument, nullptr, 'j'},
+    {"quiet", no_argument, nullptr, 'q'},        {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kVersionOption}, {nullptr, 0, nullptr, 0}};
+
+bool ParseJobs(const char* text, int& jobs) {
+  std::string_view digits(text);
+  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), jobs);
+  return ec == std::errc() && end == digits.data() + digits.size() && jobs >= 1 && jobs <= 256;
+}
+
+// The option as the user spelled it: "--output" for a long one (without any "=VALUE"),
+// "-o" for a short one, even inside a bundle such as "-qo".
+std::string Spelling(std::string_view arg, int shortName) {
+  if (arg.substr(0, 2) == "--") return std::string(arg.substr(0, arg.find('=')));
+  return std::string("-") + static_cast<char>(shortName);
 }
 
 }  // namespace
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
+  // getopt_long permutes its argv, so it works on copies of the arguments.
+  std::vector<std::string> copies;
+  copies.reserve(args.size() + 1);
+  copies.push_back("vantrel-compare");
+  copies.insert(copies.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : copies) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(copies.size());
+
   Options options;
-  std::vector<std::string> dirs;
-  bool onlyOperands = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    auto value = [&](const std::string& name) -> const std::string* {
-      if (i + 1 >= args.size()) {
-        error = "option '" + name + "' needs a value";
-        return nullptr;
-      }
-      return &args[++i];
-    };
-    if (onlyOperands || arg.empty() || arg[0] != '-' || arg == "-") {
-      dirs.push_back(arg);
-    } else if (arg == "--") {
-      onlyOperands = true;
-    } else if (arg == "-h" || arg == "--help") {
-      options.Help = true;
-    } else if (arg == "--version") {
-      options.Version = true;
-    } else if (arg == "-q" || arg == "--quiet") {
-      options.Quiet = true;
-    } else if (arg == "-o" || arg == "--output") {
-      const std::string* file = value(arg);
-      if (!file) return std::nullopt;
-      options.Output = *file;
-    } else if (arg.rfind("--output=", 0) == 0) {
-      options.Output = arg.substr(9);
-    } else if (arg == "-j" || arg == "--jobs") {
-      const std::string* jobs = value(arg);
-      if (!jobs) return std::nullopt;
-      if (!ParseJobs(*jobs, options.Jobs)) {
-        error = "invalid number of jobs: '" + *jobs + "'";
+  opterr = 0;  // the caller prints the one message
+  optind = 0;  // 0, not 1: a full restart of the parser's state
+  for (;;) {
+    int longIndex = -1;
+    const int opt = getopt_long(argc, argv.data(), ":o:j:qh", kLongOptions, &longIndex);
+    if (opt == -1) break;
+    switch (opt) {
+      case 'o':
+        if (*optarg == '\0') {
+          error = std::string("option '") + (longIndex >= 0 ? "--output" : "-o") +
+                  "' needs a file name";
+          return std::nullopt;
+        }
+        options.Output = optarg;
+        break;
+      case 'j':
+        if (!ParseJobs(optarg, options.Jobs)) {
+          error = "invalid number of jobs: '" + std::string(optarg) + "'";
+          return std::nullopt;
+        }
+        break;
+      case 'q':
+        options.Quiet = true;
+        break;
+      case 'h':
+        options.Help = true;
+        break;
+      case kVersionOption:
+        options.Version = true;
+        break;
+      case ':':
+        error = "option '" + Spelling(argv[optind - 1], optopt) + "' needs a value";
         return std::nullopt;
-      }
-    } else if (arg.rfind("--jobs=", 0) == 0) {
-      if (!ParseJobs(arg.substr(7), options.Jobs)) {
-        error = "invalid number of jobs: '" + arg.substr(7) + "'";
+      default:
+        // An unknown long option leaves optopt 0 and optind just past it.
+        error = "unknown option '" +
+                (optopt != 0 ? std::string("-") + static_cast<char>(optopt)
+                             : Spelling(argv[optind - 1], 0)) +
+                "'";
         return std::nullopt;
-      }
-    } else {
-      error = "unknown option '" + arg + "'";
-      return std::nullopt;
     }
   }
   if (options.Help || options.Version) return options;
-  if (options.Output.empty() && std::find(args.begin(), args.end(), "-o") != args.end()) {
-    error = "option '-o' needs a file name";
+  const int operands = argc - optind;
+  if (operands != 2) {
+    error = operands < 2 ? "two directories are needed" : "only two directories can be compared";
     return std::nullopt;
   }
-  if (dirs.size() != 2) {
-    error = dirs.size() < 2 ? "two directories are needed" : "only two directories can be compared";
-    return std::nullopt;
-  }
-  options.Dir1 = dirs[0];
-  options.Dir2 = dirs[1];
+  options.Dir1 = argv[optind];
+  options.Dir2 = argv[optind + 1];
   return options;
 }
 

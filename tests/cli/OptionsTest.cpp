@@ -5,29 +5,83 @@
 namespace vantrel::cli {
 namespace {
 
-TEST(OptionsTest, ReadsEveryOptionInBothSpellings) {
-  std::string error;
-  auto options = ParseOptions({"-q", "--output=r.txt", "--jobs", "4", "x", "y"}, error);
-  ASSERT_TRUE(options) << error;
-  EXPECT_TRUE(options->Quiet);
-  EXPECT_EQ(options->Output, "r.txt");
-  EXPECT_EQ(options->Jobs, 4);
-  EXPECT_EQ(options->Dir1, "x");
-  EXPECT_EQ(options->Dir2, "y");
-
-  options = ParseOptions({"-o", "r.txt", "-j", "1", "--", "-dir", "y"}, error);
-  ASSERT_TRUE(options) << error;
-  EXPECT_EQ(options->Output, "r.txt");
-  EXPECT_EQ(options->Jobs, 1);
-  EXPECT_EQ(options->Dir1, "-dir");
+TEST(OptionsTest, ReadsEveryOptionInEverySpelling) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string output;
+    int jobs;
+    bool quiet;
+    std::string dir1, dir2;
+  };
+  const std::vector<Case> cases = {
+      {{"-q", "--output=r.txt", "--jobs", "4", "x", "y"}, "r.txt", 4, true, "x", "y"},
+      {{"-o", "r.txt", "-j", "1", "--", "-dir", "y"}, "r.txt", 1, false, "-dir", "y"},
+      {{"-qj4", "x", "y"}, "", 4, true, "x", "y"},
+      {{"-qj1", "x", "y"}, "", 1, true, "x", "y"},
+      {{"-j4", "-or.txt", "x", "y"}, "r.txt", 4, false, "x", "y"},
+      {{"-qor.txt", "x", "y"}, "r.txt", 0, true, "x", "y"},
+      {{"--jobs=3", "--output", "r.txt", "--quiet", "x", "y"}, "r.txt", 3, true, "x", "y"},
+      // Abbreviated long options, options after the operands, and "-" as a directory.
+      {{"x", "--out=r.txt", "-", "--qu"}, "r.txt", 0, true, "x", "-"},
+      // After "--" everything is a directory, even what looks like an option.
+      {{"--", "-o", "b"}, "", 0, false, "-o", "b"},
+      {{"-o", "-q", "x", "y"}, "-q", 0, false, "x", "y"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    auto options = ParseOptions(c.args, error);
+    std::string shown;
+    for (const auto& arg : c.args) shown += " " + arg;
+    ASSERT_TRUE(options) << shown << ": " << error;
+    EXPECT_EQ(options->Output, c.output) << shown;
+    EXPECT_EQ(options->Jobs, c.jobs) << shown;
+    EXPECT_EQ(options->Quiet, c.quiet) << shown;
+    EXPECT_EQ(options->Dir1, c.dir1) << shown;
+    EXPECT_EQ(options->Dir2, c.dir2) << shown;
+  }
 }
 
-TEST(OptionsTest, RejectsBadJobCounts) {
-  for (const char* jobs : {"0", "-3", "x", "4x", ""}) {
+TEST(OptionsTest, MistakesGiveOneMessage) {
+  struct Case {
+    std::vector<std::string> args;
     std::string error;
-    EXPECT_FALSE(ParseOptions({"--jobs", jobs, "a", "b"}, error)) << jobs;
-    EXPECT_NE(error.find("invalid number of jobs"), std::string::npos);
+  };
+  const std::vector<Case> cases = {
+      {{}, "two directories are needed"},
+      {{"--", "-o"}, "two directories are needed"},
+      {{"a", "b", "c"}, "only two directories can be compared"},
+      {{"-o", "", "a", "b"}, "option '-o' needs a file name"},
+      {{"--output=", "a", "b"}, "option '--output' needs a file name"},
+      {{"--output", "", "a", "b"}, "option '--output' needs a file name"},
+      {{"a", "b", "-o"}, "option '-o' needs a value"},
+      {{"a", "b", "-qo"}, "option '-o' needs a value"},
+      {{"a", "b", "--output"}, "option '--output' needs a value"},
+      {{"-x", "a", "b"}, "unknown option '-x'"},
+      {{"--quiet", "-xq", "a", "b"}, "unknown option '-x'"},
+      {{"--bogus=1", "a", "b"}, "unknown option '--bogus'"},
+      {{"-j", "0", "a", "b"}, "invalid number of jobs: '0'"},
+      {{"-j-3", "a", "b"}, "invalid number of jobs: '-3'"},
+      {{"--jobs=x", "a", "b"}, "invalid number of jobs: 'x'"},
+      {{"--jobs", "4x", "a", "b"}, "invalid number of jobs: '4x'"},
+      {{"--jobs=", "a", "b"}, "invalid number of jobs: ''"},
+      {{"-j", "257", "a", "b"}, "invalid number of jobs: '257'"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(ParseOptions(c.args, error)) << c.error;
+    EXPECT_EQ(error, c.error);
   }
+}
+
+TEST(OptionsTest, HelpAndVersionNeedNoDirectories) {
+  std::string error;
+  auto help = ParseOptions({"-qh"}, error);
+  ASSERT_TRUE(help) << error;
+  EXPECT_TRUE(help->Help);
+  auto version = ParseOptions({"--vers"}, error);
+  ASSERT_TRUE(version) << error;
+  EXPECT_TRUE(version->Version);
+  EXPECT_FALSE(version->Help);
 }
 
 }  // namespace

@@ -112,7 +112,7 @@ TEST_F(VantrelCompareTest, ReadProblemsAreTroubleReportedOnStderrAndInTheReport)
   EXPECT_EQ(run.out.find("DOES NOT EXIST"), std::string::npos);
 }
 
-TEST_F(VantrelCompareTest, ArgumentMistakesAreTroubleWithUsage) {
+TEST_F(VantrelCompareTest, ArgumentMistakesAreTroubleInOneLineAndAHint) {
   struct Case {
     std::vector<std::string> args;
     std::string message;
@@ -123,19 +123,37 @@ TEST_F(VantrelCompareTest, ArgumentMistakesAreTroubleWithUsage) {
       {{temp / "a", temp / "b", temp / "a"}, "only two directories can be compared"},
       {{"--bogus", temp / "a", temp / "b"}, "unknown option '--bogus'"},
       {{temp / "a", temp / "b", "-o"}, "option '-o' needs a value"},
+      {{"--output=", temp / "a", temp / "b"}, "option '--output' needs a file name"},
       {{"--jobs", "0", temp / "a", temp / "b"}, "invalid number of jobs: '0'"},
-      {{temp / "a", temp / "nowhere"}, temp / "nowhere: No such file or directory"},
   };
   for (const auto& c : cases) {
     Outcome run = RunTool(c.args);
     EXPECT_EQ(run.status, 2) << c.message;
-    EXPECT_EQ(run.err.rfind("vantrel-compare: " + c.message + "\n", 0), 0u) << run.err;
+    EXPECT_EQ(run.err, "vantrel-compare: " + c.message +
+                           "\nTry 'vantrel-compare --help' for more information.\n");
     EXPECT_EQ(run.out, "");
   }
+  Outcome missing = RunTool({temp / "a", temp / "nowhere"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.err, "vantrel-compare: " + temp / "nowhere" + ": No such file or directory\n");
   WriteFile(temp / "plain", "");
   Outcome notDir = RunTool({temp / "a", temp / "plain"});
   EXPECT_EQ(notDir.status, 2);
   EXPECT_EQ(notDir.err, "vantrel-compare: " + temp / "plain" + ": Not a directory\n");
+}
+
+TEST_F(VantrelCompareTest, DirectoriesThatLookLikeOptionsAndBundledOptions) {
+  MakeDir(temp / "-o");
+  MakeDir(temp / "-o/only");
+  Outcome run = RunTool({"-qj1", "--", "-o", "b"}, temp.Path());
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_NE(run.out.find("\"   -O/ONLY/   \"    does not exist in   \"   B/\""), std::string::npos)
+      << run.out;
+  Outcome attached = RunTool({"-qoreport.txt", "--jobs=2", "--", "-o", "b"}, temp.Path());
+  EXPECT_EQ(attached.status, 1) << attached.err;
+  EXPECT_EQ(attached.out, "");
+  EXPECT_EQ(ReadFile(temp / "report.txt"), run.out);
 }
 
 TEST_F(VantrelCompareTest, HelpAndVersion) {
