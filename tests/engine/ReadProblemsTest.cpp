@@ -11,6 +11,7 @@
 #include "RunSupport.h"
 #include "Session.h"
 #include "TestSupport.h"
+#include "Unprivileged.h"
 
 namespace vantrel {
 namespace {
@@ -138,7 +139,7 @@ TEST(ReadProblems, LinkLoopOnDisk) {
 }
 
 TEST(ReadProblems, UnreadableDirectoryOnDisk) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not restrict root";
+  if (geteuid() == 0) return test::RerunAsUnprivilegedUser();
   test::TempDir disk;
   const std::string r = disk / "R/", s = disk / "S/";
   for (const std::string& root : {r, s}) {

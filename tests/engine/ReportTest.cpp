@@ -12,6 +12,7 @@
 #include "RunSupport.h"
 #include "Session.h"
 #include "TestSupport.h"
+#include "Unprivileged.h"
 
 namespace vantrel {
 namespace {
@@ -204,7 +205,7 @@ TEST_F(ReportTest, FailedSaveNamesTheReasonAndLosesNothing) {
 }
 
 TEST_F(ReportTest, SaveOntoWhatMayNotBeWrittenFailsAndKeepsTheOldFile) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not restrict root";
+  if (geteuid() == 0) return test::RerunAsUnprivilegedUser();
   RunExample();
   test::MakeDir(out / "ro");
   WriteFile(out / "ro/report.txt", "older");
