@@ -100,6 +100,7 @@ int Compare(const vantrel::cli::Options& options) {
   S.RootPath2 = vantrel::MakeRootPath(options.Dir2);
   S.DirsSelected = true;
   S.FreshStart = false;
+  S.FollowLinks = options.FollowLinks;
   vantrel::RunComparison(S);
   vantrel::FinishComparison(S);
   front.ClearProgress();

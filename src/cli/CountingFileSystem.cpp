@@ -2,8 +2,8 @@
 
 namespace vantrel::cli {
 
-Listing CountingFileSystem::List(const std::string& dirPath, ListDetail detail) {
-  Listing listing = inner_.List(dirPath, detail);
+Listing CountingFileSystem::List(const std::string& dirPath, const ListRequest& request) {
+  Listing listing = inner_.List(dirPath, request);
   for (const ListedEntry& entry : listing.Entries) {
     if (entry.Name != "." && entry.Name != "..") ++entries_;
   }

@@ -11,9 +11,9 @@ namespace vantrel::cli {
 class CountingFileSystem : public FileSystem {
  public:
   explicit CountingFileSystem(FileSystem& inner) : inner_(inner) {}
-  Listing List(const std::string& dirPath, ListDetail detail) override;
-  void WillList(const std::string& dirPath, ListDetail detail) override {
-    inner_.WillList(dirPath, detail);
+  Listing List(const std::string& dirPath, const ListRequest& request) override;
+  void WillList(const std::string& dirPath, const ListRequest& request) override {
+    inner_.WillList(dirPath, request);
   }
   int PrefetchWindow() const override { return inner_.PrefetchWindow(); }
   void NewRun() override { inner_.NewRun(); }

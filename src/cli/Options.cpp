@@ -15,6 +15,8 @@ const char* const kUsage =
     "  -j, --jobs=N       threads that read directories ahead of the comparison\n"
     "                     (1: read on the comparing thread only)\n"
     "  -q, --quiet        no progress display on standard error\n"
+    "      --follow-links follow symbolic links below DIR1 and DIR2 (by default a link\n"
+    "                     is compared as a file of its own length, wherever it leads)\n"
     "  -h, --help         show this help and exit\n"
     "      --version      show the version and exit\n"
     "\n"
@@ -24,11 +26,14 @@ const char* const kUsage =
 namespace {
 
 constexpr int kVersionOption = 256;
+constexpr int kFollowLinksOption = 257;
 
 const option kLongOptions[] = {
     {"output", required_argument, nullptr, 'o'}, {"jobs", required_argument, nullptr, 'j'},
     {"quiet", no_argument, nullptr, 'q'},        {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, kVersionOption}, {nullptr, 0, nullptr, 0}};
+    {"version", no_argument, nullptr, kVersionOption},
+    {"follow-links", no_argument, nullptr, kFollowLinksOption},
+    {nullptr, 0, nullptr, 0}};
 
 bool ParseJobs(const char* text, int& jobs) {
   std::string_view digits(text);
@@ -86,6 +91,9 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         break;
       case kVersionOption:
         options.Version = true;
+        break;
+      case kFollowLinksOption:
+        options.FollowLinks = true;
         break;
       case ':':
         error = "option '" + Spelling(argv[optind - 1], optopt) + "' needs a value";

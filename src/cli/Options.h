@@ -11,6 +11,7 @@ struct Options {
   std::string Dir2;
   std::string Output;  // empty: standard output
   bool Quiet = false;
+  bool FollowLinks = false;
   int Jobs = 0;  // 0: chosen from the core count
   bool Help = false;
   bool Version = false;

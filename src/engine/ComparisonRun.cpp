@@ -89,8 +89,8 @@ void CompareTrees(Session& S) {
     // told what comes next.
     if (announced - i < window / 2) {
       for (; announced < n && announced < i + window; ++announced) {
-        S.FS.WillList(S.RootPath1 + S.MatchedDirs[announced + 1], ListDetail::FileLengths);
-        S.FS.WillList(S.RootPath2 + S.MatchedDirs[announced + 1], ListDetail::FileLengths);
+        S.FS.WillList(S.RootPath1 + S.MatchedDirs[announced + 1], FileTableRequest(S));
+        S.FS.WillList(S.RootPath2 + S.MatchedDirs[announced + 1], FileTableRequest(S));
       }
     }
     std::string path1 = S.RootPath1 + S.MatchedDirs[i];

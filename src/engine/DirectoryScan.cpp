@@ -13,6 +13,16 @@ namespace {
 
 constexpr DirIdentity kNoIdentity{};
 
+// Below the root only the kinds are needed, and the identity to notice a loop: a link
+// followed back up the tree, or a directory mounted below itself.
+ListRequest SubdirectoryRequest(const Session& S) {
+  return {.Identity = true, .FollowLinks = S.FollowLinks};
+}
+
+ListRequest RootRequest(const Session& S) {
+  return {.Lengths = true, .Identity = true, .FollowLinks = S.FollowLinks};
+}
+
 // True when the directory just listed at Index is the same directory as one of its
 // ancestors: a link back up the tree, which would make the scan endless.
 bool LoopsBack(const EntryTable& Table, const std::vector<DirIdentity>& identities,
@@ -48,7 +58,7 @@ void AnnounceAhead(Session& S, const EntryTable& Table, const std::string& Root,
   for (int32_t k = std::max(hinted + 1, cursor); k < lastMarker && k <= cursor + window; ++k) {
     hinted = k;
     if (Table[k].State == ReadState::Read) {
-      S.FS.WillList(FullPath(Table, Root, k), ListDetail::KindsOnly);
+      S.FS.WillList(FullPath(Table, Root, k), SubdirectoryRequest(S));
     }
   }
 }
@@ -89,7 +99,7 @@ void BuildDirTable(Session& S, EntryTable& Table, const std::string& Root, int32
     // listed at all; a directory that cannot be listed keeps its entry without children.
     Listing listing;
     if (cursor == 0 || Table[cursor].State == ReadState::Read) {
-      listing = S.FS.List(listPath, rootDone ? ListDetail::KindsOnly : ListDetail::Lengths);
+      listing = S.FS.List(listPath, rootDone ? SubdirectoryRequest(S) : RootRequest(S));
       if (listing.Error != 0 && cursor == 0) {
         // Nothing can be compared without the root: end the run as a stop would.
         NoteReadProblem(S, listPath, listing.Error);

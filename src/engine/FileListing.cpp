@@ -6,8 +6,12 @@
 
 namespace vantrel {
 
+ListRequest FileTableRequest(const Session& S) {
+  return {.Lengths = true, .FollowLinks = S.FollowLinks};
+}
+
 bool BuildFileTable(Session& S, EntryTable& Table, const std::string& DirPath, int32_t& Count) {
-  Listing listing = S.FS.List(DirPath, ListDetail::FileLengths);
+  Listing listing = S.FS.List(DirPath, FileTableRequest(S));
   Table.Erase();
   int32_t n = 0;
   if (listing.Error != 0) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "EntryTable.h"
+#include "FileSystem.h"
 
 namespace vantrel {
 
@@ -14,5 +15,8 @@ struct Session;
 // directory could not be listed: the problem is recorded and the table is left empty, and
 // the caller must not compare it.
 bool BuildFileTable(Session& S, EntryTable& Table, const std::string& DirPath, int32_t& Count);
+
+// What BuildFileTable asks of the file system, for announcing its listings ahead.
+ListRequest FileTableRequest(const Session& S);
 
 }  // namespace vantrel

@@ -25,14 +25,18 @@ struct DirIdentity {
 
 struct Listing {
   int Error = 0;  // errno when the directory could not be listed; then Entries is empty
-  DirIdentity Identity;  // not filled in for ListDetail::FileLengths
+  DirIdentity Identity;  // filled in only when asked for
   std::vector<ListedEntry> Entries;  // in the order the system returns them, "." and ".." too
 };
 
-enum class ListDetail : uint8_t {
-  Lengths,      // every non-directory entry gets its length
-  KindsOnly,    // only whether each entry is a directory; lengths are not needed
-  FileLengths,  // as Lengths, for a directory whose identity is not needed
+// What a listing finds out besides the names, and how it treats symbolic links.
+struct ListRequest {
+  bool Lengths = false;   // the length of every entry that is not a directory
+  bool Identity = false;  // the device and inode of the directory listed
+  // A link is a directory when what it leads to is one. Otherwise every link is a file
+  // whose length is the link's own, wherever it leads.
+  bool FollowLinks = false;
+  bool operator==(const ListRequest&) const = default;
 };
 
 // The engine's only way to the file system, so that tests can feed listings in a chosen
@@ -41,13 +45,13 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  // Lists the directory DirPath (a full path ending in "/"). A name is a directory when the
-  // system says so after following links; a dangling link is a file with the link's length.
-  virtual Listing List(const std::string& dirPath, ListDetail detail) = 0;
+  // Lists the directory DirPath (a full path ending in "/"); DirPath itself is reached through
+  // any links on its way. A link that leads nowhere is always a file of the link's length.
+  virtual Listing List(const std::string& dirPath, const ListRequest& request) = 0;
 
   // Says that DirPath will be listed soon, in the order of these calls; an implementation may
   // start on it early. Listings still come back exactly as List would give them.
-  virtual void WillList(const std::string& /*dirPath*/, ListDetail /*detail*/) {}
+  virtual void WillList(const std::string& /*dirPath*/, const ListRequest& /*request*/) {}
 
   // How many listings ahead are worth announcing with WillList; 0 when none are.
   virtual int PrefetchWindow() const { return 0; }
@@ -61,7 +65,7 @@ class FileSystem {
 // piece by piece relative to open directories.
 class PosixFileSystem : public FileSystem {
  public:
-  Listing List(const std::string& dirPath, ListDetail detail) override;
+  Listing List(const std::string& dirPath, const ListRequest& request) override;
   void NewRun() override;
 };
 

@@ -159,19 +159,24 @@ bool Plain(unsigned char type) {
 }
 
 // Fills in the kind (and the length when asked) of one entry of the open directory dirFd.
-// Links are followed; a link that leads nowhere is a file with the link's own length.
-void Examine(int dirFd, unsigned char type, ListDetail detail, ListedEntry& entry) {
+// A link that leads nowhere is a file with the link's own length; when links are not
+// followed, every link is.
+void Examine(int dirFd, unsigned char type, const ListRequest& request, ListedEntry& entry) {
   if (type == DT_DIR) {
     entry.Kind = EntryKind::Directory;
     return;
   }
-  if (Plain(type) && detail == ListDetail::KindsOnly) {
+  bool link = type == DT_LNK;
+  if (!request.Lengths && (Plain(type) || (link && !request.FollowLinks))) {
     entry.Kind = EntryKind::File;
     return;
   }
   struct stat st;
-  if (fstatat(dirFd, entry.Name.c_str(), &st, 0) != 0 &&
-      fstatat(dirFd, entry.Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+  bool found = request.FollowLinks
+                   ? fstatat(dirFd, entry.Name.c_str(), &st, 0) == 0 ||
+                         fstatat(dirFd, entry.Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0
+                   : fstatat(dirFd, entry.Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  if (!found) {
     entry.Kind = EntryKind::Unknown;
     entry.Error = errno;
     return;
@@ -189,7 +194,7 @@ std::string ErrorText(int error) {
 
 void PosixFileSystem::NewRun() { anchorsValidFrom.fetch_add(1, std::memory_order_relaxed); }
 
-Listing PosixFileSystem::List(const std::string& dirPath, ListDetail detail) {
+Listing PosixFileSystem::List(const std::string& dirPath, const ListRequest& request) {
   Listing listing;
   static thread_local Anchors anchors;
   int fd = anchors.Open(dirPath);
@@ -197,9 +202,8 @@ Listing PosixFileSystem::List(const std::string& dirPath, ListDetail detail) {
     listing.Error = errno;
     return listing;
   }
-  // Only the tree scan needs to know which directory this is, to notice a link loop.
   struct stat st;
-  if (detail != ListDetail::FileLengths && fstat(fd, &st) == 0) {
+  if (request.Identity && fstat(fd, &st) == 0) {
     listing.Identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
   }
   // The directory is read with getdents64 straight into a buffer of our own: a stream from
@@ -220,7 +224,7 @@ Listing PosixFileSystem::List(const std::string& dirPath, ListDetail detail) {
       offset += found->d_reclen;
       ListedEntry& entry = listing.Entries.emplace_back();
       entry.Name = found->d_name;
-      Examine(fd, found->d_type, detail, entry);
+      Examine(fd, found->d_type, request, entry);
     }
   }
   close(fd);

@@ -35,11 +35,11 @@ PrefetchingFileSystem::~PrefetchingFileSystem() {
   for (std::thread& worker : workers_) worker.join();
 }
 
-void PrefetchingFileSystem::WillList(const std::string& dirPath, ListDetail detail) {
+void PrefetchingFileSystem::WillList(const std::string& dirPath, const ListRequest& request) {
   if (workers_.empty()) return;
   auto job = std::make_shared<Job>();
   job->path = dirPath;
-  job->detail = detail;
+  job->request = request;
   bool wake;
   {
     std::lock_guard lock(mutex_);
@@ -56,13 +56,13 @@ void PrefetchingFileSystem::WillList(const std::string& dirPath, ListDetail deta
   if (wake) queued_.notify_one();
 }
 
-Listing PrefetchingFileSystem::List(const std::string& dirPath, ListDetail detail) {
+Listing PrefetchingFileSystem::List(const std::string& dirPath, const ListRequest& request) {
   std::shared_ptr<Job> job;
   {
     std::unique_lock lock(mutex_);
     auto [first, last] = announced_.equal_range(dirPath);
     for (auto it = first; it != last; ++it) {
-      if (it->second->detail == detail) {
+      if (it->second->request == request) {
         job = it->second;
         announced_.erase(it);
         announcedBytes_ -= dirPath.size();
@@ -92,7 +92,7 @@ Listing PrefetchingFileSystem::List(const std::string& dirPath, ListDetail detai
       }
     }
   }
-  return inner_.List(dirPath, detail);
+  return inner_.List(dirPath, request);
 }
 
 void PrefetchingFileSystem::Work() {
@@ -111,7 +111,7 @@ void PrefetchingFileSystem::Work() {
       waiting_.pop_front();
       job->started = true;
     }
-    Listing result = inner_.List(job->path, job->detail);
+    Listing result = inner_.List(job->path, job->request);
     bool wake;
     {
       std::lock_guard lock(mutex_);

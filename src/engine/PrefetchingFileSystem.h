@@ -27,8 +27,8 @@ class PrefetchingFileSystem : public FileSystem {
   PrefetchingFileSystem(const PrefetchingFileSystem&) = delete;
   PrefetchingFileSystem& operator=(const PrefetchingFileSystem&) = delete;
 
-  Listing List(const std::string& dirPath, ListDetail detail) override;
-  void WillList(const std::string& dirPath, ListDetail detail) override;
+  Listing List(const std::string& dirPath, const ListRequest& request) override;
+  void WillList(const std::string& dirPath, const ListRequest& request) override;
   void NewRun() override { inner_.NewRun(); }
 
   // Enough listings ahead to keep every thread busy past a large directory; the memory they
@@ -38,7 +38,7 @@ class PrefetchingFileSystem : public FileSystem {
  private:
   struct Job {
     std::string path;
-    ListDetail detail;
+    ListRequest request;
     bool started = false;
     bool cancelled = false;  // listed by the run itself before a reader got to it
     bool done = false;

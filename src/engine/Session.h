@@ -57,6 +57,9 @@ struct Session {
   OpenFiles Files;
   std::vector<ReadProblem> ReadProblems;
   std::unordered_set<std::string> ProblemPaths;
+  // Links below the roots are followed into what they lead to, instead of being files of
+  // their own length. Set between runs, never during one.
+  bool FollowLinks = false;
 };
 
 // One yield to the event loop through the front end.

@@ -41,6 +41,22 @@ TEST(OptionsTest, ReadsEveryOptionInEverySpelling) {
   }
 }
 
+TEST(OptionsTest, LinksAreFollowedOnlyWhenAskedFor) {
+  struct Case {
+    std::vector<std::string> args;
+    bool follow;
+  };
+  for (const Case& c : {Case{{"x", "y"}, false}, Case{{"--follow-links", "x", "y"}, true},
+                        Case{{"x", "y", "--follow"}, true}, Case{{"-q", "--", "--follow-links", "y"}, false}}) {
+    std::string error;
+    auto options = ParseOptions(c.args, error);
+    ASSERT_TRUE(options) << c.args[0] << ": " << error;
+    EXPECT_EQ(options->FollowLinks, c.follow) << c.args[0];
+  }
+  std::string error;
+  EXPECT_FALSE(ParseOptions({"--follow-links=yes", "x", "y"}, error));
+}
+
 TEST(OptionsTest, MistakesGiveOneMessage) {
   struct Case {
     std::vector<std::string> args;

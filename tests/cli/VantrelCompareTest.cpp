@@ -96,11 +96,12 @@ TEST_F(VantrelCompareTest, UnwritableOutputIsTroubleAndNamesTheReason) {
 }
 
 TEST_F(VantrelCompareTest, ReadProblemsAreTroubleReportedOnStderrAndInTheReport) {
-  // A link back to its own parent cannot be descended into; root cannot dodge this one.
+  // A link back to its own parent, followed, cannot be descended into; root cannot dodge
+  // this one.
   MakeDir(temp / "a/loop");
   MakeDir(temp / "b/loop");
   ASSERT_EQ(symlink("..", (temp / "a/loop/up").c_str()), 0);
-  Outcome run = RunTool({temp / "a", temp / "b"});
+  Outcome run = RunTool({"--follow-links", temp / "a", temp / "b"});
   EXPECT_EQ(run.status, 2);
   std::string path = temp / "a/loop/up/";
   EXPECT_EQ(run.err, "vantrel-compare: " + path + ": Too many levels of symbolic links\n");

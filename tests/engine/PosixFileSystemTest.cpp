@@ -43,7 +43,7 @@ class PosixFileSystemTest : public ::testing::Test {
 TEST_F(PosixFileSystemTest, EveryKindOfEntry) {
   WriteFile(dir + ".hidden", "12345");
   WriteFile(dir + "empty", "");
-  WriteFile(dir + "target.txt", "0123456789");
+  WriteFile(dir + "target.txt", "0123456789abcdef");
   MakeDir(dir + "sub");
   MakeDir(dir + ".hiddendir");
   // Opening a FIFO for reading would block until a writer came, so a listing that opened
@@ -54,45 +54,59 @@ TEST_F(PosixFileSystemTest, EveryKindOfEntry) {
   ASSERT_EQ(symlink("sub", (dir + "dirlink").c_str()), 0);
   ASSERT_EQ(symlink("loop", (dir + "loop").c_str()), 0);  // leads nowhere either
 
-  alarm(30);
-  EXPECT_TRUE(BuildFileTable(S, table, dir, count));
-  alarm(0);
-
-  EXPECT_EQ(NamesAndLengths(table), (std::vector<NameAndLength>{{".hidden", 5},
-                                                         {"dangling", 14},  // the link's own
-                                                         {"empty", 0},
-                                                         {"link", 10},  // the target's
-                                                         {"loop", 4},
-                                                         {"pipe", 0},
-                                                         {"target.txt", 10}}));
-  EXPECT_EQ(count, 7);
-  EXPECT_TRUE(S.ReadProblems.empty());
-  // ".", "..", seven files, sub, .hiddendir and dirlink.
-  EXPECT_EQ(fix.Front.Yields, 12);
+  // Followed, a link is what it leads to; otherwise every link is a file of its own length.
+  // A link that leads nowhere is a file of its own length either way.
+  const std::vector<NameAndLength> followed = {{".hidden", 5},   {"dangling", 14}, {"empty", 0},
+                                               {"link", 16},     {"loop", 4},      {"pipe", 0},
+                                               {"target.txt", 16}};
+  const std::vector<NameAndLength> notFollowed = {
+      {".hidden", 5}, {"dangling", 14}, {"dirlink", 3},      {"empty", 0},
+      {"link", 10},   {"loop", 4},      {"pipe", 0}, {"target.txt", 16}};
+  for (bool follow : {true, false}) {
+    SCOPED_TRACE(follow);
+    S.FollowLinks = follow;
+    fix.Front.Yields = 0;
+    alarm(30);
+    EXPECT_TRUE(BuildFileTable(S, table, dir, count));
+    alarm(0);
+    const auto& expected = follow ? followed : notFollowed;
+    EXPECT_EQ(NamesAndLengths(table), expected);
+    EXPECT_EQ(count, static_cast<int32_t>(expected.size()));
+    EXPECT_TRUE(S.ReadProblems.empty());
+    // ".", "..", the seven files, sub, .hiddendir and dirlink.
+    EXPECT_EQ(fix.Front.Yields, 12);
+  }
 }
 
 TEST_F(PosixFileSystemTest, ListingReportsKindsAndDotEntries) {
   WriteFile(dir + "file", "abc");
   MakeDir(dir + "sub");
   ASSERT_EQ(symlink("sub", (dir + "dirlink").c_str()), 0);
+  ASSERT_EQ(symlink("file", (dir + "filelink").c_str()), 0);
 
-  for (ListDetail detail : {ListDetail::Lengths, ListDetail::KindsOnly, ListDetail::FileLengths}) {
-    Listing listing = fs.List(dir, detail);
-    ASSERT_EQ(listing.Error, 0);
-    std::vector<std::pair<std::string, EntryKind>> kinds;
-    for (const auto& entry : listing.Entries) {
-      kinds.emplace_back(entry.Name, entry.Kind);
-      if (entry.Name == "file" && detail != ListDetail::KindsOnly) {
-        EXPECT_EQ(entry.Length, 3);
+  for (bool lengths : {true, false}) {
+    for (bool follow : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "lengths " << lengths << ", follow " << follow);
+      Listing listing = fs.List(dir, {.Lengths = lengths, .FollowLinks = follow});
+      ASSERT_EQ(listing.Error, 0);
+      std::vector<std::pair<std::string, EntryKind>> kinds;
+      for (const auto& entry : listing.Entries) {
+        kinds.emplace_back(entry.Name, entry.Kind);
+        if (lengths && entry.Name == "file") {
+          EXPECT_EQ(entry.Length, 3);
+        } else if (lengths && entry.Name == "filelink") {
+          EXPECT_EQ(entry.Length, follow ? 3 : 4);
+        }
       }
+      std::sort(kinds.begin(), kinds.end());
+      EntryKind dirlink = follow ? EntryKind::Directory : EntryKind::File;
+      EXPECT_EQ(kinds, (std::vector<std::pair<std::string, EntryKind>>{{".", EntryKind::Directory},
+                                                                       {"..", EntryKind::Directory},
+                                                                       {"dirlink", dirlink},
+                                                                       {"file", EntryKind::File},
+                                                                       {"filelink", EntryKind::File},
+                                                                       {"sub", EntryKind::Directory}}));
     }
-    std::sort(kinds.begin(), kinds.end());
-    EXPECT_EQ(kinds,
-              (std::vector<std::pair<std::string, EntryKind>>{{".", EntryKind::Directory},
-                                                              {"..", EntryKind::Directory},
-                                                              {"dirlink", EntryKind::Directory},
-                                                              {"file", EntryKind::File},
-                                                              {"sub", EntryKind::Directory}}));
   }
 }
 
@@ -101,14 +115,18 @@ TEST_F(PosixFileSystemTest, IdentityFollowsLinksToDirectories) {
   MakeDir(dir + "other");
   ASSERT_EQ(symlink("sub", (dir + "dirlink").c_str()), 0);
 
-  DirIdentity sub = fs.List(dir + "sub/", ListDetail::KindsOnly).Identity;
+  const ListRequest identity{.Identity = true};
+  DirIdentity sub = fs.List(dir + "sub/", identity).Identity;
   struct stat st;
   ASSERT_EQ(stat((dir + "sub").c_str(), &st), 0);
 
   EXPECT_EQ(sub, (DirIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)}));
-  EXPECT_EQ(fs.List(dir + "sub/", ListDetail::Lengths).Identity, sub);
-  EXPECT_EQ(fs.List(dir + "dirlink/", ListDetail::KindsOnly).Identity, sub);
-  EXPECT_NE(fs.List(dir + "other/", ListDetail::KindsOnly).Identity, sub);
+  EXPECT_EQ(fs.List(dir + "sub/", {.Lengths = true, .Identity = true}).Identity, sub);
+  // The directory listed is reached through a link on its way whether links are followed or
+  // not: only the entries found in it are treated differently.
+  EXPECT_EQ(fs.List(dir + "dirlink/", identity).Identity, sub);
+  EXPECT_EQ(fs.List(dir + "dirlink/", {.Identity = true, .FollowLinks = true}).Identity, sub);
+  EXPECT_NE(fs.List(dir + "other/", identity).Identity, sub);
 }
 
 TEST_F(PosixFileSystemTest, NamesAreKeptByteForByte) {
@@ -278,7 +296,7 @@ TEST_F(PosixFileSystemTest, DirectoryThatCannotBeListed) {
     EXPECT_EQ(count, 0);
     ASSERT_FALSE(S.ReadProblems.empty());
     EXPECT_EQ(S.ReadProblems.back(), (ReadProblem{c.path, c.reason}));
-    EXPECT_EQ(fs.List(c.path, ListDetail::Lengths).Entries.size(), 0u);
+    EXPECT_EQ(fs.List(c.path, {.Lengths = true}).Entries.size(), 0u);
   }
 }
 

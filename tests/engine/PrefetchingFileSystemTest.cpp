@@ -41,8 +41,10 @@ struct Outcome {
   std::vector<ReadProblem> problems;
 };
 
-Outcome Compare(FileSystem& fs, const std::string& a, const std::string& b) {
+Outcome Compare(FileSystem& fs, const std::string& a, const std::string& b,
+                bool followLinks = false) {
   SessionFixture f(fs);
+  f.S.FollowLinks = followLinks;
   f.S.RootPath1 = a;
   f.S.RootPath2 = b;
   RunComparison(f.S);
@@ -58,25 +60,29 @@ TEST(PrefetchingFileSystemTest, RunsGiveTheSameBytesAsReadingOnOneThread) {
     std::mt19937 second(seed);
     Grow(temp / "a", 4, first, false);
     Grow(temp / "b", 4, second, true);
-    // A link back up the tree is a read problem, met by whichever thread lists it.
+    // Followed, a link back up the tree is a read problem, met by whichever thread lists it;
+    // otherwise it is a file that tree 2 lacks.
     ASSERT_EQ(symlink("..", (temp / "a/up").c_str()), 0);
 
-    PosixFileSystem disk;
-    Outcome alone = Compare(disk, temp / "a/", temp / "b/");
-    for (int threads : {1, 3, 8}) {
-      PrefetchingFileSystem ahead(disk, threads);
-      Outcome together = Compare(ahead, temp / "a/", temp / "b/");
-      ASSERT_EQ(together.report, alone.report) << "seed " << seed << ", threads " << threads;
-      ASSERT_EQ(together.problems, alone.problems);
+    for (bool follow : {true, false}) {
+      PosixFileSystem disk;
+      Outcome alone = Compare(disk, temp / "a/", temp / "b/", follow);
+      for (int threads : {1, 3, 8}) {
+        PrefetchingFileSystem ahead(disk, threads);
+        Outcome together = Compare(ahead, temp / "a/", temp / "b/", follow);
+        ASSERT_EQ(together.report, alone.report) << "seed " << seed << ", threads " << threads;
+        ASSERT_EQ(together.problems, alone.problems);
+      }
+      // With almost no room for listings made ahead, the readers keep stopping to wait.
+      for (int threads : {1, 4}) {
+        PrefetchingFileSystem ahead(disk, threads, 1);
+        Outcome together = Compare(ahead, temp / "a/", temp / "b/", follow);
+        ASSERT_EQ(together.report, alone.report) << "seed " << seed << ", threads " << threads;
+        ASSERT_EQ(together.problems, alone.problems);
+      }
+      EXPECT_EQ(alone.problems.size(), follow ? 1u : 0u);
+      EXPECT_EQ(alone.report.find("/UP   \"    does not exist in") != std::string::npos, !follow);
     }
-    // With almost no room for listings made ahead, the readers keep stopping to wait.
-    for (int threads : {1, 4}) {
-      PrefetchingFileSystem ahead(disk, threads, 1);
-      Outcome together = Compare(ahead, temp / "a/", temp / "b/");
-      ASSERT_EQ(together.report, alone.report) << "seed " << seed << ", threads " << threads;
-      ASSERT_EQ(together.problems, alone.problems);
-    }
-    EXPECT_EQ(alone.problems.size(), 1u);
   }
 }
 
@@ -117,14 +123,14 @@ TEST(PrefetchingFileSystemTest, ListingsNotAnnouncedOrAnnouncedTwiceStillComeBac
   WriteFile(temp / "d/x", "12345");
   PosixFileSystem disk;
   PrefetchingFileSystem ahead(disk, 2);
-  ahead.WillList(temp / "d/", ListDetail::FileLengths);
-  ahead.WillList(temp / "d/", ListDetail::FileLengths);
+  ahead.WillList(temp / "d/", ListRequest{.Lengths = true});
+  ahead.WillList(temp / "d/", ListRequest{.Lengths = true});
   for (int k = 0; k < 3; ++k) {
-    Listing listing = ahead.List(temp / "d/", ListDetail::FileLengths);
+    Listing listing = ahead.List(temp / "d/", ListRequest{.Lengths = true});
     ASSERT_EQ(listing.Error, 0);
     ASSERT_EQ(listing.Entries.size(), 3u);  // ".", ".." and x
   }
-  Listing missing = ahead.List(temp / "nowhere/", ListDetail::FileLengths);
+  Listing missing = ahead.List(temp / "nowhere/", ListRequest{.Lengths = true});
   EXPECT_EQ(missing.Error, ENOENT);
 }
 

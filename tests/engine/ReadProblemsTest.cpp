@@ -125,16 +125,30 @@ TEST(ReadProblems, LinkLoopOnDisk) {
   test::MakeDir(s + "a/loop/deeper");
   test::WriteFile(s + "a/f", "same");
   test::WriteFile(s + "a/loop/g", "only in tree 2");
+  std::string upper1 = r, upper2 = s;
+  for (std::string* path : {&upper1, &upper2})
+    std::transform(path->begin(), path->end(), path->begin(), ::toupper);
   for (int threads : {0, 4}) {
     SCOPED_TRACE(threads);
     test::DiskFileSystem reader(threads);
     SessionFixture fix(reader.Get());
+    fix.S.FollowLinks = true;
     StartRun(fix.S, r, s);
 
     EXPECT_EQ(fix.S.ReadProblems, (Problems{{r + "a/loop/", "Too many levels of symbolic links"}}));
     for (int kind = 1; kind <= 3; ++kind)
       EXPECT_EQ(fix.ErrorFile(kind), "") << kind;
     EXPECT_EQ(Strings(fix.S.MatchedDirs), (Lines{"a/", "b/", "a/tob/"}));
+
+    // Not followed, both links are files that tree 2 has as directories.
+    fix.S.FollowLinks = false;
+    StartRun(fix.S, r, s);
+    EXPECT_TRUE(fix.S.ReadProblems.empty());
+    EXPECT_EQ(MissingRecords(fix.ErrorFile(1)),
+              (Lines{upper2 + "A/LOOP/ in " + upper1 + "A/", upper2 + "A/TOB/ in " + upper1 + "A/"}));
+    EXPECT_EQ(MissingRecords(fix.ErrorFile(2)),
+              (Lines{upper1 + "A/LOOP in " + upper2 + "A/", upper1 + "A/TOB in " + upper2 + "A/"}));
+    EXPECT_EQ(Strings(fix.S.MatchedDirs), (Lines{"a/", "b/"}));
   }
 }
 

@@ -123,7 +123,7 @@ void FakeFileSystem::AliasIdentity(const std::string& dirPath, const std::string
   aliases_[dirPath] = sameAs;
 }
 
-Listing FakeFileSystem::List(const std::string& dirPath, ListDetail detail) {
+Listing FakeFileSystem::List(const std::string& dirPath, const ListRequest& request) {
   ++listCount_;
   listed_.push_back(dirPath);
   Listing listing;
@@ -138,7 +138,9 @@ Listing FakeFileSystem::List(const std::string& dirPath, ListDetail detail) {
     return listing;
   }
   auto alias = aliases_.find(dirPath);
-  listing.Identity = {1, inodes_[alias != aliases_.end() ? alias->second : dirPath]};
+  if (request.Identity) {
+    listing.Identity = {1, inodes_[alias != aliases_.end() ? alias->second : dirPath]};
+  }
   listing.Entries.push_back({".", EntryKind::Directory, 0, 0});
   listing.Entries.push_back({"..", EntryKind::Directory, 0, 0});
   for (const auto& name : node->second.children) {
@@ -155,7 +157,7 @@ Listing FakeFileSystem::List(const std::string& dirPath, ListDetail detail) {
       entry.Kind = EntryKind::Directory;
     } else {
       entry.Kind = EntryKind::File;
-      if (detail != ListDetail::KindsOnly) entry.Length = nodes_[filePath].length;
+      if (request.Lengths) entry.Length = nodes_[filePath].length;
     }
     listing.Entries.push_back(entry);
   }

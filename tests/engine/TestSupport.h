@@ -59,7 +59,7 @@ class FakeFileSystem : public FileSystem {
   // Gives DirPath the identity of another directory, as a link back to it would.
   void AliasIdentity(const std::string& dirPath, const std::string& sameAs);
 
-  Listing List(const std::string& dirPath, ListDetail detail) override;
+  Listing List(const std::string& dirPath, const ListRequest& request) override;
   int ListCount() const { return listCount_; }
   const std::vector<std::string>& Listed() const { return listed_; }
 
