@@ -16,7 +16,6 @@
 #include <string>
 
 #include "FileSystem.h"
-#include "PrefetchingFileSystem.h"
 #include "Session.h"
 #include "frmMain.h"
 
@@ -39,10 +38,8 @@ int main(int argc, char** argv) {
   qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
   QApplication app(argc, argv);
 
-  vantrel::PosixFileSystem disk;
-  std::unique_ptr<vantrel::PrefetchingFileSystem> ahead;
-  if (jobs > 1) ahead = std::make_unique<vantrel::PrefetchingFileSystem>(disk, jobs);
-  frmMain window(ahead ? static_cast<vantrel::FileSystem&>(*ahead) : disk);
+  std::unique_ptr<vantrel::FileSystem> disk = vantrel::MakeDiskFileSystem(jobs);
+  frmMain window(*disk);
   window.Terminate = [] {};
   QString failed = window.Load();
   if (!failed.isEmpty()) {

@@ -16,7 +16,6 @@
 #include "CountingFileSystem.h"
 #include "FileSystem.h"
 #include "Options.h"
-#include "PrefetchingFileSystem.h"
 #include "Report.h"
 #include "Session.h"
 
@@ -78,12 +77,8 @@ std::string WriteToStdout(const std::string& path) {
 int Compare(const vantrel::cli::Options& options) {
   if (!CheckDirectory(options.Dir1) || !CheckDirectory(options.Dir2)) return kTrouble;
 
-  vantrel::PosixFileSystem disk;
-  int jobs = options.Jobs > 0 ? options.Jobs : vantrel::DefaultJobs();
-  // One job reads on the comparing thread alone; more read ahead on threads of their own.
-  std::unique_ptr<vantrel::PrefetchingFileSystem> ahead;
-  if (jobs > 1) ahead = std::make_unique<vantrel::PrefetchingFileSystem>(disk, jobs);
-  vantrel::cli::CountingFileSystem fs(ahead ? static_cast<vantrel::FileSystem&>(*ahead) : disk);
+  std::unique_ptr<vantrel::FileSystem> disk = vantrel::MakeDiskFileSystem(options.Jobs);
+  vantrel::cli::CountingFileSystem fs(*disk);
   bool progress = !options.Quiet && isatty(STDERR_FILENO);
   CliFrontend front(stderr, progress, fs);
   vantrel::Session S(front, fs);

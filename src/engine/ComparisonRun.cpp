@@ -80,19 +80,15 @@ void CompareTrees(Session& S) {
   const int32_t n = S.MatchedDirCount;
   const float share =
       static_cast<float>((500.0 - static_cast<double>(S.Progress)) / (static_cast<double>(n) + 1.0));
-  const int window = S.FS.PrefetchWindow() / 2;
-  int32_t announced = 0;
+  // Each matched directory is listed once on either side.
+  ReadAhead ahead(S.FS, 2);
   for (int32_t i = 1; i <= n; ++i) {
     Yield(S);
     if (S.StopRequested) return;
-    // Directories are listed in the order of MatchedDirs; a file system that reads ahead is
-    // told what comes next.
-    if (announced - i < window / 2) {
-      for (; announced < n && announced < i + window; ++announced) {
-        S.FS.WillList(S.RootPath1 + S.MatchedDirs[announced + 1], FileTableRequest(S));
-        S.FS.WillList(S.RootPath2 + S.MatchedDirs[announced + 1], FileTableRequest(S));
-      }
-    }
+    ahead.Before(i, n + 1, [&](int32_t k) {
+      S.FS.WillList(S.RootPath1 + S.MatchedDirs[k], FileTableRequest(S));
+      S.FS.WillList(S.RootPath2 + S.MatchedDirs[k], FileTableRequest(S));
+    });
     std::string path1 = S.RootPath1 + S.MatchedDirs[i];
     std::string path2 = S.RootPath2 + S.MatchedDirs[i];
     bool listed1 = BuildFileTable(S, S.FileTable1, path1, S.FileCount1);

@@ -48,21 +48,6 @@ std::string FullPath(const EntryTable& Table, const std::string& Root, int32_t I
   return path;
 }
 
-// Announces the directories of the level being listed that come after the cursor, up to
-// the file system's window; the level ends at lastMarker. hinted is the last one announced.
-void AnnounceAhead(Session& S, const EntryTable& Table, const std::string& Root,
-                   int32_t cursor, int32_t lastMarker, int32_t& hinted) {
-  int window = S.FS.PrefetchWindow();
-  // Announced in batches, so that the reading threads are woken seldom.
-  if (window == 0 || hinted - cursor >= window / 2) return;
-  for (int32_t k = std::max(hinted + 1, cursor); k < lastMarker && k <= cursor + window; ++k) {
-    hinted = k;
-    if (Table[k].State == ReadState::Read) {
-      S.FS.WillList(FullPath(Table, Root, k), SubdirectoryRequest(S));
-    }
-  }
-}
-
 }  // namespace
 
 void ParentPath(Session& S, std::string& Result, const std::string& Prefix, int32_t Index,
@@ -92,7 +77,9 @@ void BuildDirTable(Session& S, EntryTable& Table, const std::string& Root, int32
   bool haveParent = false;
   // Identity of every directory listed so far, by table index; 0 is the root.
   std::vector<DirIdentity> identities(1);
-  int32_t hinted = 0;
+  // Directories are announced only within the level being listed: the next one is not
+  // sorted yet, so its indices still change.
+  ReadAhead ahead(S.FS, 1);
 
   for (;;) {
     // Step 1: list the cursor's directory. An entry whose type could not be read is not
@@ -198,7 +185,11 @@ void BuildDirTable(Session& S, EntryTable& Table, const std::string& Root, int32
     // Step 9.
     listPath += Table[cursor].Name;
     listPath += '/';
-    AnnounceAhead(S, Table, Root, cursor, lastMarker, hinted);
+    ahead.Before(cursor, lastMarker, [&](int32_t k) {
+      if (Table[k].State == ReadState::Read) {
+        S.FS.WillList(FullPath(Table, Root, k), SubdirectoryRequest(S));
+      }
+    });
   }
 }
 

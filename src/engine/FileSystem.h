@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,6 +69,40 @@ class PosixFileSystem : public FileSystem {
  public:
   Listing List(const std::string& dirPath, const ListRequest& request) override;
   void NewRun() override;
+};
+
+// The file system a run reads the disk through with a number of jobs: for 1, the disk itself,
+// read on the run's own thread; for more, the disk read ahead on that many threads of its
+// own. 0 chooses the number from the cores (DefaultJobs).
+std::unique_ptr<FileSystem> MakeDiskFileSystem(int jobs);
+
+// The number of jobs to read with when none is given.
+int DefaultJobs();
+
+// Tells a file system what a run is about to list, a batch at a time, so that one that reads
+// ahead always has about a window of listings announced and its threads are woken seldom.
+// The run's items (directories, pairs of directories) are numbered from 1 in the order it
+// lists them.
+class ReadAhead {
+ public:
+  ReadAhead(const FileSystem& fs, int listingsPerItem)
+      : window_(fs.PrefetchWindow() / listingsPerItem) {}
+
+  // Before item `current` is listed: once less than half the window is announced beyond it,
+  // announce(k) announces the listings of item k, for every k not yet announced from
+  // current up to the window's end, and below `end`.
+  template <typename Announce>
+  void Before(int32_t current, int32_t end, Announce announce) {
+    if (window_ == 0 || announced_ - current >= window_ / 2) return;
+    for (int32_t k = std::max(announced_ + 1, current); k < end && k <= current + window_; ++k) {
+      announced_ = k;
+      announce(k);
+    }
+  }
+
+ private:
+  int window_;
+  int32_t announced_ = 0;
 };
 
 // The system's text for an errno value, such as "Permission denied".

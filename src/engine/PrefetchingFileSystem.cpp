@@ -20,9 +20,26 @@ int DefaultJobs() {
   return static_cast<int>(std::clamp(cores, 1u, 6u));
 }
 
+std::unique_ptr<FileSystem> MakeDiskFileSystem(int jobs) {
+  if (jobs <= 0) jobs = DefaultJobs();
+  auto disk = std::make_unique<PosixFileSystem>();
+  if (jobs == 1) return disk;
+  return std::make_unique<PrefetchingFileSystem>(std::move(disk), jobs);
+}
+
 PrefetchingFileSystem::PrefetchingFileSystem(FileSystem& inner, int threads,
                                              size_t maxHeldEntries)
     : inner_(inner), maxHeld_(maxHeldEntries) {
+  Start(threads);
+}
+
+PrefetchingFileSystem::PrefetchingFileSystem(std::unique_ptr<FileSystem> inner, int threads,
+                                             size_t maxHeldEntries)
+    : owned_(std::move(inner)), inner_(*owned_), maxHeld_(maxHeldEntries) {
+  Start(threads);
+}
+
+void PrefetchingFileSystem::Start(int threads) {
   for (int k = 0; k < threads; ++k) workers_.emplace_back([this] { Work(); });
 }
 

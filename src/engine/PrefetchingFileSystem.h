@@ -23,6 +23,9 @@ class PrefetchingFileSystem : public FileSystem {
   // maxHeldEntries bounds the names held in listings made ahead and not yet taken: past it
   // the readers wait, so that a tree of huge directories cannot fill the memory.
   PrefetchingFileSystem(FileSystem& inner, int threads, size_t maxHeldEntries = 512 * 1024);
+  // The same, over a file system of its own.
+  PrefetchingFileSystem(std::unique_ptr<FileSystem> inner, int threads,
+                        size_t maxHeldEntries = 512 * 1024);
   ~PrefetchingFileSystem() override;
   PrefetchingFileSystem(const PrefetchingFileSystem&) = delete;
   PrefetchingFileSystem& operator=(const PrefetchingFileSystem&) = delete;
@@ -45,8 +48,10 @@ class PrefetchingFileSystem : public FileSystem {
     Listing result;
   };
 
+  void Start(int threads);
   void Work();
 
+  std::unique_ptr<FileSystem> owned_;
   FileSystem& inner_;
   const size_t maxHeld_;
   std::mutex mutex_;
@@ -61,8 +66,5 @@ class PrefetchingFileSystem : public FileSystem {
   bool runWaiting_ = false;  // the run waits for a listing still being made
   std::vector<std::thread> workers_;
 };
-
-// The number of threads to read with when none is given: one per core, within reason.
-int DefaultJobs();
 
 }  // namespace vantrel

@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "FileSystem.h"
-#include "PrefetchingFileSystem.h"
 #include "frmMain.h"
 
 int main(int argc, char** argv) {
@@ -17,12 +16,8 @@ int main(int argc, char** argv) {
 
   // With more than one core, directories are read ahead of the run on a few threads; the run
   // itself stays on this one.
-  vantrel::PosixFileSystem disk;
-  std::unique_ptr<vantrel::PrefetchingFileSystem> ahead;
-  if (vantrel::DefaultJobs() > 1) {
-    ahead = std::make_unique<vantrel::PrefetchingFileSystem>(disk, vantrel::DefaultJobs());
-  }
-  frmMain window(ahead ? static_cast<vantrel::FileSystem&>(*ahead) : disk);
+  std::unique_ptr<vantrel::FileSystem> disk = vantrel::MakeDiskFileSystem(vantrel::DefaultJobs());
+  frmMain window(*disk);
   const QString failed = window.Load();
   if (!failed.isEmpty()) {
     QMessageBox::critical(nullptr, QStringLiteral("Vantrel "), failed);

@@ -159,10 +159,10 @@ TEST_F(ComparisonRunTest, IdenticalTreesOnDiskFindNothing) {
   test::MakeDir(disk / "S");
   test::MakeExampleTree1(disk / "R/");
   test::MakeExampleTree1(disk / "S/");
-  for (int threads : {0, 4}) {
-    SCOPED_TRACE(threads);
-    test::DiskFileSystem reader(threads);
-    SessionFixture real(reader.Get());
+  for (int jobs : {1, 4}) {
+    SCOPED_TRACE(jobs);
+    std::unique_ptr<FileSystem> reader = MakeDiskFileSystem(jobs);
+    SessionFixture real(*reader);
     StartRun(real.S, disk / "R/", disk / "S/");
 
     EXPECT_EQ(real.Front.Log,
@@ -337,10 +337,10 @@ TEST(ComparisonRunRepeat, SecondRunOnDiskReportsExactlyWhatTheFirstDid) {
   test::TempDir disk;
   MakeTree(disk / "R/", kMixed1);
   MakeTree(disk / "S/", kMixed2);
-  for (int threads : {0, 4}) {
-    SCOPED_TRACE(threads);
-    test::DiskFileSystem reader(threads);
-    SessionFixture fix(reader.Get());
+  for (int jobs : {1, 4}) {
+    SCOPED_TRACE(jobs);
+    std::unique_ptr<FileSystem> reader = MakeDiskFileSystem(jobs);
+    SessionFixture fix(*reader);
     Session& S = fix.S;
 
     StartRun(S, disk / "R/", disk / "S/");
@@ -374,10 +374,10 @@ TEST(ComparisonRunRepeat, ANewRunReadsATreeMovedAwayAndReplacedSinceTheLast) {
     test::MakeDir(disk / side + "/sub");
     test::WriteFile(disk / side + "/sub/same.txt", "1");
   }
-  for (int threads : {0, 4}) {
-    SCOPED_TRACE(threads);
-    test::DiskFileSystem reader(threads);
-    SessionFixture fix(reader.Get());
+  for (int jobs : {1, 4}) {
+    SCOPED_TRACE(jobs);
+    std::unique_ptr<FileSystem> reader = MakeDiskFileSystem(jobs);
+    SessionFixture fix(*reader);
     StartRun(fix.S, disk / "R/", disk / "S/");
     EXPECT_EQ(fix.S.FileMissingCount, 0);
 

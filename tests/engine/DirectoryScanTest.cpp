@@ -220,10 +220,10 @@ TEST(DirectoryScanOnDisk, SameTreeGivesTheSameTable) {
   std::string root = disk.Path() + "/R/";
   test::MakeDir(disk.Path() + "/R");
   test::MakeExampleTree1(root);
-  for (int threads : {0, 4}) {
-    SCOPED_TRACE(threads);
-    test::DiskFileSystem reader(threads);
-    SessionFixture fix(reader.Get());
+  for (int jobs : {1, 4}) {
+    SCOPED_TRACE(jobs);
+    std::unique_ptr<FileSystem> reader = MakeDiskFileSystem(jobs);
+    SessionFixture fix(*reader);
     EntryTable table, files;
     int32_t dirCount = 0, firstMarker = 0, fileCount = 0;
     BuildDirTable(fix.S, table, root, dirCount, firstMarker, files, fileCount);

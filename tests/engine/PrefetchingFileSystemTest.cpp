@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <random>
 
 #include "ComparisonRun.h"
@@ -132,6 +133,49 @@ TEST(PrefetchingFileSystemTest, ListingsNotAnnouncedOrAnnouncedTwiceStillComeBac
   }
   Listing missing = ahead.List(temp / "nowhere/", ListRequest{.Lengths = true});
   EXPECT_EQ(missing.Error, ENOENT);
+}
+
+// A file system that says how far ahead it wants to be told, and nothing more.
+class Window : public FileSystem {
+ public:
+  explicit Window(int listings) : listings_(listings) {}
+  Listing List(const std::string&, const ListRequest&) override { return {}; }
+  int PrefetchWindow() const override { return listings_; }
+
+ private:
+  int listings_;
+};
+
+TEST(ReadAheadTest, EveryItemIsAnnouncedOnceBeforeItIsListedAndNeverPastTheWindow) {
+  for (int listings : {1, 2, 7, 64, 512}) {
+    for (int perItem : {1, 2}) {
+      SCOPED_TRACE(testing::Message() << "window " << listings << ", per item " << perItem);
+      const int items = listings / perItem;
+      ReadAhead ahead(Window(listings), perItem);
+      const int32_t end = 300;
+      std::vector<int> times(end, 0);
+      int batches = 0;
+      for (int32_t current = 1; current < end; ++current) {
+        int before = std::count(times.begin(), times.end(), 1);
+        ahead.Before(current, end, [&](int32_t k) {
+          ASSERT_GE(k, current);
+          ASSERT_LE(k, current + items);
+          ++times[static_cast<size_t>(k)];
+        });
+        if (std::count(times.begin(), times.end(), 1) != before) ++batches;
+        if (items > 0) {
+          EXPECT_EQ(times[static_cast<size_t>(current)], 1) << current;
+        }
+      }
+      for (int32_t k = 1; k < end; ++k) {
+        EXPECT_EQ(times[static_cast<size_t>(k)], items > 0 ? 1 : 0) << k;
+      }
+      // Announced in batches of about half the window, not one at a time.
+      if (items >= 64) {
+        EXPECT_LE(batches, 2 * end / items + 1);
+      }
+    }
+  }
 }
 
 }  // namespace

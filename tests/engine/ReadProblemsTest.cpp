@@ -128,10 +128,10 @@ TEST(ReadProblems, LinkLoopOnDisk) {
   std::string upper1 = r, upper2 = s;
   for (std::string* path : {&upper1, &upper2})
     std::transform(path->begin(), path->end(), path->begin(), ::toupper);
-  for (int threads : {0, 4}) {
-    SCOPED_TRACE(threads);
-    test::DiskFileSystem reader(threads);
-    SessionFixture fix(reader.Get());
+  for (int jobs : {1, 4}) {
+    SCOPED_TRACE(jobs);
+    std::unique_ptr<FileSystem> reader = MakeDiskFileSystem(jobs);
+    SessionFixture fix(*reader);
     fix.S.FollowLinks = true;
     StartRun(fix.S, r, s);
 
@@ -163,11 +163,11 @@ TEST(ReadProblems, UnreadableDirectoryOnDisk) {
     test::WriteFile(root + "a/file" + (root == r ? "1" : "2"), "x");
     test::MakeDir(root + "b");
   }
-  for (int threads : {0, 4}) {
-    SCOPED_TRACE(threads);
+  for (int jobs : {1, 4}) {
+    SCOPED_TRACE(jobs);
     ASSERT_EQ(chmod((r + "a").c_str(), 0), 0);
-    test::DiskFileSystem reader(threads);
-    SessionFixture fix(reader.Get());
+    std::unique_ptr<FileSystem> reader = MakeDiskFileSystem(jobs);
+    SessionFixture fix(*reader);
     StartRun(fix.S, r, s);
     chmod((r + "a").c_str(), 0755);
 

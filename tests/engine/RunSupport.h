@@ -14,7 +14,6 @@
 #include "DirectoryScan.h"
 #include "EntryTable.h"
 #include "FileSystem.h"
-#include "PrefetchingFileSystem.h"
 #include "Session.h"
 #include "TestSupport.h"
 
@@ -52,19 +51,6 @@ inline void AddDirs(FakeFileSystem& fs, const std::string& root,
   for (const auto& dir : dirs)
     fs.AddDir(root + dir);
 }
-
-// The real file system, read directly (threads 0) or ahead on threads of its own. Results
-// must not depend on which.
-class DiskFileSystem {
- public:
-  explicit DiskFileSystem(int threads)
-      : ahead_(threads > 0 ? std::make_unique<PrefetchingFileSystem>(posix_, threads) : nullptr) {}
-  FileSystem& Get() { return ahead_ ? static_cast<FileSystem&>(*ahead_) : posix_; }
-
- private:
-  PosixFileSystem posix_;
-  std::unique_ptr<PrefetchingFileSystem> ahead_;
-};
 
 // A table from (Name, Data) pairs in table order; an empty Name is a level marker.
 inline EntryTable MakeTable(std::initializer_list<std::pair<std::string, int64_t>> entries) {

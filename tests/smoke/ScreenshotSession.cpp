@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QTimer>
 #include <cstdio>
+#include <memory>
 
 #include "FileSystem.h"
 #include "Session.h"
@@ -19,8 +20,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/app.svg")));
-  vantrel::PosixFileSystem fileSystem;
-  frmMain window(fileSystem);
+  std::unique_ptr<vantrel::FileSystem> fileSystem = vantrel::MakeDiskFileSystem(1);
+  frmMain window(*fileSystem);
   const QString failed = window.Load();
   if (!failed.isEmpty()) {
     std::fprintf(stderr, "%s\n", qPrintable(failed));

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QTemporaryDir>
 #include <fstream>
+#include <memory>
 #include <string>
 #include "ResultView.h"
 
@@ -33,8 +34,8 @@ void LoadLargeResults(benchmark::State& state) {
   const int records = static_cast<int>(state.range(0));
   QTemporaryDir dir;
   const std::string path = WriteRecords(dir, records);
-  vantrel::PosixFileSystem fileSystem;
-  frmMain window(fileSystem);
+  std::unique_ptr<vantrel::FileSystem> fileSystem = vantrel::MakeDiskFileSystem(1);
+  frmMain window(*fileSystem);
   window.Terminate = [] {};
   if (!window.Load().isEmpty()) {
     state.SkipWithError("no work directory");
@@ -59,8 +60,8 @@ BENCHMARK(LoadLargeResults)->Arg(20000)->Arg(200000)->Unit(benchmark::kMilliseco
 
 // The run yields once per name it walks, millions of times in a large comparison.
 void YieldWithNothingPending(benchmark::State& state) {
-  vantrel::PosixFileSystem fileSystem;
-  frmMain window(fileSystem);
+  std::unique_ptr<vantrel::FileSystem> fileSystem = vantrel::MakeDiskFileSystem(1);
+  frmMain window(*fileSystem);
   window.Terminate = [] {};
   GuiFrontend& front = window.frontend();
   for (auto _ : state) front.Yield();
