@@ -13,6 +13,8 @@
 namespace {
 
 const QString kAppTitle = QStringLiteral("Vantrel");
+const QString kLicence =
+    QStringLiteral("Copyright (c) 2026 The Vantrel developers. MIT License.");
 
 QFont TimesNewRoman(double points, bool bold = false) {
   QFont font(QStringLiteral("Times New Roman"));
@@ -89,6 +91,11 @@ frmAbout::frmAbout(QWidget* mainWindow) : QDialog(mainWindow), mainWindow_(mainW
       AddLabel(this, "lblVersion", QString(), TimesNewRoman(9.75), TwipsRect(1320, 600, 3885, 345));
   AddLabel(this, "lblAuthor", QStringLiteral("Author    Tamsel"), TimesNewRoman(12),
            TwipsRect(1320, 960, 3975, 375));
+
+  // The licence, in the gap between the description and the buttons.
+  auto* lblLicence = AddLabel(this, "lblLicence", kLicence, MsSansSerif(),
+                              TwipsRect(120, 3015, 6135, 225));
+  lblLicence->setAlignment(Qt::AlignCenter);
 
   auto* Frame1 = new QGroupBox(QStringLiteral("Description"), this);
   Frame1->setObjectName(QStringLiteral("Frame1"));

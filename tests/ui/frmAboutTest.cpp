@@ -94,6 +94,16 @@ TEST_F(frmAboutTest, ShowsTheDesignedTexts) {
   EXPECT_EQ(about.size(), QSize(426, 249));
 }
 
+TEST_F(frmAboutTest, NamesTheLicenceInOneLineThatFitsBetweenTheDescriptionAndTheButtons) {
+  frmAbout about(&main_);
+  auto* licence = Child<QLabel>(about, "lblLicence");
+  ASSERT_NE(licence, nullptr);
+  EXPECT_EQ(licence->text(), "Copyright (c) 2026 The Vantrel developers. MIT License.");
+  EXPECT_LE(licence->sizeHint().width(), licence->width());
+  EXPECT_LE(licence->geometry().bottom(), Child<QPushButton>(about, "cmdOK")->geometry().top());
+  EXPECT_GE(licence->geometry().top(), Child<QGroupBox>(about, "Frame1")->geometry().bottom());
+}
+
 TEST_F(frmAboutTest, DescriptionIsTheDesignedTextCharacterForCharacter) {
   EXPECT_EQ(frmAbout::DescriptionText(), kParagraphs.join("\r\n\r\n"));
 
