@@ -2,7 +2,8 @@
 # Starts the real vantrel on a virtual X server, waits for the window titled "Vantrel ",
 # ends it through File > Exit and checks that it ended with status 0, removed its work
 # directory and stored its window geometry. Then starts it where no work directory can be
-# made: it must say so in a box and end with a non-zero status.
+# made: it must say so in a box and end with a non-zero status; and without a display, where
+# it must say that it needs one.
 set -euo pipefail
 program=${1:?usage: smoke.sh path/to/vantrel}
 
@@ -76,4 +77,12 @@ xdotool key Return
 wait_for_end
 [ "$status" -ne 0 ] || fail "no work directory, yet the program ended with status 0"
 [ ! -e "$scratch/missing" ] || fail "something was made where the work directory should be"
+# Without a display it says what it needs, instead of Qt's message about platform plugins.
+set +e
+message=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" 2>&1)
+status=$?
+set -e
+[ "$status" -ne 0 ] || fail "no display, yet the program ended with status 0"
+[ "$message" = "vantrel: needs a graphical session; vantrel-compare works without one" ] ||
+  fail "no display, and the program said: $message"
 echo "smoke: started, found the window, exited cleanly; a missing TMPDIR ended with $status"
