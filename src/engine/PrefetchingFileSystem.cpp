@@ -73,6 +73,25 @@ void PrefetchingFileSystem::WillList(const std::string& dirPath, const ListReque
   if (wake) queued_.notify_one();
 }
 
+void PrefetchingFileSystem::NewRun() {
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& [path, job] : announced_) {
+      job->cancelled = true;
+      if (job->done) {
+        held_ -= job->result.Entries.size();
+        job->result = {};
+      }
+    }
+    announced_.clear();
+    waiting_.clear();
+    announcedBytes_ = 0;
+  }
+  // Readers that waited for room may go on.
+  queued_.notify_all();
+  inner_.NewRun();
+}
+
 Listing PrefetchingFileSystem::List(const std::string& dirPath, const ListRequest& request) {
   std::shared_ptr<Job> job;
   {
@@ -132,9 +151,10 @@ void PrefetchingFileSystem::Work() {
     bool wake;
     {
       std::lock_guard lock(mutex_);
+      job->done = true;
+      if (job->cancelled) continue;
       held_ += result.Entries.size();
       job->result = std::move(result);
-      job->done = true;
       wake = runWaiting_;
     }
     if (wake) finished_.notify_all();

@@ -32,7 +32,9 @@ class PrefetchingFileSystem : public FileSystem {
 
   Listing List(const std::string& dirPath, const ListRequest& request) override;
   void WillList(const std::string& dirPath, const ListRequest& request) override;
-  void NewRun() override { inner_.NewRun(); }
+  // Also drops every listing announced and not taken (by a run that stopped): made before,
+  // it may show the tree as it was.
+  void NewRun() override;
 
   // Enough listings ahead to keep every thread busy past a large directory; the memory they
   // hold is bounded apart from this.
@@ -43,7 +45,9 @@ class PrefetchingFileSystem : public FileSystem {
     std::string path;
     ListRequest request;
     bool started = false;
-    bool cancelled = false;  // listed by the run itself before a reader got to it
+    // Listed by the run itself before a reader got to it, or dropped by NewRun: a reader
+    // passes over it, or throws away what it made of it.
+    bool cancelled = false;
     bool done = false;
     Listing result;
   };

@@ -8,6 +8,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
 #include <random>
 
 #include "ComparisonRun.h"
@@ -133,6 +137,68 @@ TEST(PrefetchingFileSystemTest, ListingsNotAnnouncedOrAnnouncedTwiceStillComeBac
   }
   Listing missing = ahead.List(temp / "nowhere/", ListRequest{.Lengths = true});
   EXPECT_EQ(missing.Error, ENOENT);
+}
+
+// The disk, telling which directories it has listed so far, on any thread.
+class WatchedDisk : public FileSystem {
+ public:
+  Listing List(const std::string& dirPath, const ListRequest& request) override {
+    Listing listing = disk_.List(dirPath, request);
+    std::lock_guard lock(mutex_);
+    ++listed_[dirPath];
+    changed_.notify_all();
+    return listing;
+  }
+  void NewRun() override { disk_.NewRun(); }
+
+  // Waits until dirPath has been listed `times` times in all; false if that does not happen.
+  bool WaitFor(const std::string& dirPath, int times) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(20),
+                             [&] { return listed_[dirPath] >= times; });
+  }
+
+ private:
+  PosixFileSystem disk_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::map<std::string, int> listed_;
+};
+
+std::vector<NameAndLength> FilesOf(const Listing& listing) {
+  std::vector<NameAndLength> files;
+  for (const ListedEntry& entry : listing.Entries) {
+    if (entry.Kind == EntryKind::File) files.emplace_back(entry.Name, entry.Length);
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// A stopped run may leave listings announced and made but never taken; the next run must
+// read the tree as it is by then, and the room those listings took must be free again.
+TEST(PrefetchingFileSystemTest, ANewRunDropsWhatTheLastOneAnnouncedAndNeverTook) {
+  TempDir temp;
+  MakeDir(temp / "d");
+  MakeDir(temp / "e");
+  WriteFile(temp / "d/x", "1");
+  const ListRequest lengths{.Lengths = true};
+  WatchedDisk disk;
+  // Room for one listing of d (".", ".." and x) and no more: until it is taken or dropped,
+  // the reader lists nothing else.
+  PrefetchingFileSystem ahead(disk, 1, 3);
+  ahead.WillList(temp / "d/", lengths);
+  ASSERT_TRUE(disk.WaitFor(temp / "d/", 1));
+
+  WriteFile(temp / "d/x", "22");
+  WriteFile(temp / "d/y", "333");
+  ahead.NewRun();
+  EXPECT_EQ(FilesOf(ahead.List(temp / "d/", lengths)),
+            (std::vector<NameAndLength>{{"x", 2}, {"y", 3}}));
+
+  // The dropped listing's room is free: the reader lists what is announced next.
+  ahead.WillList(temp / "e/", lengths);
+  EXPECT_TRUE(disk.WaitFor(temp / "e/", 1));
+  EXPECT_EQ(ahead.List(temp / "e/", lengths).Error, 0);
 }
 
 // A file system that says how far ahead it wants to be told, and nothing more.
