@@ -49,17 +49,15 @@ int main(int argc, char** argv) {
   window.show();
   QApplication::processEvents();
 
-  vantrel::Session& S = window.session();
-  S.RootPath1 = vantrel::MakeRootPath(dirs[0]);
-  S.RootPath2 = vantrel::MakeRootPath(dirs[1]);
-  S.DirsSelected = true;
+  window.ChooseDirectories(dirs[0], dirs[1]);
+  const vantrel::Session& S = window.session();
   QElapsedTimer timer;
   timer.start();
   // Start runs the whole comparison inside its handler, as the toolbar button would.
   window.StartResume();
   double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
   std::printf("gui run: %.3f s, %lld yields, %d records, %zu problems\n", seconds,
-              static_cast<long long>(window.frontend().Yields()),
+              static_cast<long long>(window.Yields()),
               S.DirMissingCount + S.FileMissingCount + S.SizeErrorCount, S.ReadProblems.size());
   window.close();
   return 0;

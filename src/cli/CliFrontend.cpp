@@ -1,7 +1,6 @@
 #include "CliFrontend.h"
 
 #include "CountingFileSystem.h"
-#include "Session.h"
 
 namespace vantrel::cli {
 
@@ -13,17 +12,22 @@ constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
 constexpr uint32_t kYieldsPerClockRead = 4096;
 }  // namespace
 
-void CliFrontend::Yield() {
-  if (Interrupted && session_) session_->StopRequested = true;
-  if (!showProgress_ || ++yields_ % kYieldsPerClockRead != 0) return;
-  auto now = std::chrono::steady_clock::now();
-  if (now - lastDraw_ < kRedrawInterval) return;
-  lastDraw_ = now;
-  DrawProgress();
+bool CliFrontend::Yield(float progress) {
+  if (showProgress_ && ++yields_ % kYieldsPerClockRead == 0) {
+    auto now = std::chrono::steady_clock::now();
+    if (now - lastDraw_ >= kRedrawInterval) {
+      lastDraw_ = now;
+      DrawProgress(progress);
+    }
+  }
+  return Interrupted != 0;
 }
 
-void CliFrontend::DrawProgress() {
-  float progress = session_ ? session_->Progress : 0.0f;
+void CliFrontend::PhaseChanged(Phase phase) {
+  phase_ = phase == Phase::Reading ? "Reading directories" : "Comparing";
+}
+
+void CliFrontend::DrawProgress(float progress) {
   std::fprintf(err_, "\r%s: %5.1f%%, %lld entries seen\x1b[K", phase_.c_str(),
                static_cast<double>(progress) / 5.0,
                static_cast<long long>(counter_.EntriesSeen()));
@@ -38,7 +42,7 @@ void CliFrontend::ClearProgress() {
   lineShown_ = false;
 }
 
-void CliFrontend::ReadProblemMet(const ReadProblem& problem) {
+void CliFrontend::ProblemMet(const ReadProblem& problem) {
   ClearProgress();
   std::fprintf(err_, "vantrel-compare: %s: %s\n", problem.Path.c_str(), problem.Reason.c_str());
 }

@@ -6,41 +6,35 @@
 #include <cstdio>
 #include <string>
 
-#include "Frontend.h"
-
-namespace vantrel {
-struct Session;
-}
+#include "RunListener.h"
 
 namespace vantrel::cli {
 
 class CountingFileSystem;
 
-// The command line's front end: no event loop. Problems go to standard error as they are
-// met; a one-line progress display is drawn there when it is a terminal.
-class CliFrontend : public Frontend {
+// The command line's listener: no event loop. Problems go to standard error as they are
+// met; a one-line progress display is drawn there when it is a terminal. An interrupt asks
+// the run to stop at its next yield.
+class CliFrontend : public RunListener {
  public:
   CliFrontend(std::FILE* err, bool showProgress, const CountingFileSystem& counter)
       : err_(err), showProgress_(showProgress), counter_(counter) {}
 
-  void Attach(Session& session) { session_ = &session; }
   // Set from a signal handler: the run stops at its next check.
   static volatile std::sig_atomic_t Interrupted;
 
-  void Yield() override;
-  void ShowReadingPhase() override { phase_ = "Reading directories"; }
-  void ShowComparingPhase() override { phase_ = "Comparing"; }
-  void ReadProblemMet(const ReadProblem& problem) override;
+  bool Yield(float progress) override;
+  void PhaseChanged(Phase phase) override;
+  void ProblemMet(const ReadProblem& problem) override;
   // Clears the progress line, if one is shown.
   void ClearProgress();
 
  private:
-  void DrawProgress();
+  void DrawProgress(float progress);
 
   std::FILE* err_;
   bool showProgress_;
   const CountingFileSystem& counter_;
-  Session* session_ = nullptr;
   std::string phase_ = "Starting";
   uint32_t yields_ = 0;
   bool lineShown_ = false;

@@ -82,7 +82,6 @@ int Compare(const vantrel::cli::Options& options) {
   bool progress = !options.Quiet && isatty(STDERR_FILENO);
   CliFrontend front(stderr, progress, fs);
   vantrel::Session S(front, fs);
-  front.Attach(S);
 
   std::string error = vantrel::CreateWorkDir(S);
   if (!error.empty()) {
@@ -91,13 +90,9 @@ int Compare(const vantrel::cli::Options& options) {
   }
   CatchInterrupts();
 
-  S.RootPath1 = vantrel::MakeRootPath(options.Dir1);
-  S.RootPath2 = vantrel::MakeRootPath(options.Dir2);
-  S.DirsSelected = true;
-  S.FreshStart = false;
   S.FollowLinks = options.FollowLinks;
-  vantrel::RunComparison(S);
-  vantrel::FinishComparison(S);
+  vantrel::ChooseRoots(S, options.Dir1, options.Dir2);
+  vantrel::StartNewRun(S);
   front.ClearProgress();
 
   int status = kNoDifferences;

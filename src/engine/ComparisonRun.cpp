@@ -6,7 +6,7 @@
 #include "FileComparison.h"
 #include "FileListing.h"
 #include "FileSystem.h"
-#include "Frontend.h"
+#include "RunListener.h"
 #include "Session.h"
 
 namespace vantrel {
@@ -25,12 +25,20 @@ void EmptyTables(Session& S) {
   S.FileCount2 = 0;
 }
 
-void ShowResult(Session& S, int kind, int32_t counter, const char* nothingFound) {
-  if (counter != 0) {
-    S.Front.LoadBoxFromFile(kind, ErrorFilePath(S, kind));
-  } else {
-    S.Front.SetBoxText(kind, nothingFound);
+RunOutcome Outcome(const Session& S) {
+  RunOutcome outcome;
+  outcome.DirMissingCount = S.DirMissingCount;
+  outcome.FileMissingCount = S.FileMissingCount;
+  outcome.SizeErrorCount = S.SizeErrorCount;
+  outcome.ProblemCount = S.ReadProblems.size();
+  if (S.RunFailure) {
+    outcome.End = RunEnd::Failed;
+    outcome.FailedPath = S.RunFailure->Path;
+    outcome.FailureReason = S.RunFailure->Reason;
+  } else if (!S.WalkEnded) {
+    outcome.End = RunEnd::Stopped;
   }
+  return outcome;
 }
 
 }  // namespace
@@ -44,11 +52,13 @@ void RunComparison(Session& S) {
   EmptyTables(S);
   S.ReadProblems.clear();
   S.ProblemPaths.clear();
+  S.RunFailure.reset();
+  S.WalkEnded = false;
   S.FS.NewRun();
 
   CloseAllFiles(S);
   CreateErrorFiles(S);
-  S.Front.ShowReadingPhase();
+  S.Listener.PhaseChanged(Phase::Reading);
   S.CurrentPath1 = S.RootPath1;
   S.CurrentPath2 = S.RootPath2;
   if (S.StopRequested) return;
@@ -71,7 +81,7 @@ void CompareTrees(Session& S) {
   Yield(S);
   if (S.StopRequested) return;
   CompareDirTables(S);
-  S.Front.ShowComparingPhase();
+  S.Listener.PhaseChanged(Phase::Comparing);
   S.Progress = 200.0f;
   Yield(S);
   if (S.StopRequested) return;
@@ -98,20 +108,14 @@ void CompareTrees(Session& S) {
     if (S.Progress < 500.0f) S.Progress = S.Progress + share;
     if (S.Progress > 500.0f) S.Progress = 500.0f;
   }
-  S.Front.EnableMainWindow(false);
+  // A stop noticed anywhere in the walk may have cut a comparison short.
+  S.WalkEnded = !S.StopRequested;
 }
 
 void FinishComparison(Session& S) {
-  S.Front.SetStatusText(2, "Idle");
-  S.Front.EnableMainWindow(true);
   S.Progress = 500.0f;
-  S.Front.UnloadProgressWindow();
   CloseAllFiles(S);
-  ShowResult(S, 3, S.SizeErrorCount, "NO FILE SIZE ERRORS FOUND");
-  ShowResult(S, 1, S.DirMissingCount, "NO DIRECTORY MISSING ERRORS FOUND");
-  ShowResult(S, 2, S.FileMissingCount, "NO FILE MISSING ERRORS FOUND");
-  bool anyError = S.DirMissingCount != 0 || S.FileMissingCount != 0 || S.SizeErrorCount != 0;
-  S.Front.SetFinishedCommands(anyError);
+  S.Listener.RunFinished(Outcome(S));
   if (S.FreshStart) ResetSession(S);
   S.RunActive = false;
 }
@@ -121,12 +125,43 @@ void ResetSession(Session& S) {
   S.ProgressVisible = false;
   S.DirsSelected = false;
   S.Proceed = false;
-  S.Front.EnableMainWindow(false);
   S.Progress = 10.0f;
-  S.Front.SetIdleCommands();
-  S.Front.SetStatusText(1, "Welcome");
-  S.Front.SetStatusText(2, "Idle");
-  for (int box : {1, 2, 3, 6, 7}) S.Front.SetBoxText(box, "");
+  S.Listener.SessionReset();
+}
+
+void ChooseRoots(Session& S, const std::string& Directory1, const std::string& Directory2) {
+  S.RootPath1 = MakeRootPath(Directory1);
+  S.RootPath2 = MakeRootPath(Directory2);
+  S.DirsSelected = true;
+}
+
+void StartNewRun(Session& S) {
+  S.Proceed = true;
+  S.StopRequested = false;
+  S.FreshStart = false;
+  RunComparison(S);
+  FinishComparison(S);
+}
+
+void BeginPause(Session& S) {
+  S.Proceed = false;
+  CloseErrorFiles(S);
+}
+
+void EndPause(Session& S) {
+  ReopenErrorFiles(S);
+}
+
+int32_t RunOutcome::Count(ErrorKind kind) const {
+  switch (kind) {
+    case ErrorKind::DirectoryMissing:
+      return DirMissingCount;
+    case ErrorKind::FileMissing:
+      return FileMissingCount;
+    case ErrorKind::FileSize:
+      break;
+  }
+  return SizeErrorCount;
 }
 
 }  // namespace vantrel

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace vantrel {
 
 struct Session;
@@ -8,9 +10,22 @@ struct Session;
 void RunComparison(Session& S);
 // The directory comparison, then the files of the roots and of every matched directory.
 void CompareTrees(Session& S);
-// Closes the files, shows the results and sets the commands of the finished state.
+// Closes the files and tells the listener how the run ended; resets the session when New
+// Session was confirmed during the run.
 void FinishComparison(Session& S);
-// Back to the idle state: nothing selected, no run, every command in its idle state.
+// Back to the idle state: nothing selected, no run.
 void ResetSession(Session& S);
+
+// The session's part of the commands that every front end shares.
+
+// What OK in the selection dialog stores: both directories as root paths, selected.
+void ChooseRoots(Session& S, const std::string& Directory1, const std::string& Directory2);
+// Begins a new run on the chosen roots and stays inside it until it has finished.
+void StartNewRun(Session& S);
+// A pause inside a yield of the run: the run waits for Proceed, and the error files are
+// closed so that everything written so far can be read.
+void BeginPause(Session& S);
+// The end of a pause, before the run goes on: the error files are opened for appending.
+void EndPause(Session& S);
 
 }  // namespace vantrel

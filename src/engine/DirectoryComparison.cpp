@@ -196,7 +196,7 @@ void CompareDirTables(Session& S) {
       MatchPair(S, entry, S.DirTable2[k], path);
     } else if (entry.State != ReadState::Unknown) {
       ++S.DirMissingCount;
-      WriteErrorRecord(S, S.RootPath1 + path, S.RootPath2 + parent, kDirectoryMissing, "");
+      WriteErrorRecord(S, DirectoryMissingRecord(S, Side::Tree1, path, parent));
     }
   }
   S.DirTable1.Erase();
@@ -212,8 +212,7 @@ void CompareDirTables(Session& S) {
     ParentPath(S, parent, "", i, S.DirTable2);
     if (S.StopRequested) return;
     ++S.DirMissingCount;
-    WriteErrorRecord(S, S.RootPath2 + parent + entry.Name + "/", S.RootPath1 + parent,
-                     kDirectoryMissing, "");
+    WriteErrorRecord(S, DirectoryMissingRecord(S, Side::Tree2, parent + entry.Name + "/", parent));
   }
   S.DirTable2.Erase();
 }

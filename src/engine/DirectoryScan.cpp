@@ -88,9 +88,8 @@ void BuildDirTable(Session& S, EntryTable& Table, const std::string& Root, int32
     if (cursor == 0 || Table[cursor].State == ReadState::Read) {
       listing = S.FS.List(listPath, rootDone ? SubdirectoryRequest(S) : RootRequest(S));
       if (listing.Error != 0 && cursor == 0) {
-        // Nothing can be compared without the root: end the run as a stop would.
-        NoteReadProblem(S, listPath, listing.Error);
-        S.StopRequested = true;
+        // Nothing can be compared without the root.
+        FailRun(S, listPath, listing.Error);
         return;
       }
       if (cursor != 0) identities.resize(static_cast<size_t>(Table.Length()) + 1);

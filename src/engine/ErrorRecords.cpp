@@ -9,85 +9,184 @@
 namespace vantrel {
 namespace {
 
-constexpr const char* kLineEnd = "\r\n";
+// Every piece of a record's text. The report's second line of a size record is built from
+// the same pieces, with the "While" field widened to the number field.
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr size_t kNumberFieldWidth = 11;
+constexpr std::string_view kWhile = "While";
+constexpr size_t kWhileFieldWidth = 8;
+constexpr std::string_view kQuoteOpen = "\"   ";
+constexpr std::string_view kQuoteClose = "   \"";
+constexpr std::string_view kDoesNotExistIn = "    does not exist in   ";
+constexpr std::string_view kHasSize = "    has size   ";
+constexpr std::string_view kBytes = "  Bytes";
+
 constexpr size_t kBufferSize = 64 * 1024;
 
-int32_t Counter(const Session& S, int kind) {
-  switch (kind) {
-    case kDirectoryMissing:
-      return S.DirMissingCount;
-    case kFileMissing:
-      return S.FileMissingCount;
-    default:
-      return S.SizeErrorCount;
-  }
-}
-
-// A file that cannot be written makes the rest of the run meaningless: stop it as Stop
-// would, and keep the reason as a problem of the run.
-void FailErrorFile(Session& S, int kind, int error) {
-  NoteReadProblem(S, ErrorFilePath(S, kind), error ? error : EIO);
-  S.StopRequested = true;
+// A file that cannot be written makes the rest of the run meaningless.
+void FailErrorFile(Session& S, ErrorKind kind, int error) {
+  FailRun(S, ErrorFilePath(S, kind), error ? error : EIO);
 }
 
 bool OpenErrorFiles(Session& S, const char* mode) {
-  for (int kind = kDirectoryMissing; kind <= kFileSize; ++kind) {
+  for (ErrorKind kind : kErrorKinds) {
     std::FILE* file = std::fopen(ErrorFilePath(S, kind).c_str(), mode);
     if (!file) {
       FailErrorFile(S, kind, errno);
       return false;
     }
     std::setvbuf(file, nullptr, _IOFBF, kBufferSize);
-    S.Files.Put(kind, file);
+    S.Files.Put(KindNumber(kind), file);
   }
   return true;
 }
 
-std::string QuotedWithSpaces(const std::string& path) {
-  return "\"   " + UpperCase(path) + "   \"";
+void Append(std::string& text, std::string_view piece) {
+  text.append(piece);
 }
 
-std::string RecordText(const std::string& PathA, const std::string& PathB, int32_t Kind,
-                       const std::string& Extra, int32_t number) {
-  std::string text = NumberField(number);
-  if (Kind == kFileSize) {
-    size_t percent = Extra.find('%');
-    std::string size1 = Extra.substr(0, percent);
-    std::string size2 = percent == std::string::npos ? std::string() : Extra.substr(percent + 1);
-    text += QuotedWithSpaces(PathA) + "    has size   " + size1 + "  Bytes" + kLineEnd;
-    text += "While   " + QuotedWithSpaces(PathB) + "    has size   " + size2 + "  Bytes" +
-            kLineEnd;
-  } else {
-    text += QuotedWithSpaces(PathA) + "   " + " does not exist in   " + "\"   " +
-            UpperCase(PathB) + "\"" + kLineEnd;
-  }
-  text += kLineEnd;
-  return text;
+void AppendField(std::string& text, std::string_view word, size_t width) {
+  text.append(word);
+  if (word.size() < width) text.append(width - word.size(), ' ');
+}
+
+// A path in quotes with three spaces inside each quote.
+void AppendQuoted(std::string& text, const std::string& path) {
+  Append(text, kQuoteOpen);
+  Append(text, UpperCase(path));
+  Append(text, kQuoteClose);
+}
+
+size_t RootLength(const std::string& root, const std::string& path) {
+  return path.compare(0, root.size(), root) == 0 ? root.size() : 0;
+}
+
+const std::string& RootOf(const Session& S, Side side) {
+  return side == Side::Tree2 ? S.RootPath2 : S.RootPath1;
+}
+
+Side OtherSide(Side side) {
+  return side == Side::Tree2 ? Side::Tree1 : Side::Tree2;
 }
 
 }  // namespace
 
-std::string ErrorFilePath(const Session& S, int kind) {
-  return S.WorkDir + "/" + std::to_string(kind);
+ErrorRecord DirectoryMissingRecord(const Session& S, Side existsIn, const std::string& Dir,
+                                   const std::string& Parent) {
+  ErrorRecord record;
+  record.Kind = ErrorKind::DirectoryMissing;
+  record.ExistsIn = existsIn;
+  const std::string& rootA = RootOf(S, existsIn);
+  const std::string& rootB = RootOf(S, OtherSide(existsIn));
+  record.PathA = rootA + Dir;
+  record.PathB = rootB + Parent;
+  record.RootLengthA = rootA.size();
+  record.RootLengthB = rootB.size();
+  return record;
+}
+
+ErrorRecord FileMissingRecord(const Session& S, Side existsIn, const std::string& DirPathA,
+                              const std::string& Name, const std::string& DirPathB) {
+  ErrorRecord record;
+  record.Kind = ErrorKind::FileMissing;
+  record.ExistsIn = existsIn;
+  record.PathA = DirPathA + Name;
+  record.PathB = DirPathB;
+  record.RootLengthA = RootLength(RootOf(S, existsIn), DirPathA);
+  record.RootLengthB = RootLength(RootOf(S, OtherSide(existsIn)), DirPathB);
+  return record;
+}
+
+ErrorRecord FileSizeRecord(const Session& S, const std::string& DirPath1, const std::string& Name1,
+                           const std::string& DirPath2, const std::string& Name2, SizePair sizes) {
+  ErrorRecord record;
+  record.Kind = ErrorKind::FileSize;
+  record.ExistsIn = Side::Both;
+  record.PathA = DirPath1 + Name1;
+  record.PathB = DirPath2 + Name2;
+  record.RootLengthA = RootLength(S.RootPath1, DirPath1);
+  record.RootLengthB = RootLength(S.RootPath2, DirPath2);
+  record.Sizes = sizes;
+  return record;
+}
+
+std::string ErrorFilePath(const Session& S, ErrorKind kind) {
+  return S.WorkDir + "/" + std::to_string(KindNumber(kind));
+}
+
+int32_t& ErrorCounter(Session& S, ErrorKind kind) {
+  switch (kind) {
+    case ErrorKind::DirectoryMissing:
+      return S.DirMissingCount;
+    case ErrorKind::FileMissing:
+      return S.FileMissingCount;
+    case ErrorKind::FileSize:
+      break;
+  }
+  return S.SizeErrorCount;
 }
 
 std::string NumberField(int32_t number) {
   std::string field(1, ' ');
   field += std::to_string(number);
   field += '-';
-  if (field.size() < 11) field.append(11 - field.size(), ' ');
+  if (field.size() < kNumberFieldWidth) field.append(kNumberFieldWidth - field.size(), ' ');
   return field;
 }
 
-void WriteErrorRecord(Session& S, const std::string& PathA, const std::string& PathB,
-                      int32_t Kind, const std::string& Extra) {
-  if (Kind >= kDirectoryMissing && Kind <= kFileSize) {
-    if (std::FILE* file = S.Files.Get(Kind)) {
-      std::string text = RecordText(PathA, PathB, Kind, Extra, Counter(S, Kind));
+std::string SizeText(int64_t length) {
+  if (length < 0) return std::to_string(length);
+  std::string text(1, ' ');
+  text += std::to_string(length);
+  return text;
+}
+
+std::string RecordText(const ErrorRecord& record, int32_t number) {
+  std::string text = NumberField(number);
+  AppendQuoted(text, record.PathA);
+  if (record.Kind == ErrorKind::FileSize) {
+    Append(text, kHasSize);
+    Append(text, SizeText(record.Sizes.Size1));
+    Append(text, kBytes);
+    Append(text, kLineEnd);
+    AppendField(text, kWhile, kWhileFieldWidth);
+    AppendQuoted(text, record.PathB);
+    Append(text, kHasSize);
+    Append(text, SizeText(record.Sizes.Size2));
+    Append(text, kBytes);
+  } else {
+    // The missing side's path has no spaces before its closing quote.
+    Append(text, kDoesNotExistIn);
+    Append(text, kQuoteOpen);
+    Append(text, UpperCase(record.PathB));
+    Append(text, "\"");
+  }
+  Append(text, kLineEnd);
+  Append(text, kLineEnd);
+  return text;
+}
+
+void AppendReportLine(std::string& out, std::string_view line, ErrorKind kind) {
+  // Only size records have a second line; elsewhere a line can begin with "W" only when a
+  // name holds CR LF, and is copied as it is.
+  if (kind == ErrorKind::FileSize && !line.empty() && line[0] == kWhile[0]) {
+    AppendField(out, kWhile, kNumberFieldWidth);
+    if (line.size() > kWhileFieldWidth) out.append(line.substr(kWhileFieldWidth));
+  } else {
+    out.append(line);
+  }
+  out.append(kLineEnd);
+}
+
+void WriteErrorRecord(Session& S, const ErrorRecord& Record) {
+  const int number = KindNumber(Record.Kind);
+  if (number >= 1 && number <= 3) {
+    if (std::FILE* file = S.Files.Get(number)) {
+      std::string text = RecordText(Record, ErrorCounter(S, Record.Kind));
       errno = 0;
       if (std::fwrite(text.data(), 1, text.size(), file) != text.size() || std::ferror(file)) {
-        FailErrorFile(S, Kind, errno);
-        S.Files.Close(Kind);
+        FailErrorFile(S, Record.Kind, errno);
+        S.Files.Close(number);
       }
     }
   }
@@ -100,9 +199,9 @@ bool ReopenErrorFiles(Session& S) { return OpenErrorFiles(S, "abe"); }
 
 bool CloseErrorFiles(Session& S) {
   bool ok = true;
-  for (int kind = kDirectoryMissing; kind <= kFileSize; ++kind) {
+  for (ErrorKind kind : kErrorKinds) {
     errno = 0;
-    if (!S.Files.Close(kind)) {
+    if (!S.Files.Close(KindNumber(kind))) {
       FailErrorFile(S, kind, errno);
       ok = false;
     }

@@ -6,13 +6,6 @@
 
 namespace vantrel {
 
-std::string SizeText(int64_t length) {
-  if (length < 0) return std::to_string(length);
-  std::string text(1, ' ');
-  text += std::to_string(length);
-  return text;
-}
-
 int32_t FindFileEntry(Session& S, EntryTable& Table, const EntryRec& Entry, int32_t Lo,
                       int32_t Hi) {
   // Each step of the binary search yields once, as a recursive search would at each level.
@@ -48,12 +41,12 @@ void CompareFileTables(Session& S, const std::string& DirPath1, const std::strin
       bool bothRead = file1.State == ReadState::Read && file2.State == ReadState::Read;
       if (bothRead && file1.Data != file2.Data) {
         ++S.SizeErrorCount;
-        WriteErrorRecord(S, DirPath1 + file1.Name, DirPath2 + file2.Name, kFileSize,
-                         SizeText(file1.Data) + "%" + SizeText(file2.Data));
+        WriteErrorRecord(S, FileSizeRecord(S, DirPath1, file1.Name, DirPath2, file2.Name,
+                                           {file1.Data, file2.Data}));
       }
     } else if (file1.State == ReadState::Read) {
       ++S.FileMissingCount;
-      WriteErrorRecord(S, DirPath1 + file1.Name, DirPath2, kFileMissing, "");
+      WriteErrorRecord(S, FileMissingRecord(S, Side::Tree1, DirPath1, file1.Name, DirPath2));
     }
   }
 
@@ -64,7 +57,7 @@ void CompareFileTables(Session& S, const std::string& DirPath1, const std::strin
     const EntryRec& file2 = S.FileTable2[i];
     if (file2.Matched || file2.State != ReadState::Read) continue;
     ++S.FileMissingCount;
-    WriteErrorRecord(S, DirPath2 + file2.Name, DirPath1, kFileMissing, "");
+    WriteErrorRecord(S, FileMissingRecord(S, Side::Tree2, DirPath2, file2.Name, DirPath1));
   }
 }
 

@@ -9,10 +9,6 @@ namespace vantrel {
 
 struct Session;
 
-// The decimal text of a length for a size record: a space and the digits, or "-" and the
-// digits for a negative number.
-std::string SizeText(int64_t length);
-
 // Binary search of Table[Lo..Hi] for a name equal to Entry's apart from letter case;
 // 0 when there is none or when a stop was requested (the caller tells them apart).
 int32_t FindFileEntry(Session& S, EntryTable& Table, const EntryRec& Entry, int32_t Lo,

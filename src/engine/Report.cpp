@@ -41,27 +41,13 @@ std::string SectionHeading(const std::string& heading) {
   return text;
 }
 
-// The second line of a size record begins with "While" and 3 spaces; in the report it gets
-// 6, which puts its quoted path under the first line's. Only size records have such a line:
-// elsewhere a line can begin with "W" only when a name holds CR LF, and is copied as it is.
-void CopyLine(std::string& out, std::string_view line, bool sizeRecords) {
-  if (sizeRecords && !line.empty() && line[0] == 'W') {
-    out += "While      ";
-    if (line.size() > 8) out += line.substr(8);
-    out += kLineEnd;
-  } else {
-    out += line;
-    out += kLineEnd;
-  }
-}
-
 bool Write(std::FILE* file, const std::string& text) {
   return std::fwrite(text.data(), 1, text.size(), file) == text.size();
 }
 
 // Copies one error file into the report line by line. Lines end at CR LF only, so a name
 // holding a lone line feed or carriage return stays inside its line.
-std::string CopyErrorFile(Session& S, int kind, std::FILE* report) {
+std::string CopyErrorFile(Session& S, ErrorKind kind, std::FILE* report) {
   std::string path = ErrorFilePath(S, kind);
   std::FILE* in = std::fopen(path.c_str(), "rbe");
   if (!in) return Failure("Cannot read", path, errno);
@@ -75,7 +61,7 @@ std::string CopyErrorFile(Session& S, int kind, std::FILE* report) {
     pending.append(buffer, got);
     size_t start = 0;
     for (size_t end; (end = pending.find(kLineEnd, start)) != std::string::npos; start = end + 2) {
-      CopyLine(out, std::string_view(pending).substr(start, end - start), kind == kFileSize);
+      AppendReportLine(out, std::string_view(pending).substr(start, end - start), kind);
     }
     pending.erase(0, start);
     if (!Write(report, out)) return Failure("Cannot write", ReportPath(S), errno);
@@ -85,7 +71,7 @@ std::string CopyErrorFile(Session& S, int kind, std::FILE* report) {
   int readError = errno;
   S.Files.Close(kReadFile);
   if (readFailed) return Failure("Cannot read", path, readError);
-  if (!pending.empty()) CopyLine(out, pending, kind == kFileSize);
+  if (!pending.empty()) AppendReportLine(out, pending, kind);
   if (!Write(report, out)) return Failure("Cannot write", ReportPath(S), errno);
   return {};
 }
@@ -100,16 +86,16 @@ std::string ProblemsSection(const Session& S) {
 }
 
 std::string WriteReport(Session& S, std::FILE* report) {
-  const int32_t counters[] = {S.DirMissingCount, S.FileMissingCount, S.SizeErrorCount};
-  for (int kind = kDirectoryMissing; kind <= kFileSize; ++kind) {
-    const std::string heading = kHeadings[kind - 1];
+  for (ErrorKind kind : kErrorKinds) {
+    const std::string heading = kHeadings[KindNumber(kind) - 1];
+    const bool found = ErrorCounter(S, kind) != 0;
     std::string text = SectionHeading(heading);
-    if (counters[kind - 1] == 0) {
+    if (!found) {
       PutLine(text, std::string(28, ' ') + "NO " + heading + " FOUND");
       PutLine(text, "");
     }
     if (!Write(report, text)) return Failure("Cannot write", ReportPath(S), errno);
-    if (counters[kind - 1] != 0) {
+    if (found) {
       std::string error = CopyErrorFile(S, kind, report);
       if (!error.empty()) return error;
     }

@@ -6,22 +6,29 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "ErrorRecords.h"
 #include "FileSystem.h"
-#include "Frontend.h"
+#include "RunListener.h"
 
 namespace vantrel {
 
-void Yield(Session& S) { S.Front.Yield(); }
+void Yield(Session& S) {
+  if (S.Listener.Yield(S.Progress)) S.StopRequested = true;
+}
 
 void NoteReadProblem(Session& S, const std::string& path, const std::string& reason) {
   if (!S.ProblemPaths.insert(path).second) return;
   S.ReadProblems.push_back({path, reason});
-  S.Front.ReadProblemMet(S.ReadProblems.back());
+  S.Listener.ProblemMet(S.ReadProblems.back());
 }
 
 void NoteReadProblem(Session& S, const std::string& path, int error) {
   NoteReadProblem(S, path, ErrorText(error));
+}
+
+void FailRun(Session& S, const std::string& path, int error) {
+  if (!S.RunFailure) S.RunFailure = ReadProblem{path, ErrorText(error)};
+  NoteReadProblem(S, path, error);
+  S.StopRequested = true;
 }
 
 std::string CreateWorkDir(Session& S) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -12,13 +13,13 @@
 namespace vantrel {
 
 class FileSystem;
-class Frontend;
+class RunListener;
 
 // The process-wide state of a comparison session. Every procedure works on it under these
 // names; command handlers set the flags and the running comparison polls them after every
 // yield.
 struct Session {
-  Session(Frontend& front, FileSystem& fileSystem) : Front(front), FS(fileSystem) {}
+  Session(RunListener& listener, FileSystem& fileSystem) : Listener(listener), FS(fileSystem) {}
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
@@ -50,9 +51,10 @@ struct Session {
   int32_t SizeErrorCount = 0;
   float Progress = 0.0f;
 
-  // Beyond the session variables proper: the front end that listens, the file system the run
-  // reads, the open files, and every problem of the current run in the order met.
-  Frontend& Front;
+  // Beyond the session variables proper: who listens to the runs, the file system the run
+  // reads, the open files, every problem of the current run in the order met, the failure
+  // that ended it (if one did), and whether its walk over the matched directories ended.
+  RunListener& Listener;
   FileSystem& FS;
   OpenFiles Files;
   std::vector<ReadProblem> ReadProblems;
@@ -60,14 +62,21 @@ struct Session {
   // Links below the roots are followed into what they lead to, instead of being files of
   // their own length. Set between runs, never during one.
   bool FollowLinks = false;
+  std::optional<ReadProblem> RunFailure;
+  bool WalkEnded = false;
 };
 
-// One yield to the event loop through the front end.
+// One yield to the event loop through the listener, which may ask for a stop.
 void Yield(Session& S);
 
-// Records a problem of the run (each path once) and tells the front end.
+// Records a problem of the run (each path once) and tells the listener.
 void NoteReadProblem(Session& S, const std::string& path, int error);
 void NoteReadProblem(Session& S, const std::string& path, const std::string& reason);
+
+// A failure that makes the rest of the run meaningless (a root that cannot be read, an error
+// file that cannot be written): recorded as a problem, kept as the run's failure (the first
+// one), and the run is stopped as Stop would.
+void FailRun(Session& S, const std::string& path, int error);
 
 // Creates the work directory: $TMPDIR (or /tmp) + "/vantrel" + the first free number,
 // private to the user. Sets WorkDir and FreshStart. Returns an empty string on success,

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFile>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
@@ -74,6 +75,28 @@ void ResultView::setPlainText(const QString& text) {
   horizontalScrollBar()->setValue(0);
   UpdateScrollBars();
   viewport()->update();
+}
+
+void ResultView::LoadErrorFile(const std::string& path) {
+  QFile file(QFile::decodeName(QByteArray::fromStdString(path)));
+  if (!file.open(QIODevice::ReadOnly)) {
+    setPlainText(QStringLiteral("Cannot read %1: %2").arg(file.fileName(), file.errorString()));
+    return;
+  }
+  // Records end in CR LF, which becomes a plain line end before decoding (in one pass over
+  // the bytes: a large run's file is tens of megabytes). Invalid bytes of a name become
+  // replacement characters; a CR inside a name shows as a visible mark.
+  QByteArray bytes = file.readAll();
+  char* out = bytes.data();
+  const char* end = bytes.constData() + bytes.size();
+  for (const char* in = bytes.constData(); in != end; ++in) {
+    if (*in == '\r' && in + 1 != end && in[1] == '\n') continue;
+    *out++ = *in;
+  }
+  bytes.truncate(out - bytes.data());
+  QString text = QString::fromUtf8(bytes);
+  text.replace(QLatin1Char('\r'), QChar(0x240D));
+  setPlainText(text);
 }
 
 QString ResultView::line(qsizetype index) const {

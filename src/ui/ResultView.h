@@ -3,6 +3,7 @@
 #include <QAbstractScrollArea>
 #include <QList>
 #include <QString>
+#include <string>
 
 // A read-only view of plain text made for the result boxes, which may hold the records of a
 // very large run. The text is kept whole with an index of its line starts; only the lines in
@@ -15,6 +16,9 @@ class ResultView : public QAbstractScrollArea {
   explicit ResultView(QWidget* parent = nullptr);
 
   void setPlainText(const QString& text);
+  // Shows an error file (its path as the system names it), decoded as UTF-8; a file that
+  // cannot be read shows why instead.
+  void LoadErrorFile(const std::string& path);
   const QString& toPlainText() const { return text_; }
   bool isEmpty() const { return text_.isEmpty(); }
   qsizetype lineCount() const { return lineStarts_.size(); }

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
@@ -24,6 +25,7 @@
 
 #include "ComparisonRun.h"
 #include "DisplayForms.h"
+#include "ErrorRecords.h"
 #include "FileSystem.h"
 #include "Report.h"
 #include "ResultView.h"
@@ -134,7 +136,7 @@ class ToolBarFace : public QWidget {
 }  // namespace
 
 frmMain::frmMain(vantrel::FileSystem& fileSystem, QWidget* parent)
-    : QMainWindow(parent), front_(*this), S(front_, fileSystem) {
+    : QMainWindow(parent), S(*this, fileSystem) {
   Terminate = [] {
     vantrel::FlushSettings();
     std::_Exit(0);
@@ -484,9 +486,20 @@ void frmMain::NewSession() {
 
 void frmMain::SelectDirectories() {
   {
-    frmSelect dialog(this, S);
-    dialog.exec();
+    frmSelect dialog(this);
+    if (dialog.exec() == QDialog::Accepted) {
+      vantrel::ChooseRoots(S, dialog.ChosenDirectory1(), dialog.ChosenDirectory2());
+    }
   }
+  ShowSelection();
+}
+
+void frmMain::ChooseDirectories(const std::string& directory1, const std::string& directory2) {
+  vantrel::ChooseRoots(S, directory1, directory2);
+  ShowSelection();
+}
+
+void frmMain::ShowSelection() {
   if (S.DirsSelected) {
     EnableMainWindow(false);
     mnuRunStart->setEnabled(true);
@@ -507,7 +520,8 @@ void frmMain::StartResume() {
   setEnabled(false);
   if (!progress_ || !progress_->Loaded()) {
     progress_.reset();
-    progress_ = std::make_unique<frmProgress>(*this, S);
+    progress_ = std::make_unique<frmProgress>(this, S);
+    connect(progress_.get(), &frmProgress::PauseAsked, this, &frmMain::PauseRun);
   }
   progress_->show();
   S.ProgressVisible = true;
@@ -520,9 +534,7 @@ void frmMain::StartResume() {
   ToolbarButton(8)->setEnabled(true);
   if (!S.FreshStart) return;
 
-  S.FreshStart = false;
-  vantrel::RunComparison(S);
-  vantrel::FinishComparison(S);
+  vantrel::StartNewRun(S);
   Layout();
   // After New Session the results are gone already, and so is the interest in them; after
   // the window has closed there is nobody to tell.
@@ -604,7 +616,89 @@ void frmMain::ToolbarClick(const QString& key) {
   }
 }
 
-// What the run and the progress window set ----------------------------------------------
+// What the runs say -----------------------------------------------------------------------
+
+bool frmMain::Yield(float /*progress*/) {
+  ++yields_;
+  if (OnYield) OnYield(yields_);
+  // A run yields tens of millions of times; the clock is read only every so many yields,
+  // which are still far apart enough in time for the windows to answer within a frame.
+  if (yields_ % kYieldsPerClockRead != 0) return false;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - lastEvents_ < kEventInterval) return false;
+  lastEvents_ = now;
+  QCoreApplication::processEvents();
+  return false;
+}
+
+void frmMain::PhaseChanged(vantrel::Phase phase) {
+  frmProgress* progress = ProgressWindow();
+  if (progress == nullptr) return;
+  if (phase == vantrel::Phase::Reading) {
+    progress->ShowReadingPhase();
+  } else {
+    progress->ShowComparingPhase();
+  }
+}
+
+void frmMain::RunFinished(const vantrel::RunOutcome& outcome) {
+  SetStatusText(2, QStringLiteral("Idle"));
+  EnableMainWindow(true);
+  UnloadProgressWindow();
+  // A box shows its error file only when its kind found something, so an empty file is
+  // never loaded.
+  using vantrel::ErrorKind;
+  struct NothingFound {
+    ErrorKind Kind;
+    const char* Text;
+  };
+  constexpr NothingFound boxes[] = {
+      {ErrorKind::FileSize, "NO FILE SIZE ERRORS FOUND"},
+      {ErrorKind::DirectoryMissing, "NO DIRECTORY MISSING ERRORS FOUND"},
+      {ErrorKind::FileMissing, "NO FILE MISSING ERRORS FOUND"},
+  };
+  for (const NothingFound& box : boxes) {
+    if (outcome.Count(box.Kind) != 0) {
+      ResultBox(box.Kind)->LoadErrorFile(vantrel::ErrorFilePath(S, box.Kind));
+    } else {
+      ResultBox(box.Kind)->setPlainText(QString::fromLatin1(box.Text));
+    }
+  }
+  SetFinishedCommands(outcome.AnyError());
+}
+
+void frmMain::SessionReset() {
+  EnableMainWindow(false);
+  SetIdleCommands();
+  SetStatusText(1, QStringLiteral("Welcome"));
+  SetStatusText(2, QStringLiteral("Idle"));
+  for (ResultView* box : {Text1, Text2, Text3})
+    box->setPlainText(QString());
+  Text6->clear();
+  Text7->clear();
+}
+
+void frmMain::PauseRun() {
+  // Only one pause at a time: a click queued behind the first finds the window hidden.
+  if (pausing_ || ProgressWindow() == nullptr) return;
+  pausing_ = true;
+  EnableMainWindow(true);
+  progress_->hide();
+  vantrel::BeginPause(S);
+  for (vantrel::ErrorKind kind : vantrel::kErrorKinds) {
+    ResultBox(kind)->LoadErrorFile(vantrel::ErrorFilePath(S, kind));
+  }
+  ToolbarButton(6)->setEnabled(true);
+  SetStatusText(2, QStringLiteral("Idle"));
+  // Waiting blocks until an event comes rather than spinning; the progress window's timer
+  // keeps ticking.
+  while (!S.Proceed)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  vantrel::EndPause(S);
+  pausing_ = false;
+}
+
+// What the commands and the runs set in this window ---------------------------------------
 
 void frmMain::EnableMainWindow(bool giveFocus) {
   setEnabled(true);
@@ -615,48 +709,16 @@ void frmMain::SetStatusText(int panel, const QString& text) {
   if (panel == 1 || panel == 2) panels_[panel - 1]->setText(text);
 }
 
-void frmMain::SetBoxText(int box, const QString& text) {
-  switch (box) {
-    case 1:
-      Text1->setPlainText(text);
-      break;
-    case 2:
-      Text2->setPlainText(text);
-      break;
-    case 3:
-      Text3->setPlainText(text);
-      break;
-    case 6:
-      Text6->setText(text);
-      break;
-    case 7:
-      Text7->setText(text);
-      break;
-    default:
+ResultView* frmMain::ResultBox(vantrel::ErrorKind kind) const {
+  switch (kind) {
+    case vantrel::ErrorKind::DirectoryMissing:
+      return Text1;
+    case vantrel::ErrorKind::FileMissing:
+      return Text2;
+    case vantrel::ErrorKind::FileSize:
       break;
   }
-}
-
-void frmMain::LoadBoxFromFile(int box, const std::string& path) {
-  QFile file(QFile::decodeName(QByteArray::fromStdString(path)));
-  if (!file.open(QIODevice::ReadOnly)) {
-    SetBoxText(box, QStringLiteral("Cannot read %1: %2").arg(file.fileName(), file.errorString()));
-    return;
-  }
-  // Records end in CR LF, which becomes a plain line end before decoding (in one pass over
-  // the bytes: a large run's file is tens of megabytes). Invalid bytes of a name become
-  // replacement characters; a CR inside a name shows as a visible mark.
-  QByteArray bytes = file.readAll();
-  char* out = bytes.data();
-  const char* end = bytes.constData() + bytes.size();
-  for (const char* in = bytes.constData(); in != end; ++in) {
-    if (*in == '\r' && in + 1 != end && in[1] == '\n') continue;
-    *out++ = *in;
-  }
-  bytes.truncate(out - bytes.data());
-  QString text = QString::fromUtf8(bytes);
-  text.replace(QLatin1Char('\r'), QChar(0x240D));
-  SetBoxText(box, text);
+  return Text3;
 }
 
 void frmMain::SetFinishedCommands(bool saveEnabled) {

@@ -1,12 +1,13 @@
 #pragma once
 
 #include <QMainWindow>
-#include <QPointer>
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
-#include "GuiFrontend.h"
+#include "RunListener.h"
 #include "Session.h"
 
 class QAction;
@@ -25,10 +26,11 @@ class FileSystem;
 }
 
 // The main window: menus, toolbar, the two selected directories, the three result boxes and
-// the status bar, and the commands that drive a session. Positions inside the window are in
-// pixels of its client area (everything below the menu bar); its own geometry is kept in
-// twips, 15 to a pixel.
-class frmMain : public QMainWindow {
+// the status bar, and the commands that drive a session. It listens to the session's runs
+// and decides what their phases and ends mean for its boxes, captions and commands.
+// Positions inside the window are in pixels of its client area (everything below the menu
+// bar); its own geometry is kept in twips, 15 to a pixel.
+class frmMain : public QMainWindow, private vantrel::RunListener {
   Q_OBJECT
 
  public:
@@ -40,7 +42,6 @@ class frmMain : public QMainWindow {
   QString Load();
 
   vantrel::Session& session() { return S; }
-  GuiFrontend& frontend() { return front_; }
 
   // Ends the program at once when the window closes while a run is under way or none has
   // finished. The program flushes the settings and exits; tests put their own here.
@@ -57,19 +58,21 @@ class frmMain : public QMainWindow {
   void ContactInfo();
   // A click on the toolbar button with this key.
   void ToolbarClick(const QString& key);
+  // The session's part of OK in the selection dialog, for a caller that already knows the
+  // two directories; the Select command's own steps follow it as after the dialog.
+  void ChooseDirectories(const std::string& directory1, const std::string& directory2);
 
-  // What the run, the progress window and the commands set in this window.
-  void EnableMainWindow(bool giveFocus);
-  void SetStatusText(int panel, const QString& text);
-  // Box 1 to 3: the result boxes; 6 and 7: the path boxes.
-  void SetBoxText(int box, const QString& text);
-  // Fills result box 1, 2 or 3 with an error file, decoded as UTF-8.
-  void LoadBoxFromFile(int box, const std::string& path);
-  void SetFinishedCommands(bool saveEnabled);
-  void SetIdleCommands();
   // The progress window while it is loaded (shown or hidden for a pause), else nullptr.
   frmProgress* ProgressWindow() const;
-  void UnloadProgressWindow();
+
+  // Called with the number of every yield of a run before events are processed; tests act
+  // at an exact step of the run with it.
+  std::function<void(int64_t)> OnYield;
+  // The number of yields so far.
+  int64_t Yields() const { return yields_; }
+
+  static constexpr std::chrono::milliseconds kEventInterval{5};
+  static constexpr int64_t kYieldsPerClockRead = 64;
 
   // Toolbar button 2, 4, 6 or 8 (the odd indices are separators).
   QToolButton* ToolbarButton(int index) const;
@@ -91,6 +94,27 @@ class frmMain : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // What the session's runs say. A yield processes pending events at most every few
+  // milliseconds; between those moments it is a counter (and now and then a clock read), so
+  // that a run of millions of steps loses nothing to it.
+  bool Yield(float progress) override;
+  void PhaseChanged(vantrel::Phase phase) override;
+  void RunFinished(const vantrel::RunOutcome& outcome) override;
+  void SessionReset() override;
+
+  // The progress window's Pause button: hands this window to the user with the results so
+  // far and waits, processing events, until Resume, Stop or New Session lets the run go on.
+  void PauseRun();
+
+  // The rest of the Select command once the session knows its choice.
+  void ShowSelection();
+  void EnableMainWindow(bool giveFocus);
+  void SetStatusText(int panel, const QString& text);
+  ResultView* ResultBox(vantrel::ErrorKind kind) const;
+  void SetFinishedCommands(bool saveEnabled);
+  void SetIdleCommands();
+  void UnloadProgressWindow();
+
   void CreateMenus();
   void CreateToolBar();
   void CreateStatusBar();
@@ -102,9 +126,11 @@ class frmMain : public QMainWindow {
   void ShowHint(QObject* watched, const QPoint& pos);
   QString BoxHint(QObject* watched) const;
 
-  GuiFrontend front_;
   vantrel::Session S;
   std::unique_ptr<frmProgress> progress_;
+  int64_t yields_ = 0;
+  std::chrono::steady_clock::time_point lastEvents_{};
+  bool pausing_ = false;
   bool loaded_ = false;
   bool closed_ = false;
   bool resizeBoxOpen_ = false;

@@ -1,20 +1,16 @@
 #include "frmProgress.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
-#include <QToolButton>
 #include <cmath>
 
 #include "DialogPlacement.h"
 #include "DisplayForms.h"
-#include "ErrorRecords.h"
 #include "Session.h"
-#include "frmMain.h"
 
 namespace {
 
@@ -26,9 +22,9 @@ QFont SerifFont(double points) {
 
 }  // namespace
 
-frmProgress::frmProgress(frmMain& main, vantrel::Session& session)
+frmProgress::frmProgress(QWidget* mainWindow, vantrel::Session& session)
     : QWidget(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      main_(main),
+      mainWindow_(mainWindow),
       S(session) {
   setObjectName(QStringLiteral("frmProgress"));
   setWindowTitle(QStringLiteral("Comparing Directories"));
@@ -66,7 +62,9 @@ frmProgress::frmProgress(frmMain& main, vantrel::Session& session)
   buttonFont.setPointSizeF(8.25);
   Command1->setFont(buttonFont);
   Command1->setGeometry(TwipsRect(2760, 1800, 1575, 495));
-  connect(Command1, &QPushButton::clicked, this, &frmProgress::Pause);
+  connect(Command1, &QPushButton::clicked, this, [this] {
+    if (loaded_) emit PauseAsked();
+  });
 
   Timer1 = new QTimer(this);
   Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -77,7 +75,7 @@ frmProgress::frmProgress(frmMain& main, vantrel::Session& session)
   S.ProgressVisible = true;
   Timer1->setInterval(50);
   Timer1->start();
-  setWindowIcon(main_.windowIcon());
+  if (mainWindow_ != nullptr) setWindowIcon(mainWindow_->windowIcon());
   Label5->move(Label1->x(), (Label1->y() * 15 + 20) / 15);
   Centre();
 }
@@ -105,7 +103,7 @@ void frmProgress::ShowComparingPhase() {
 }
 
 void frmProgress::Centre() {
-  CentreOverMainWindow(this, &main_);
+  CentreOverMainWindow(this, mainWindow_);
 }
 
 void frmProgress::Tick() {
@@ -119,26 +117,6 @@ void frmProgress::Tick() {
 
 double frmProgress::BarValue() const {
   return static_cast<double>(Status->value()) / kBarScale;
-}
-
-void frmProgress::Pause() {
-  // Only one pause at a time: a click queued behind the first finds the window hidden.
-  if (pausing_ || !loaded_) return;
-  pausing_ = true;
-  main_.EnableMainWindow(true);
-  hide();
-  S.Proceed = false;
-  vantrel::CloseErrorFiles(S);
-  for (int kind = 1; kind <= 3; ++kind) {
-    main_.LoadBoxFromFile(kind, vantrel::ErrorFilePath(S, kind));
-  }
-  main_.ToolbarButton(6)->setEnabled(true);
-  main_.SetStatusText(2, QStringLiteral("Idle"));
-  // Waiting blocks until an event comes rather than spinning; the timer keeps ticking.
-  while (!S.Proceed)
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  vantrel::ReopenErrorFiles(S);
-  pausing_ = false;
 }
 
 void frmProgress::showEvent(QShowEvent* event) {

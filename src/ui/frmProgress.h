@@ -6,7 +6,6 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTimer;
-class frmMain;
 
 namespace vantrel {
 struct Session;
@@ -14,13 +13,15 @@ struct Session;
 
 // The progress window of a run: the phase, the two directories being compared, a bar and
 // the Pause button. It stands on its own (not owned by the main window), centred over it,
-// and cannot be closed by the user; the run and the commands load, hide and unload it.
+// and cannot be closed by the user; the main window loads, hides and unloads it, and does
+// what a pause means when the window asks for one.
 class frmProgress : public QWidget {
   Q_OBJECT
 
  public:
-  // Loads the window: bar, timer, icon, labels, position. It is shown by the caller.
-  frmProgress(frmMain& main, vantrel::Session& session);
+  // Loads the window: bar, timer, icon, labels, position over mainWindow. It is shown by
+  // the caller.
+  frmProgress(QWidget* mainWindow, vantrel::Session& session);
   ~frmProgress() override;
 
   // Stops the timer, hides the window and clears ProgressVisible. An unloaded window is
@@ -35,24 +36,24 @@ class frmProgress : public QWidget {
   void Centre();
   // The work of one tick of Timer1: labels, bar, and the unload once the run is complete.
   void Tick();
-  // The Pause button: hands the main window to the user with the results so far and waits,
-  // processing events, until Resume, Stop or New Session lets the run go on.
-  void Pause();
 
   // The bar's position on the run's scale of 1 to 500.
   double BarValue() const;
 
   static constexpr int kBarScale = 100;  // bar steps per unit of Progress
 
+ signals:
+  // The Pause button was clicked while the window is loaded.
+  void PauseAsked();
+
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  frmMain& main_;
+  QWidget* mainWindow_;
   vantrel::Session& S;
   bool loaded_ = true;
-  bool pausing_ = false;
 
   QLabel* Label1 = nullptr;
   QLabel* Label2 = nullptr;

@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFont>
 #include <QGroupBox>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <cstdlib>
@@ -15,7 +14,6 @@
 
 #include "DialogPlacement.h"
 #include "DirectoryList.h"
-#include "Session.h"
 #include "VolumeSource.h"
 
 namespace {
@@ -51,17 +49,10 @@ QFont ListFont() {
   return font;
 }
 
-void ShowInMainWindow(QWidget* mainWindow, const char* boxName, const std::string& path) {
-  if (mainWindow == nullptr) return;
-  if (auto* box = mainWindow->findChild<QLineEdit*>(QLatin1String(boxName))) {
-    box->setText(QFile::decodeName(QByteArray::fromStdString(path)));
-  }
-}
-
 }  // namespace
 
-frmSelect::frmSelect(QWidget* mainWindow, vantrel::Session& session, VolumeSource* volumes)
-    : QDialog(mainWindow), mainWindow_(mainWindow), S(session), volumes_(volumes) {
+frmSelect::frmSelect(QWidget* mainWindow, VolumeSource* volumes)
+    : QDialog(mainWindow), mainWindow_(mainWindow), volumes_(volumes) {
   if (volumes_ == nullptr) {
     ownVolumes_ = std::make_unique<SystemVolumes>();
     volumes_ = ownVolumes_.get();
@@ -177,16 +168,9 @@ void frmSelect::DriveChanged(Side& side) {
   side.LastDrive = CurrentDrive(side);
 }
 
-void frmSelect::ApplySelection() {
-  // The lists keep the system's bytes, so a name that is not valid UTF-8 is stored as it is.
-  S.RootPath1 = vantrel::MakeRootPath(side1_.Dir->Path().toStdString());
-  S.RootPath2 = vantrel::MakeRootPath(side2_.Dir->Path().toStdString());
-  ShowInMainWindow(mainWindow_, "Text6", S.RootPath1);
-  ShowInMainWindow(mainWindow_, "Text7", S.RootPath2);
-}
-
 void frmSelect::cmdOK_Click() {
-  ApplySelection();
+  // The lists keep the system's bytes, so a name that is not valid UTF-8 is passed on as it is.
+  chosen1_ = side1_.Dir->Path().toStdString();
+  chosen2_ = side2_.Dir->Path().toStdString();
   accept();
-  S.DirsSelected = true;
 }

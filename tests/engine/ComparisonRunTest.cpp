@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -91,7 +92,7 @@ class ComparisonRunTest : public ::testing::Test {
   // yield; after closing, the files must hold complete records only.
   void Pause(bool newSession) {
     ASSERT_TRUE(CloseErrorFiles(S));
-    for (int kind = 1; kind <= 3; ++kind) {
+    for (ErrorKind kind : kErrorKinds) {
       std::string file = fix.ErrorFile(kind);
       EXPECT_TRUE(file.empty() || file.ends_with("\r\n\r\n")) << kind << ": " << file;
     }
@@ -102,22 +103,22 @@ class ComparisonRunTest : public ::testing::Test {
   }
 };
 
-TEST_F(ComparisonRunTest, CompletedRunCallsTheFrontendInOrder) {
+TEST_F(ComparisonRunTest, CompletedRunTellsItsPhasesAndOutcome) {
   Mixed();
   int64_t inactive = 0;
-  fix.Front.OnYield = [&](int64_t) { inactive += S.RunActive ? 0 : 1; };
+  fix.Listener.OnYield = [&](int64_t) { inactive += S.RunActive ? 0 : 1; };
   StartRun(S, "/R/", "/S/");
 
   EXPECT_EQ(inactive, 0) << "RunActive is true at every yield of the run";
-  EXPECT_EQ(fix.Front.Log, (Lines{"ShowReadingPhase", "ShowComparingPhase", "EnableMainWindow",
-                                  "SetStatusText 2 Idle", "EnableMainWindow focus",
-                                  "UnloadProgressWindow", "LoadBoxFromFile 3", "LoadBoxFromFile 1",
-                                  "LoadBoxFromFile 2", "SetFinishedCommands save"}));
-  EXPECT_EQ(MissingRecords(fix.ErrorFile(1)), kMixedDirRecords);
-  EXPECT_EQ(MissingRecords(fix.ErrorFile(2)), kMixedFileRecords);
-  EXPECT_EQ(fix.ErrorFile(3), kMixedSizeRecords);
-  for (int box = 1; box <= 3; ++box)
-    EXPECT_EQ(fix.Front.Boxes[box], fix.ErrorFile(box));
+  EXPECT_EQ(fix.Listener.Events, (Lines{"reading", "comparing", "finished"}));
+  RunOutcome expected;
+  expected.DirMissingCount = 2;
+  expected.FileMissingCount = 5;
+  expected.SizeErrorCount = 2;
+  EXPECT_EQ(fix.Outcome(), expected);
+  EXPECT_EQ(MissingRecords(fix.ErrorFile(ErrorKind::DirectoryMissing)), kMixedDirRecords);
+  EXPECT_EQ(MissingRecords(fix.ErrorFile(ErrorKind::FileMissing)), kMixedFileRecords);
+  EXPECT_EQ(fix.ErrorFile(ErrorKind::FileSize), kMixedSizeRecords);
   EXPECT_EQ(S.DirMissingCount, 2);
   EXPECT_EQ(S.FileMissingCount, 5);
   EXPECT_EQ(S.SizeErrorCount, 2);
@@ -137,9 +138,9 @@ TEST_F(ComparisonRunTest, PausesAtEveryYieldChangeNothing) {
   StartRun(plain.S, "/R/", "/S/");
 
   int64_t pauses = 0;
-  fix.Front.OnYield = [&](int64_t) {
+  fix.Listener.OnYield = [&](int64_t) {
     ASSERT_TRUE(CloseErrorFiles(S));
-    for (int kind = 1; kind <= 3; ++kind) {
+    for (ErrorKind kind : kErrorKinds) {
       std::string file = fix.ErrorFile(kind);
       ASSERT_TRUE(file.empty() || file.ends_with("\r\n\r\n")) << kind << ": " << file;
     }
@@ -148,7 +149,7 @@ TEST_F(ComparisonRunTest, PausesAtEveryYieldChangeNothing) {
   };
   StartRun(S, "/R/", "/S/");
   EXPECT_GT(pauses, 100);
-  for (int kind = 1; kind <= 3; ++kind)
+  for (ErrorKind kind : kErrorKinds)
     EXPECT_EQ(fix.ErrorFile(kind), plain.ErrorFile(kind));
   EXPECT_TRUE(S.ReadProblems.empty());
 }
@@ -165,13 +166,9 @@ TEST_F(ComparisonRunTest, IdenticalTreesOnDiskFindNothing) {
     SessionFixture real(*reader);
     StartRun(real.S, disk / "R/", disk / "S/");
 
-    EXPECT_EQ(real.Front.Log,
-              (Lines{"ShowReadingPhase", "ShowComparingPhase", "EnableMainWindow",
-                     "SetStatusText 2 Idle", "EnableMainWindow focus", "UnloadProgressWindow",
-                     "SetBoxText 3 NO FILE SIZE ERRORS FOUND",
-                     "SetBoxText 1 NO DIRECTORY MISSING ERRORS FOUND",
-                     "SetBoxText 2 NO FILE MISSING ERRORS FOUND", "SetFinishedCommands"}));
-    for (int kind = 1; kind <= 3; ++kind)
+    EXPECT_EQ(real.Listener.Events, (Lines{"reading", "comparing", "finished"}));
+    EXPECT_EQ(real.Outcome(), RunOutcome{});
+    for (ErrorKind kind : kErrorKinds)
       EXPECT_EQ(real.ErrorFile(kind), "") << kind;
     Lines matched = Strings(real.S.MatchedDirs);
     ASSERT_EQ(matched.size(), 7u);
@@ -196,7 +193,7 @@ TEST(ComparisonRunProgress, StepByStepInSinglePrecision) {
     SessionFixture fix(fs);
     Session& S = fix.S;
     std::vector<float> seen;
-    fix.Front.OnYield = [&](int64_t) { test::NoteChange(seen, S.Progress); };
+    fix.Listener.OnYield = [&](int64_t) { test::NoteChange(seen, S.Progress); };
     S.RootPath1 = "/R/";
     S.RootPath2 = "/S/";
     S.FreshStart = false;
@@ -233,7 +230,7 @@ TEST(ComparisonRunProgress, DeepFirstTreeClimbsTo150ThenDropsTo75) {
   AddTree(fs, "/S/", {});
   SessionFixture fix(fs);
   std::vector<float> seen;
-  fix.Front.OnYield = [&](int64_t) { test::NoteChange(seen, fix.S.Progress); };
+  fix.Listener.OnYield = [&](int64_t) { test::NoteChange(seen, fix.S.Progress); };
   StartRun(fix.S, "/R/", "/S/");
   std::vector<float> expected;
   for (int v = 10; v <= 150; v += 10)
@@ -242,13 +239,13 @@ TEST(ComparisonRunProgress, DeepFirstTreeClimbsTo150ThenDropsTo75) {
   expected.push_back(150);
   ASSERT_GE(seen.size(), expected.size());
   EXPECT_EQ(std::vector<float>(seen.begin(), seen.begin() + 17), expected);
-  EXPECT_EQ(MissingRecords(fix.ErrorFile(1)), (Lines{"/R/D/ in /S/"}));
+  EXPECT_EQ(MissingRecords(fix.ErrorFile(ErrorKind::DirectoryMissing)), (Lines{"/R/D/ in /S/"}));
 }
 
 TEST_F(ComparisonRunTest, StopDuringTheScanOfTree1) {
   Mixed();
   Select();
-  fix.Front.OnYield = [&](int64_t n) {
+  fix.Listener.OnYield = [&](int64_t n) {
     if (n == 5) Pause(false);
   };
   RunComparison(S);
@@ -257,12 +254,11 @@ TEST_F(ComparisonRunTest, StopDuringTheScanOfTree1) {
     EXPECT_EQ(listed.rfind("/S/", 0), std::string::npos);
   FinishComparison(S);
 
-  EXPECT_EQ(fix.Front.Log,
-            (Lines{"ShowReadingPhase", "SetStatusText 2 Idle", "EnableMainWindow focus",
-                   "UnloadProgressWindow", "SetBoxText 3 NO FILE SIZE ERRORS FOUND",
-                   "SetBoxText 1 NO DIRECTORY MISSING ERRORS FOUND",
-                   "SetBoxText 2 NO FILE MISSING ERRORS FOUND", "SetFinishedCommands"}));
-  for (int kind = 1; kind <= 3; ++kind)
+  EXPECT_EQ(fix.Listener.Events, (Lines{"reading", "finished"}));
+  RunOutcome stopped;
+  stopped.End = RunEnd::Stopped;
+  EXPECT_EQ(fix.Outcome(), stopped);
+  for (ErrorKind kind : kErrorKinds)
     EXPECT_EQ(fix.ErrorFile(kind), "") << kind;
   EXPECT_EQ(S.Progress, 500.0f);
   EXPECT_FALSE(S.RunActive);
@@ -272,7 +268,7 @@ TEST_F(ComparisonRunTest, StopDuringTheWalkKeepsWhatWasWritten) {
   Mixed();
   Select();
   bool paused = false;
-  fix.Front.OnYield = [&](int64_t) {
+  fix.Listener.OnYield = [&](int64_t) {
     if (!paused && S.CurrentPath1 == "/R/n/") {
       paused = true;
       Pause(false);
@@ -282,12 +278,14 @@ TEST_F(ComparisonRunTest, StopDuringTheWalkKeepsWhatWasWritten) {
   FinishComparison(S);
 
   Lines before(kMixedFileRecords.begin(), kMixedFileRecords.end() - 1);
-  EXPECT_EQ(MissingRecords(fix.ErrorFile(2)), before);
-  EXPECT_EQ(fix.Front.Boxes[2], fix.ErrorFile(2));
-  EXPECT_EQ(fix.Front.Boxes[1], fix.ErrorFile(1));
-  EXPECT_EQ(fix.Front.Boxes[3], kMixedSizeRecords);
+  EXPECT_EQ(MissingRecords(fix.ErrorFile(ErrorKind::FileMissing)), before);
+  EXPECT_EQ(fix.ErrorFile(ErrorKind::FileSize), kMixedSizeRecords);
   EXPECT_EQ(S.FileMissingCount, 4);
-  EXPECT_EQ(fix.Front.Log.back(), "SetFinishedCommands save");
+  EXPECT_EQ(fix.Outcome().End, RunEnd::Stopped);
+  EXPECT_EQ(fix.Outcome().DirMissingCount, 2);
+  EXPECT_EQ(fix.Outcome().FileMissingCount, 4);
+  EXPECT_EQ(fix.Outcome().SizeErrorCount, 2);
+  EXPECT_TRUE(fix.Outcome().AnyError());
   EXPECT_EQ(S.Progress, 500.0f);
   EXPECT_FALSE(S.RunActive);
 }
@@ -296,7 +294,7 @@ TEST_F(ComparisonRunTest, NewSessionDuringAPauseResetsAtTheFinish) {
   Mixed();
   Select();
   bool paused = false;
-  fix.Front.OnYield = [&](int64_t) {
+  fix.Listener.OnYield = [&](int64_t) {
     if (!paused && S.CurrentPath1 == "/R/m/") {
       paused = true;
       Pause(true);
@@ -305,22 +303,10 @@ TEST_F(ComparisonRunTest, NewSessionDuringAPauseResetsAtTheFinish) {
   RunComparison(S);
   FinishComparison(S);
 
-  // The results are shown first, then the reset empties the boxes.
-  const Lines reset = {"SetFinishedCommands save",
-                       "EnableMainWindow",
-                       "SetIdleCommands",
-                       "SetStatusText 1 Welcome",
-                       "SetStatusText 2 Idle",
-                       "SetBoxText 1 ",
-                       "SetBoxText 2 ",
-                       "SetBoxText 3 ",
-                       "SetBoxText 6 ",
-                       "SetBoxText 7 "};
-  ASSERT_GE(fix.Front.Log.size(), reset.size());
-  EXPECT_EQ(Lines(fix.Front.Log.end() - static_cast<long>(reset.size()), fix.Front.Log.end()),
-            reset);
-  for (int box = 1; box <= 3; ++box)
-    EXPECT_EQ(fix.Front.Boxes[box], "") << box;
+  // The run's end is told first, with what it found, then the reset.
+  EXPECT_EQ(fix.Listener.Events, (Lines{"reading", "comparing", "finished", "reset"}));
+  EXPECT_EQ(fix.Outcome().End, RunEnd::Stopped);
+  EXPECT_EQ(fix.Outcome().FileMissingCount, 2);
   EXPECT_EQ(S.Progress, 10.0f);
   EXPECT_FALSE(S.RunActive);
   EXPECT_FALSE(S.DirsSelected);
@@ -344,20 +330,20 @@ TEST(ComparisonRunRepeat, SecondRunOnDiskReportsExactlyWhatTheFirstDid) {
     Session& S = fix.S;
 
     StartRun(S, disk / "R/", disk / "S/");
-    Lines first;
-    for (int kind = 1; kind <= 3; ++kind)
-      first.push_back(fix.ErrorFile(kind));
+    std::map<ErrorKind, std::string> first;
+    for (ErrorKind kind : kErrorKinds)
+      first[kind] = fix.ErrorFile(kind);
     Lines matched = Strings(S.MatchedDirs);
     EXPECT_EQ(matched, (Lines{"m/", "n/"}));
-    EXPECT_EQ(MissingRecords(first[0]).size(), 2u);
-    EXPECT_EQ(MissingRecords(first[1]).size(), 5u);
+    EXPECT_EQ(MissingRecords(first[ErrorKind::DirectoryMissing]).size(), 2u);
+    EXPECT_EQ(MissingRecords(first[ErrorKind::FileMissing]).size(), 5u);
 
     // New Session with no run active, then the same selection again.
     S.FreshStart = true;
     ResetSession(S);
     StartRun(S, disk / "R/", disk / "S/");
-    for (int kind = 1; kind <= 3; ++kind)
-      EXPECT_EQ(fix.ErrorFile(kind), first[kind - 1]) << kind;
+    for (ErrorKind kind : kErrorKinds)
+      EXPECT_EQ(fix.ErrorFile(kind), first[kind]) << kind;
     EXPECT_EQ(Strings(S.MatchedDirs), matched);
     EXPECT_EQ(S.MatchedDirCount, 2);
     EXPECT_EQ(S.DirMissingCount, 2);
@@ -390,7 +376,7 @@ TEST(ComparisonRunRepeat, ANewRunReadsATreeMovedAwayAndReplacedSinceTheLast) {
     ResetSession(fix.S);
     StartRun(fix.S, disk / "R/", disk / "S/");
     EXPECT_EQ(fix.S.FileMissingCount, 2);
-    EXPECT_NE(fix.ErrorFile(2).find("/R/SUB/NEW.TXT"), std::string::npos);
+    EXPECT_NE(fix.ErrorFile(ErrorKind::FileMissing).find("/R/SUB/NEW.TXT"), std::string::npos);
 
     // Put things back for the next round.
     ASSERT_EQ(system(("rm -rf '" + disk / "R" + "'").c_str()), 0);

@@ -63,7 +63,7 @@ TEST_F(DirectoryComparisonTest, ExampleTreesGiveThreeRecordsAndFiveMatches) {
   CompareDirTables(S);
   ASSERT_TRUE(CloseErrorFiles(S));
 
-  EXPECT_EQ(fix.ErrorFile(1),
+  EXPECT_EQ(fix.ErrorFile(ErrorKind::DirectoryMissing),
             CrLfLines({" 1-        \"   /R/DOCS/   \"    does not exist in   \"   /S/\"", "",
                        " 2-        \"   /R/LIB/SRC/   \"    does not exist in   \"   /S/LIB/\"", "",
                        " 3-        \"   /S/DOCS/   \"    does not exist in   \"   /R/\"", ""}));
@@ -75,8 +75,8 @@ TEST_F(DirectoryComparisonTest, ExampleTreesGiveThreeRecordsAndFiveMatches) {
   EXPECT_TRUE(S.DirTable2.Empty());
   EXPECT_EQ(S.DirCount1, 10);
   EXPECT_EQ(S.DirCount2, 10);
-  EXPECT_EQ(fix.ErrorFile(2), "");
-  EXPECT_EQ(fix.ErrorFile(3), "");
+  EXPECT_EQ(fix.ErrorFile(ErrorKind::FileMissing), "");
+  EXPECT_EQ(fix.ErrorFile(ErrorKind::FileSize), "");
 
   // 50 / 11 once in double, rounded to single, then added at each of the 10 entries of tree 1.
   const float step = static_cast<float>(50.0 / 11);
@@ -127,10 +127,11 @@ TEST_F(DirectoryComparisonTest, StopDuringASearch) {
     R.DirCount1 = R.DirCount2 = 10;
     R.FirstMarker1 = R.FirstMarker2 = 4;
     ASSERT_TRUE(CreateErrorFiles(R));
-    run.Front.StopAtYield(c.yield);
+    run.Listener.StopAtYield(c.yield);
     CompareDirTables(R);
     ASSERT_TRUE(CloseErrorFiles(R));
-    EXPECT_EQ(MissingRecords(run.ErrorFile(1)), c.records) << "yield " << c.yield;
+    EXPECT_EQ(MissingRecords(run.ErrorFile(ErrorKind::DirectoryMissing)), c.records)
+        << "yield " << c.yield;
     EXPECT_EQ(R.DirMissingCount, static_cast<int32_t>(c.records.size())) << c.yield;
     // The directory being searched for is neither matched nor reported.
     EXPECT_EQ(Strings(R.MatchedDirs), Paths{"app/"}) << "yield " << c.yield;
@@ -165,7 +166,7 @@ TEST_P(DirectoryComparisonCases, RecordsAndMatches) {
   CompareDirTables(S);
   ASSERT_TRUE(CloseErrorFiles(S));
 
-  EXPECT_EQ(MissingRecords(fix.ErrorFile(1)), c.records);
+  EXPECT_EQ(MissingRecords(fix.ErrorFile(ErrorKind::DirectoryMissing)), c.records);
   EXPECT_EQ(S.DirMissingCount, static_cast<int32_t>(c.records.size()));
   EXPECT_EQ(Strings(S.MatchedDirs), c.matched);
   EXPECT_EQ(S.MatchedDirCount, static_cast<int32_t>(c.matched.size()));

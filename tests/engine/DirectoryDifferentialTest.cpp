@@ -118,7 +118,7 @@ void ExpectDesignedOutcome(const Tree& tree1, const Tree& tree2, const std::stri
   auto t2 = model::BuildDirTable(tree2, "/S/", first2);
   auto expected = model::CompareDirTables(t1, t2, first2, "/R/", "/S/");
 
-  ASSERT_EQ(f.ErrorFile(1), ModelRecords(expected)) << label;
+  ASSERT_EQ(f.ErrorFile(ErrorKind::DirectoryMissing), ModelRecords(expected)) << label;
   std::vector<std::string> matched(f.S.MatchedDirs.begin(), f.S.MatchedDirs.end());
   ASSERT_EQ(matched, expected.MatchedDirs) << label;
   ASSERT_EQ(f.S.DirMissingCount, static_cast<int32_t>(expected.Missing.size())) << label;

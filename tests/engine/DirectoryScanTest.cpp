@@ -61,7 +61,7 @@ TEST_F(DirectoryScanTest, ExampleTreeGivesItsLevelsMarkersAndFiles) {
   EXPECT_FALSE(S.StopRequested);
   EXPECT_TRUE(S.ReadProblems.empty());
   // One yield per listing, per listed name, after each listing and per ancestor walked.
-  EXPECT_EQ(fix.Front.Yields, 47);
+  EXPECT_EQ(fix.Listener.Yields, 47);
 }
 
 TEST_F(DirectoryScanTest, ParentPathJoinsTheAncestors) {
@@ -83,8 +83,8 @@ TEST_F(DirectoryScanTest, ParentPathJoinsTheAncestors) {
   }
 
   // A stop seen on the way leaves the result as it was.
-  fix.Front.Yields = 0;
-  fix.Front.StopAtYield(2);
+  fix.Listener.Yields = 0;
+  fix.Listener.StopAtYield(2);
   std::string result = "old";
   ParentPath(S, result, "/R/", 9, table);
   EXPECT_EQ(result, "old");
@@ -177,7 +177,7 @@ TEST_F(DirectoryScanTest, StopAtAnExactYield) {
     FakeFileSystem tree;
     AddExampleTree1(tree, "/R/");
     SessionFixture run(tree);
-    run.Front.StopAtYield(c.yield);
+    run.Listener.StopAtYield(c.yield);
     EntryTable dirs, rootFiles;
     int32_t count = 0, marker = 0, nFiles = 0;
     BuildDirTable(run.S, dirs, "/R/", count, marker, rootFiles, nFiles);
@@ -187,7 +187,7 @@ TEST_F(DirectoryScanTest, StopAtAnExactYield) {
     EXPECT_EQ(count, 0) << "a stopped scan leaves DirCount alone, yield " << c.yield;
     EXPECT_EQ(marker, c.firstMarker) << "yield " << c.yield;
     EXPECT_EQ(tree.Listed().size(), c.listed) << "yield " << c.yield;
-    EXPECT_EQ(run.Front.Yields, c.yields) << "yield " << c.yield;
+    EXPECT_EQ(run.Listener.Yields, c.yields) << "yield " << c.yield;
     EXPECT_TRUE(run.S.ReadProblems.empty()) << "yield " << c.yield;
   }
 }

@@ -23,23 +23,25 @@ class ErrorRecordsTest : public ::testing::Test {
   SessionFixture fix{fs};
   Session& S = fix.S;
 
-  int32_t& Counter(int kind) {
-    return kind == 1 ? S.DirMissingCount : kind == 2 ? S.FileMissingCount : S.SizeErrorCount;
-  }
   // Raises the kind's counter and writes, as every caller does.
-  void Record(int kind, const std::string& a, const std::string& b, const std::string& extra) {
-    ++Counter(kind);
-    WriteErrorRecord(S, a, b, kind, extra);
+  void Record(ErrorKind kind, const std::string& a, const std::string& b, SizePair sizes = {}) {
+    ErrorRecord record;
+    record.Kind = kind;
+    record.PathA = a;
+    record.PathB = b;
+    record.Sizes = sizes;
+    ++ErrorCounter(S, kind);
+    WriteErrorRecord(S, record);
   }
 };
 
 TEST_F(ErrorRecordsTest, WorkedExamplesByteForByte) {
   ASSERT_TRUE(CreateErrorFiles(S));
-  Record(1, "C:/Data/Old/", "D:/Backup/", "");
+  Record(ErrorKind::DirectoryMissing, "C:/Data/Old/", "D:/Backup/");
   S.FileMissingCount = 11;
-  Record(2, "D:/Backup/Notes.txt", "C:/Data/", "");
+  Record(ErrorKind::FileMissing, "D:/Backup/Notes.txt", "C:/Data/");
   S.SizeErrorCount = 2;
-  Record(3, "C:/Data/Report.doc", "D:/Backup/Report.doc", " 24576% 25088");
+  Record(ErrorKind::FileSize, "C:/Data/Report.doc", "D:/Backup/Report.doc", {24576, 25088});
   ASSERT_TRUE(CloseErrorFiles(S));
 
   const std::string dirLine =
@@ -55,9 +57,64 @@ TEST_F(ErrorRecordsTest, WorkedExamplesByteForByte) {
   EXPECT_EQ(sizeLine1.size(), 65u);
   EXPECT_EQ(sizeLine2.size(), 64u);
 
-  EXPECT_EQ(fix.ErrorFile(1), CrLfLines({dirLine, ""}));
-  EXPECT_EQ(fix.ErrorFile(2), CrLfLines({fileLine, ""}));
-  EXPECT_EQ(fix.ErrorFile(3), CrLfLines({sizeLine1, sizeLine2, ""}));
+  EXPECT_EQ(fix.ErrorFile(ErrorKind::DirectoryMissing), CrLfLines({dirLine, ""}));
+  EXPECT_EQ(fix.ErrorFile(ErrorKind::FileMissing), CrLfLines({fileLine, ""}));
+  EXPECT_EQ(fix.ErrorFile(ErrorKind::FileSize), CrLfLines({sizeLine1, sizeLine2, ""}));
+}
+
+// The record keeps the paths exactly as on disk, where each tree's part begins and which
+// side has the entry; only its text is upper-cased.
+TEST_F(ErrorRecordsTest, RecordsKeepThePathsAsOnDiskRelativeToEachRoot) {
+  S.RootPath1 = "/data/Tree/";
+  S.RootPath2 = "/mnt/b\xff/";
+
+  ErrorRecord dir = DirectoryMissingRecord(S, Side::Tree2, "sub/Neu/", "sub/");
+  EXPECT_EQ(dir.Kind, ErrorKind::DirectoryMissing);
+  EXPECT_EQ(dir.ExistsIn, Side::Tree2);
+  EXPECT_EQ(dir.PathA, "/mnt/b\xff/sub/Neu/");
+  EXPECT_EQ(dir.PathB, "/data/Tree/sub/");
+  EXPECT_EQ(dir.RelativeA(), "sub/Neu/");
+  EXPECT_EQ(dir.RelativeB(), "sub/");
+
+  ErrorRecord file = FileMissingRecord(S, Side::Tree1, "/data/Tree/", "Caf\xe9.txt", "/mnt/b\xff/");
+  EXPECT_EQ(file.ExistsIn, Side::Tree1);
+  EXPECT_EQ(file.PathA, "/data/Tree/Caf\xe9.txt");
+  EXPECT_EQ(file.RelativeA(), "Caf\xe9.txt");
+  EXPECT_EQ(file.RelativeB(), "");
+
+  ErrorRecord size =
+      FileSizeRecord(S, "/data/Tree/x/", "Readme.TXT", "/mnt/b\xff/x/", "readme.txt", {3, 5});
+  EXPECT_EQ(size.ExistsIn, Side::Both);
+  EXPECT_EQ(size.RelativeA(), "x/Readme.TXT");
+  EXPECT_EQ(size.RelativeB(), "x/readme.txt");
+  EXPECT_EQ(size.Sizes, (SizePair{3, 5}));
+  EXPECT_EQ(RecordText(size, 4),
+            CrLfLines({" 4-        \"   /DATA/TREE/X/README.TXT   \"    has size    3  Bytes",
+                       "While   \"   /MNT/B\xff/X/README.TXT   \"    has size    5  Bytes", ""}));
+}
+
+// In the report the second line of a size record has its path under the first line's; no
+// other line changes, not even one of another kind that begins with "W".
+TEST(ReportLineTest, OnlyTheSecondLineOfASizeRecordIsWidened) {
+  struct Case {
+    std::string line;
+    ErrorKind kind;
+    std::string inReport;
+  };
+  const Case cases[] = {
+      {"While   \"   /B/F   \"    has size    2  Bytes", ErrorKind::FileSize,
+       "While      \"   /B/F   \"    has size    2  Bytes"},
+      {" 1-        \"   /A/F   \"    has size    1  Bytes", ErrorKind::FileSize,
+       " 1-        \"   /A/F   \"    has size    1  Bytes"},
+      {"", ErrorKind::FileSize, ""},
+      {"W", ErrorKind::FileSize, "While      "},
+      {"WX\"   /A/", ErrorKind::FileMissing, "WX\"   /A/"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    AppendReportLine(out, c.line, c.kind);
+    EXPECT_EQ(out, c.inReport + "\r\n") << c.line;
+  }
 }
 
 TEST(NumberFieldTest, ElevenCharactersUpToNineDigits) {
@@ -74,30 +131,34 @@ TEST(NumberFieldTest, ElevenCharactersUpToNineDigits) {
 TEST_F(ErrorRecordsTest, RecordsCarryTheCounterAndUpperCasePathsOnly) {
   ASSERT_TRUE(CreateErrorFiles(S));
   S.FileMissingCount = 1234567889;
-  Record(2, "/home/Zoë/café/Mixed.Txt", "/srv/ñ/", "");
+  Record(ErrorKind::FileMissing, "/home/Zoë/café/Mixed.Txt", "/srv/ñ/");
   S.SizeErrorCount = 8;
-  Record(3, "/a/b\xff\xfe.c", "/x/été", " 1%-2%x");
+  Record(ErrorKind::FileSize, "/a/b\xff\xfe.c", "/x/été", {1, -2});
   ASSERT_TRUE(CloseErrorFiles(S));
 
-  EXPECT_EQ(fix.ErrorFile(2),
+  EXPECT_EQ(fix.ErrorFile(ErrorKind::FileMissing),
             CrLfLines({" 1234567890-\"   /HOME/ZOË/CAFÉ/MIXED.TXT   \"    does not exist in   "
                        "\"   /SRV/Ñ/\"",
                        ""}));
-  // Invalid bytes are kept as they are; only the first "%" splits the size texts.
-  EXPECT_EQ(fix.ErrorFile(3),
+  // Invalid bytes are kept as they are; a negative size has its sign where the space was.
+  EXPECT_EQ(fix.ErrorFile(ErrorKind::FileSize),
             CrLfLines({" 9-        \"   /A/B\xff\xfe.C   \"    has size    1  Bytes",
-                       "While   \"   /X/ÉTÉ   \"    has size   -2%x  Bytes", ""}));
+                       "While   \"   /X/ÉTÉ   \"    has size   -2  Bytes", ""}));
 }
 
 TEST_F(ErrorRecordsTest, OtherKindsWriteNothingButYieldOnce) {
   ASSERT_TRUE(CreateErrorFiles(S));
-  for (int32_t kind : {0, 4, -1}) {
-    int64_t before = fix.Front.Yields;
-    WriteErrorRecord(S, "/a/", "/b/", kind, " 1% 2");
-    EXPECT_EQ(fix.Front.Yields, before + 1) << "kind " << kind;
+  for (int32_t number : {0, 4, -1}) {
+    int64_t before = fix.Listener.Yields;
+    ErrorRecord record;
+    record.Kind = static_cast<ErrorKind>(number);
+    record.PathA = "/a/";
+    record.PathB = "/b/";
+    WriteErrorRecord(S, record);
+    EXPECT_EQ(fix.Listener.Yields, before + 1) << "kind " << number;
   }
   ASSERT_TRUE(CloseErrorFiles(S));
-  for (int kind = 1; kind <= 3; ++kind)
+  for (ErrorKind kind : kErrorKinds)
     EXPECT_EQ(fix.ErrorFile(kind), "") << kind;
 }
 
@@ -105,45 +166,45 @@ TEST_F(ErrorRecordsTest, EveryRecordYieldsExactlyOnceAfterItIsComplete) {
   ASSERT_TRUE(CreateErrorFiles(S));
   // A pause closes the files inside the yield; the record must already be whole by then.
   std::string seenAtYield;
-  fix.Front.OnYield = [&](int64_t) {
+  fix.Listener.OnYield = [&](int64_t) {
     CloseErrorFiles(S);
-    seenAtYield = fix.ErrorFile(3);
+    seenAtYield = fix.ErrorFile(ErrorKind::FileSize);
     ReopenErrorFiles(S);
   };
-  Record(3, "/a/f", "/b/f", " 1% 2");
-  EXPECT_EQ(fix.Front.Yields, 1);
+  Record(ErrorKind::FileSize, "/a/f", "/b/f", {1, 2});
+  EXPECT_EQ(fix.Listener.Yields, 1);
   EXPECT_EQ(seenAtYield, CrLfLines({" 1-        \"   /A/F   \"    has size    1  Bytes",
                                     "While   \"   /B/F   \"    has size    2  Bytes", ""}));
-  Record(1, "/a/d/", "/b/", "");
-  Record(2, "/a/g", "/b/", "");
-  EXPECT_EQ(fix.Front.Yields, 3);
+  Record(ErrorKind::DirectoryMissing, "/a/d/", "/b/");
+  Record(ErrorKind::FileMissing, "/a/g", "/b/");
+  EXPECT_EQ(fix.Listener.Yields, 3);
   EXPECT_TRUE(S.ReadProblems.empty());
 }
 
 TEST_F(ErrorRecordsTest, AppendingAfterReopenContinuesTheFile) {
   ASSERT_TRUE(CreateErrorFiles(S));
-  Record(2, "/a/one", "/b/", "");
+  Record(ErrorKind::FileMissing, "/a/one", "/b/");
   ASSERT_TRUE(CloseErrorFiles(S));
   ASSERT_TRUE(ReopenErrorFiles(S));
-  Record(2, "/a/two", "/b/", "");
+  Record(ErrorKind::FileMissing, "/a/two", "/b/");
   ASSERT_TRUE(CloseErrorFiles(S));
 
-  EXPECT_EQ(fix.ErrorFile(2),
+  EXPECT_EQ(fix.ErrorFile(ErrorKind::FileMissing),
             CrLfLines({" 1-        \"   /A/ONE   \"    does not exist in   \"   /B/\"", "",
                        " 2-        \"   /A/TWO   \"    does not exist in   \"   /B/\"", ""}));
-  EXPECT_EQ(fix.ErrorFile(1), "");
-  EXPECT_EQ(fix.ErrorFile(3), "");
+  EXPECT_EQ(fix.ErrorFile(ErrorKind::DirectoryMissing), "");
+  EXPECT_EQ(fix.ErrorFile(ErrorKind::FileSize), "");
 }
 
 TEST_F(ErrorRecordsTest, CreatingTruncatesAnEarlierRun) {
   ASSERT_TRUE(CreateErrorFiles(S));
-  Record(1, "/a/d/", "/b/", "");
+  Record(ErrorKind::DirectoryMissing, "/a/d/", "/b/");
   ASSERT_TRUE(CloseErrorFiles(S));
-  ASSERT_NE(fix.ErrorFile(1), "");
+  ASSERT_NE(fix.ErrorFile(ErrorKind::DirectoryMissing), "");
 
   ASSERT_TRUE(CreateErrorFiles(S));
   ASSERT_TRUE(CloseAllFiles(S));
-  for (int kind = 1; kind <= 3; ++kind) {
+  for (ErrorKind kind : kErrorKinds) {
     struct stat st;
     ASSERT_EQ(stat(ErrorFilePath(S, kind).c_str(), &st), 0) << kind;
     EXPECT_EQ(st.st_size, 0) << kind;
@@ -151,16 +212,17 @@ TEST_F(ErrorRecordsTest, CreatingTruncatesAnEarlierRun) {
 }
 
 TEST_F(ErrorRecordsTest, FileThatCannotBeCreatedStopsTheRun) {
-  MakeDir(ErrorFilePath(S, 2));  // a directory where file "2" belongs
+  MakeDir(ErrorFilePath(S, ErrorKind::FileMissing));  // a directory where file "2" belongs
 
   EXPECT_FALSE(CreateErrorFiles(S));
 
   EXPECT_TRUE(S.StopRequested);
   ASSERT_EQ(S.ReadProblems.size(), 1u);
-  EXPECT_EQ(S.ReadProblems[0], (ReadProblem{ErrorFilePath(S, 2), "Is a directory"}));
-  EXPECT_EQ(fix.Front.Problems, S.ReadProblems);
+  EXPECT_EQ(S.ReadProblems[0],
+            (ReadProblem{ErrorFilePath(S, ErrorKind::FileMissing), "Is a directory"}));
+  EXPECT_EQ(fix.Listener.Problems, S.ReadProblems);
   CloseAllFiles(S);
-  rmdir(ErrorFilePath(S, 2).c_str());
+  rmdir(ErrorFilePath(S, ErrorKind::FileMissing).c_str());
 }
 
 TEST_F(ErrorRecordsTest, MissingWorkDirStopsTheRun) {
@@ -170,14 +232,15 @@ TEST_F(ErrorRecordsTest, MissingWorkDirStopsTheRun) {
 
   EXPECT_TRUE(S.StopRequested);
   ASSERT_FALSE(S.ReadProblems.empty());
-  EXPECT_EQ(S.ReadProblems[0], (ReadProblem{ErrorFilePath(S, 1), "No such file or directory"}));
+  EXPECT_EQ(S.ReadProblems[0], (ReadProblem{ErrorFilePath(S, ErrorKind::DirectoryMissing),
+                                            "No such file or directory"}));
   MakeDir(S.WorkDir);
 }
 
 TEST_F(ErrorRecordsTest, ReopenAfterTheWorkDirVanishedStopsTheRun) {
   ASSERT_TRUE(CreateErrorFiles(S));
   ASSERT_TRUE(CloseErrorFiles(S));
-  for (int kind = 1; kind <= 3; ++kind)
+  for (ErrorKind kind : kErrorKinds)
     unlink(ErrorFilePath(S, kind).c_str());
   ASSERT_EQ(rmdir(S.WorkDir.c_str()), 0);
 
@@ -185,21 +248,22 @@ TEST_F(ErrorRecordsTest, ReopenAfterTheWorkDirVanishedStopsTheRun) {
 
   EXPECT_TRUE(S.StopRequested);
   ASSERT_FALSE(S.ReadProblems.empty());
-  EXPECT_EQ(S.ReadProblems[0].Path, ErrorFilePath(S, 1));
+  EXPECT_EQ(S.ReadProblems[0].Path, ErrorFilePath(S, ErrorKind::DirectoryMissing));
   MakeDir(S.WorkDir);
 }
 
 TEST_F(ErrorRecordsTest, WriteThatFailsStopsTheRun) {
   // Writes to this device always fail with "No space left on device"; buffered output may
   // only fail once it is flushed, so the failure must show by the time the files are closed.
-  ASSERT_EQ(symlink("/dev/full", ErrorFilePath(S, 2).c_str()), 0);
+  ASSERT_EQ(symlink("/dev/full", ErrorFilePath(S, ErrorKind::FileMissing).c_str()), 0);
   ASSERT_TRUE(CreateErrorFiles(S));
-  Record(2, "/a/f", "/b/", "");
+  Record(ErrorKind::FileMissing, "/a/f", "/b/");
   CloseErrorFiles(S);
 
   EXPECT_TRUE(S.StopRequested);
   ASSERT_EQ(S.ReadProblems.size(), 1u);
-  EXPECT_EQ(S.ReadProblems[0], (ReadProblem{ErrorFilePath(S, 2), "No space left on device"}));
+  EXPECT_EQ(S.ReadProblems[0],
+            (ReadProblem{ErrorFilePath(S, ErrorKind::FileMissing), "No space left on device"}));
 }
 
 }  // namespace

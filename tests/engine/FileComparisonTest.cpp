@@ -60,7 +60,7 @@ class FileComparisonTest : public ::testing::Test {
   // Closes the error files and gives the contents of "2" and "3".
   std::vector<std::string> Results() {
     EXPECT_TRUE(CloseErrorFiles(S));
-    return {fix.ErrorFile(2), fix.ErrorFile(3)};
+    return {fix.ErrorFile(ErrorKind::FileMissing), fix.ErrorFile(ErrorKind::FileSize)};
   }
 
   void WorkedExample() {
@@ -74,7 +74,7 @@ class FileComparisonTest : public ::testing::Test {
 TEST_F(FileComparisonTest, WorkedExample) {
   WorkedExample();
   std::string shownAtFirstYield;
-  fix.Front.OnYield = [&](int64_t n) {
+  fix.Listener.OnYield = [&](int64_t n) {
     if (n == 1) shownAtFirstYield = S.CurrentPath1 + " " + S.CurrentPath2;
   };
 
@@ -84,7 +84,7 @@ TEST_F(FileComparisonTest, WorkedExample) {
             (std::vector<std::string>{CrLfLines({Missing(1, "C:/A/SETUP.EXE", "D:/B/"), "",
                                                  Missing(2, "D:/B/ZETA.DAT", "C:/A/"), ""}),
                                       sizeRecord}));
-  EXPECT_EQ(fix.ErrorFile(1), "");
+  EXPECT_EQ(fix.ErrorFile(ErrorKind::DirectoryMissing), "");
   EXPECT_EQ(S.SizeErrorCount, 1);
   EXPECT_EQ(S.FileMissingCount, 2);
   EXPECT_EQ(shownAtFirstYield, "C:/A/ D:/B/");
@@ -94,7 +94,7 @@ TEST_F(FileComparisonTest, WorkedExample) {
   EXPECT_FALSE(S.FileTable2[3].Matched);
   // A yield per file of each pass, per level of each search (the search for setup.exe ends
   // on an empty level) and per record: 3 + (2 + 1 + 3) + 3 + 3.
-  EXPECT_EQ(fix.Front.Yields, 15);
+  EXPECT_EQ(fix.Listener.Yields, 15);
   EXPECT_EQ(S.FileCount1, 3);  // neither table is emptied
   EXPECT_EQ(S.FileTable2.Length(), 3);
 }
@@ -223,13 +223,13 @@ TEST_F(FileComparisonTest, StopEndsTheComparisonWhereItIsSeen) {
     S.FileMissingCount = 0;
     S.SizeErrorCount = 0;
     S.StopRequested = false;
-    fix.Front.Yields = 0;
-    fix.Front.StopAtYield(c.yield);
+    fix.Listener.Yields = 0;
+    fix.Listener.StopAtYield(c.yield);
     WorkedExample();
 
     Compare();
 
-    EXPECT_EQ(fix.Front.Yields, c.lastYield) << "went on after a stop at yield " << c.yield;
+    EXPECT_EQ(fix.Listener.Yields, c.lastYield) << "went on after a stop at yield " << c.yield;
     std::vector<std::string> missing = {Missing(1, "C:/A/SETUP.EXE", "D:/B/"), "",
                                         Missing(2, "D:/B/ZETA.DAT", "C:/A/"), ""};
     missing.resize(2 * c.missing);
@@ -262,9 +262,9 @@ TEST_F(FileComparisonTest, FindFileEntry) {
   }
   absent.Name = "c";
   EXPECT_EQ(FindFileEntry(S, S.FileTable2, absent, 4, 5), 0) << "searched outside Lo..Hi";
-  int64_t before = fix.Front.Yields;
+  int64_t before = fix.Listener.Yields;
   EXPECT_EQ(FindFileEntry(S, S.FileTable2, absent, 1, 0), 0);
-  EXPECT_EQ(fix.Front.Yields, before + 1);
+  EXPECT_EQ(fix.Listener.Yields, before + 1);
 
   S.StopRequested = true;
   EXPECT_EQ(FindFileEntry(S, S.FileTable2, absent, 1, 5), 0) << "a stop gives 0";

@@ -90,7 +90,7 @@ TEST_F(FileListingTest, YieldsOncePerListedName) {
   BuildFileTable(S, table, "/d/", count);
 
   // ".", "..", c.txt, b.txt, sub, A.txt
-  EXPECT_EQ(fix.Front.Yields, 6);
+  EXPECT_EQ(fix.Listener.Yields, 6);
 }
 
 struct StopCase {
@@ -108,15 +108,15 @@ TEST_F(FileListingTest, StopKeepsWhatWasListedUnsorted) {
       {6, {{"c.txt", 30}, {"b.txt", 20}}},
   };
   for (const auto& c : cases) {
-    fix.Front.Yields = 0;
+    fix.Listener.Yields = 0;
     S.StopRequested = false;
-    fix.Front.StopAtYield(c.yield);
+    fix.Listener.StopAtYield(c.yield);
     count = -1;
 
     BuildFileTable(S, table, "/d/", count);
 
     EXPECT_TRUE(S.StopRequested);
-    EXPECT_EQ(fix.Front.Yields, c.yield) << "listing went on after the stop";
+    EXPECT_EQ(fix.Listener.Yields, c.yield) << "listing went on after the stop";
     EXPECT_EQ(NamesAndLengths(table), c.left) << "stop at yield " << c.yield;
     EXPECT_EQ(count, table.Length()) << "stop at yield " << c.yield;
   }
@@ -133,7 +133,7 @@ TEST_F(FileListingTest, UnlistableDirectoryIsAProblem) {
   EXPECT_EQ(count, 0);
   ASSERT_EQ(S.ReadProblems.size(), 1u);
   EXPECT_EQ(S.ReadProblems[0], (ReadProblem{"/d/", "Permission denied"}));
-  EXPECT_EQ(fix.Front.Problems, S.ReadProblems);
+  EXPECT_EQ(fix.Listener.Problems, S.ReadProblems);
   EXPECT_FALSE(S.StopRequested) << "one directory does not end the run";
 }
 

@@ -65,7 +65,7 @@ TEST_F(PosixFileSystemTest, EveryKindOfEntry) {
   for (bool follow : {true, false}) {
     SCOPED_TRACE(follow);
     S.FollowLinks = follow;
-    fix.Front.Yields = 0;
+    fix.Listener.Yields = 0;
     alarm(30);
     EXPECT_TRUE(BuildFileTable(S, table, dir, count));
     alarm(0);
@@ -74,7 +74,7 @@ TEST_F(PosixFileSystemTest, EveryKindOfEntry) {
     EXPECT_EQ(count, static_cast<int32_t>(expected.size()));
     EXPECT_TRUE(S.ReadProblems.empty());
     // ".", "..", the seven files, sub, .hiddendir and dirlink.
-    EXPECT_EQ(fix.Front.Yields, 12);
+    EXPECT_EQ(fix.Listener.Yields, 12);
   }
 }
 
@@ -159,7 +159,7 @@ TEST_F(PosixFileSystemTest, DirectoryTooBigForOneReadOfTheSystem) {
 
   EXPECT_EQ(count, 3000);
   EXPECT_EQ(NamesAndLengths(table), files);  // already in name order
-  EXPECT_EQ(fix.Front.Yields, 3002);
+  EXPECT_EQ(fix.Listener.Yields, 3002);
 }
 
 TEST_F(PosixFileSystemTest, LengthsBeyondFourGibibytesAreExact) {

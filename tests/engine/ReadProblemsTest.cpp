@@ -68,11 +68,12 @@ TEST(ReadProblems, UnlistableDirectoryOnEitherSide) {
     StartRun(fix.S, "/R/", "/S/");
 
     EXPECT_EQ(fix.S.ReadProblems, c.problems) << "side " << c.failing;
-    EXPECT_EQ(fix.Front.Problems, c.problems) << "side " << c.failing;
+    EXPECT_EQ(fix.Listener.Problems, c.problems) << "side " << c.failing;
     // Nothing below a/ on either side: neither of its subdirectories nor its files.
-    EXPECT_EQ(MissingRecords(fix.ErrorFile(1)), c.dirRecords) << "side " << c.failing;
-    EXPECT_EQ(fix.ErrorFile(2), "") << "side " << c.failing;
-    EXPECT_EQ(fix.ErrorFile(3), "") << "side " << c.failing;
+    EXPECT_EQ(MissingRecords(fix.ErrorFile(ErrorKind::DirectoryMissing)), c.dirRecords)
+        << "side " << c.failing;
+    EXPECT_EQ(fix.ErrorFile(ErrorKind::FileMissing), "") << "side " << c.failing;
+    EXPECT_EQ(fix.ErrorFile(ErrorKind::FileSize), "") << "side " << c.failing;
     EXPECT_EQ(Strings(fix.S.MatchedDirs), Lines{"b/"}) << "side " << c.failing;
     // a/ is not listed again for its files, on either side.
     EXPECT_EQ(Count(fs.Listed(), "/R/a/"), 1);
@@ -95,11 +96,11 @@ TEST(ReadProblems, LinkLoopIsNotDescended) {
 
   const Problems loop = {{"/R/b/loop/", "Too many levels of symbolic links"}};
   EXPECT_EQ(fix.S.ReadProblems, loop);
-  EXPECT_EQ(fix.Front.Problems, loop);
+  EXPECT_EQ(fix.Listener.Problems, loop);
   // Nothing below loop/ on either side; the rest of the trees is compared as usual.
-  EXPECT_EQ(MissingRecords(fix.ErrorFile(1)),
+  EXPECT_EQ(MissingRecords(fix.ErrorFile(ErrorKind::DirectoryMissing)),
             (Lines{"/R/C/ in /S/", "/R/A/ONLY1/ in /S/A/", "/S/A/ONLY2/ in /R/A/"}));
-  EXPECT_EQ(MissingRecords(fix.ErrorFile(2)),
+  EXPECT_EQ(MissingRecords(fix.ErrorFile(ErrorKind::FileMissing)),
             (Lines{"/R/A/FILE1 in /S/A/", "/S/A/FILE2 in /R/A/"}));
   EXPECT_EQ(Strings(fix.S.MatchedDirs), (Lines{"a/", "b/"}));
 }
@@ -136,7 +137,7 @@ TEST(ReadProblems, LinkLoopOnDisk) {
     StartRun(fix.S, r, s);
 
     EXPECT_EQ(fix.S.ReadProblems, (Problems{{r + "a/loop/", "Too many levels of symbolic links"}}));
-    for (int kind = 1; kind <= 3; ++kind)
+    for (ErrorKind kind : kErrorKinds)
       EXPECT_EQ(fix.ErrorFile(kind), "") << kind;
     EXPECT_EQ(Strings(fix.S.MatchedDirs), (Lines{"a/", "b/", "a/tob/"}));
 
@@ -172,8 +173,8 @@ TEST(ReadProblems, UnreadableDirectoryOnDisk) {
     chmod((r + "a").c_str(), 0755);
 
     EXPECT_EQ(fix.S.ReadProblems, (Problems{{r + "a/", "Permission denied"}}));
-    EXPECT_EQ(fix.Front.Problems, fix.S.ReadProblems);
-    for (int kind = 1; kind <= 3; ++kind)
+    EXPECT_EQ(fix.Listener.Problems, fix.S.ReadProblems);
+    for (ErrorKind kind : kErrorKinds)
       EXPECT_EQ(fix.ErrorFile(kind), "") << kind;
     EXPECT_EQ(Strings(fix.S.MatchedDirs), Lines{"b/"});
   }
@@ -188,12 +189,16 @@ TEST(ReadProblems, UnreadableRootEndsTheRunWithNothingCompared) {
     StartRun(fix.S, "/R/", "/S/");
 
     EXPECT_EQ(fix.S.ReadProblems, (Problems{{root, "Permission denied"}})) << root;
-    EXPECT_EQ(fix.Front.Problems, fix.S.ReadProblems) << root;
-    for (int kind = 1; kind <= 3; ++kind)
+    EXPECT_EQ(fix.Listener.Problems, fix.S.ReadProblems) << root;
+    for (ErrorKind kind : kErrorKinds)
       EXPECT_EQ(fix.ErrorFile(kind), "") << root << kind;
     EXPECT_EQ(fix.S.MatchedDirCount, 0) << root;
-    EXPECT_EQ(fix.Front.Boxes[1], "NO DIRECTORY MISSING ERRORS FOUND") << root;
-    EXPECT_EQ(fix.Front.Log.back(), "SetFinishedCommands") << root;
+    RunOutcome failed;
+    failed.End = RunEnd::Failed;
+    failed.ProblemCount = 1;
+    failed.FailedPath = root;
+    failed.FailureReason = "Permission denied";
+    EXPECT_EQ(fix.Outcome(), failed) << root;
     EXPECT_EQ(fix.S.Progress, 500.0f) << root;
     EXPECT_FALSE(fix.S.RunActive) << root;
     // The run ends at once: nothing after the failing root is listed.
@@ -230,11 +235,14 @@ TEST(ReadProblems, EntriesOfUnknownTypeGiveNoRecordsAndEachPathOnce) {
   // d and f are met by the scan and again when a/'s files are listed: recorded once, in the
   // order first met.
   EXPECT_EQ(fix.S.ReadProblems, kUnknownProblems);
-  EXPECT_EQ(fix.Front.Problems, kUnknownProblems);
-  for (int kind = 1; kind <= 3; ++kind)
+  EXPECT_EQ(fix.Listener.Problems, kUnknownProblems);
+  for (ErrorKind kind : kErrorKinds)
     EXPECT_EQ(fix.ErrorFile(kind), "") << kind;
   EXPECT_EQ(Strings(fix.S.MatchedDirs), Lines{"a/"});
   EXPECT_EQ(Count(fs.Listed(), "/R/a/d/"), 0);
+  // Entries that could not be read do not make the run incomplete.
+  EXPECT_EQ(fix.Outcome().End, RunEnd::Completed);
+  EXPECT_EQ(fix.Outcome().ProblemCount, kUnknownProblems.size());
 }
 
 TEST(ReadProblems, EveryRunStartsWithoutTheProblemsOfTheLast) {
@@ -252,7 +260,7 @@ TEST(ReadProblems, EveryRunStartsWithoutTheProblemsOfTheLast) {
   // Met again, so told again.
   StartRun(fix.S, "/R/", "/S/");
   EXPECT_EQ(fix.S.ReadProblems, kUnknownProblems);
-  EXPECT_EQ(fix.Front.Problems.size(), 2 * kUnknownProblems.size());
+  EXPECT_EQ(fix.Listener.Problems.size(), 2 * kUnknownProblems.size());
 }
 
 TEST(ReadProblems, ErrorFileThatCannotBeCreatedEndsTheRunBeforeAnyListing) {
@@ -263,10 +271,12 @@ TEST(ReadProblems, ErrorFileThatCannotBeCreatedEndsTheRunBeforeAnyListing) {
   StartRun(fix.S, "/R/", "/S/");
 
   EXPECT_EQ(fix.S.ReadProblems, (Problems{{fix.S.WorkDir + "/2", "Is a directory"}}));
-  EXPECT_EQ(fix.Front.Problems, fix.S.ReadProblems);
+  EXPECT_EQ(fix.Listener.Problems, fix.S.ReadProblems);
   EXPECT_TRUE(fs.Listed().empty());
-  EXPECT_EQ(fix.Front.Boxes[2], "NO FILE MISSING ERRORS FOUND");
-  EXPECT_EQ(fix.Front.Log.back(), "SetFinishedCommands");
+  EXPECT_EQ(fix.Outcome().End, RunEnd::Failed);
+  EXPECT_EQ(fix.Outcome().FailedPath, fix.S.WorkDir + "/2");
+  EXPECT_EQ(fix.Outcome().FailureReason, "Is a directory");
+  EXPECT_FALSE(fix.Outcome().AnyError());
   EXPECT_EQ(fix.S.Progress, 500.0f);
   EXPECT_FALSE(fix.S.RunActive);
 }

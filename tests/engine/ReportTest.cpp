@@ -88,7 +88,7 @@ TEST_F(ReportTest, ExampleReportByteForByte) {
   ASSERT_EQ(BuildReport(S), "");
   EXPECT_EQ(ReadFile(ReportPath(S)), kExampleReport);
   // The error files are left as they were, so the report can be built again.
-  EXPECT_EQ(ReadFile(ErrorFilePath(S, 3)),
+  EXPECT_EQ(ReadFile(ErrorFilePath(S, ErrorKind::FileSize)),
             CrLfLines({" 1-        \"   /DATA/REPORT.DOC   \"    has size    24576  Bytes",
                        "While   \"   /BACKUP/REPORT.DOC   \"    has size    25088  Bytes", ""}));
   ASSERT_EQ(BuildReport(S), "");
@@ -97,10 +97,10 @@ TEST_F(ReportTest, ExampleReportByteForByte) {
 
 TEST_F(ReportTest, AKindWithoutRecordsDoesNotReadItsFile) {
   RunExample();
-  WriteFile(ErrorFilePath(S, 2), "stale line\r\n\r\n");
+  WriteFile(ErrorFilePath(S, ErrorKind::FileMissing), "stale line\r\n\r\n");
   ASSERT_EQ(BuildReport(S), "");
   EXPECT_EQ(ReadFile(ReportPath(S)), kExampleReport);
-  ASSERT_EQ(unlink(ErrorFilePath(S, 2).c_str()), 0);
+  ASSERT_EQ(unlink(ErrorFilePath(S, ErrorKind::FileMissing).c_str()), 0);
   ASSERT_EQ(BuildReport(S), "");
   EXPECT_EQ(ReadFile(ReportPath(S)), kExampleReport);
 }
@@ -108,8 +108,9 @@ TEST_F(ReportTest, AKindWithoutRecordsDoesNotReadItsFile) {
 TEST_F(ReportTest, OnlyLinesBeginningWithWAreRewritten) {
   ASSERT_TRUE(CreateErrorFiles(S));
   ASSERT_TRUE(CloseErrorFiles(S));
-  WriteFile(ErrorFilePath(S, 3), CrLfLines({" 1-        x", "While   \"   /X   \"", "W",
-                                            "Wxyzabcdefg", "w lower", "  While", ""}));
+  WriteFile(ErrorFilePath(S, ErrorKind::FileSize),
+            CrLfLines({" 1-        x", "While   \"   /X   \"", "W", "Wxyzabcdefg", "w lower",
+                       "  While", ""}));
   S.SizeErrorCount = 1;
   ASSERT_EQ(BuildReport(S), "");
   EXPECT_EQ(ReadFile(ReportPath(S)),
@@ -243,9 +244,8 @@ TEST(ReportAcrossFileSystems, SaveCopiesToAnotherFileSystem) {
   }
   FakeFileSystem fs;
   AddExampleTrees(fs);
-  test::TestFrontend front;
-  Session S(front, fs);
-  front.S = &S;
+  test::TestListener listener;
+  Session S(listener, fs);
   ASSERT_EQ(CreateWorkDir(S, "/dev/shm"), "");
   StartRun(S, "/Data/", "/Backup/");
 

@@ -19,12 +19,12 @@ using test::Exists;
 using test::FakeFileSystem;
 using test::MakeDir;
 using test::TempDir;
-using test::TestFrontend;
+using test::TestListener;
 using test::WriteFile;
 
 struct SessionTest : ::testing::Test {
   FakeFileSystem fs;
-  TestFrontend front;
+  TestListener front;
   Session S{front, fs};
 };
 
@@ -53,7 +53,7 @@ TEST_P(WorkDirNumberTest, TakesTheFirstFreeNumber) {
     ASSERT_EQ(symlink((temp / "nowhere").c_str(), (temp / name).c_str()), 0);
   }
   FakeFileSystem fs;
-  TestFrontend front;
+  TestListener front;
   Session S(front, fs);
 
   EXPECT_EQ(CreateWorkDir(S, temp.Path()), "");

@@ -17,7 +17,7 @@ namespace vantrel {
 namespace {
 
 using test::FakeFileSystem;
-using test::TestFrontend;
+using test::TestListener;
 
 using SortProcedure = void (*)(Session&, EntryTable&, int32_t, int32_t);
 
@@ -34,7 +34,7 @@ void PrintTo(const NamedSort& value, std::ostream* out) {
 class SortingTest : public ::testing::TestWithParam<NamedSort> {
  protected:
   FakeFileSystem fs;
-  TestFrontend front;
+  TestListener front;
   Session S{front, fs};
 
   void Sort(EntryTable& table, int32_t lo, int32_t hi) { GetParam().sort(S, table, lo, hi); }
@@ -306,7 +306,7 @@ using PartitionProcedure = int32_t (*)(Session&, EntryTable&, int32_t, int32_t);
 TEST(PartitionTest, PlacesThePivotOrGivesUpOnAStop) {
   for (PartitionProcedure partition : {PartitionFileTable, PartitionDirTable}) {
     FakeFileSystem fs;
-    TestFrontend front;
+    TestListener front;
     Session S(front, fs);
     EntryTable table = TableOf({"c", "e", "a", "C", "b", "d"});
 

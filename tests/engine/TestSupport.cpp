@@ -164,51 +164,39 @@ Listing FakeFileSystem::List(const std::string& dirPath, const ListRequest& requ
   return listing;
 }
 
-// TestFrontend
+// TestListener
 
-void TestFrontend::StopAtYield(int64_t n) {
-  OnYield = [this, n](int64_t count) {
-    if (count == n) S->StopRequested = true;
-  };
-}
-
-void TestFrontend::Yield() {
+bool TestListener::Yield(float /*progress*/) {
   ++Yields;
   if (OnYield) OnYield(Yields);
+  return Yields == stopAt_;
 }
 
-void TestFrontend::EnableMainWindow(bool focus) {
-  Log.push_back(focus ? "EnableMainWindow focus" : "EnableMainWindow");
+void TestListener::PhaseChanged(Phase phase) {
+  Events.push_back(phase == Phase::Reading ? "reading" : "comparing");
 }
 
-void TestFrontend::SetStatusText(int panel, const std::string& text) {
-  Log.push_back("SetStatusText " + std::to_string(panel) + " " + text);
-}
-
-void TestFrontend::SetBoxText(int box, const std::string& text) {
-  Log.push_back("SetBoxText " + std::to_string(box) + " " + text);
-  Boxes[box] = text;
-}
-
-void TestFrontend::LoadBoxFromFile(int box, const std::string& path) {
-  Log.push_back("LoadBoxFromFile " + std::to_string(box));
-  Boxes[box] = ReadFile(path);
-}
-
-void TestFrontend::SetFinishedCommands(bool saveEnabled) {
-  Log.push_back(saveEnabled ? "SetFinishedCommands save" : "SetFinishedCommands");
+void TestListener::RunFinished(const RunOutcome& outcome) {
+  Events.push_back("finished");
+  Outcomes.push_back(outcome);
 }
 
 // SessionFixture
 
-SessionFixture::SessionFixture(FileSystem& fs) : S(Front, fs) {
-  Front.S = &S;
+SessionFixture::SessionFixture(FileSystem& fs) : S(Listener, fs) {
   std::string error = CreateWorkDir(S, Temp.Path());
   if (!error.empty()) throw std::runtime_error(error);
 }
 
 SessionFixture::~SessionFixture() { RemoveWorkDir(S); }
 
-std::string SessionFixture::ErrorFile(int kind) const { return ReadFile(ErrorFilePath(S, kind)); }
+std::string SessionFixture::ErrorFile(ErrorKind kind) const {
+  return ReadFile(ErrorFilePath(S, kind));
+}
+
+const RunOutcome& SessionFixture::Outcome() const {
+  if (Listener.Outcomes.empty()) throw std::runtime_error("no run has finished");
+  return Listener.Outcomes.back();
+}
 
 }  // namespace vantrel::test

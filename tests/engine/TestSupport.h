@@ -4,14 +4,30 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "FileSystem.h"
-#include "Frontend.h"
 #include "EntryTable.h"
+#include "ErrorRecords.h"
+#include "FileSystem.h"
+#include "RunListener.h"
 #include "Session.h"
+
+namespace vantrel {
+
+// Kinds and ends in test messages, by their names.
+inline std::ostream& operator<<(std::ostream& out, ErrorKind kind) {
+  return out << "kind " << KindNumber(kind);
+}
+inline std::ostream& operator<<(std::ostream& out, RunEnd end) {
+  return out << (end == RunEnd::Completed ? "completed"
+                 : end == RunEnd::Stopped ? "stopped"
+                                          : "failed");
+}
+
+}  // namespace vantrel
 
 namespace vantrel::test {
 
@@ -78,33 +94,29 @@ class FakeFileSystem : public FileSystem {
   std::vector<std::string> listed_;
 };
 
-// A front end that logs every call and can act at an exact yield.
-class TestFrontend : public Frontend {
+// A listener that counts the yields, can act or ask for a stop at an exact one, and keeps
+// what the runs said.
+class TestListener : public RunListener {
  public:
-  Session* S = nullptr;
   int64_t Yields = 0;
   // Called with the number of the yield (from 1) after it is counted.
   std::function<void(int64_t)> OnYield;
-  std::vector<std::string> Log;  // calls other than Yield, e.g. "SetBoxText 1 NO ..."
   std::vector<ReadProblem> Problems;
+  std::vector<RunOutcome> Outcomes;
+  // "reading", "comparing", "finished" and "reset", in the order they came.
+  std::vector<std::string> Events;
 
-  // Sets StopRequested at yield number n.
-  void StopAtYield(int64_t n);
+  // Asks for a stop at yield number n (counted from the last reset of Yields).
+  void StopAtYield(int64_t n) { stopAt_ = n; }
 
-  void Yield() override;
-  void ShowReadingPhase() override { Log.push_back("ShowReadingPhase"); }
-  void ShowComparingPhase() override { Log.push_back("ShowComparingPhase"); }
-  void EnableMainWindow(bool focus) override;
-  void SetStatusText(int panel, const std::string& text) override;
-  void UnloadProgressWindow() override { Log.push_back("UnloadProgressWindow"); }
-  void SetBoxText(int box, const std::string& text) override;
-  void LoadBoxFromFile(int box, const std::string& path) override;
-  void SetFinishedCommands(bool saveEnabled) override;
-  void SetIdleCommands() override { Log.push_back("SetIdleCommands"); }
-  void ReadProblemMet(const ReadProblem& problem) override { Problems.push_back(problem); }
+  bool Yield(float progress) override;
+  void PhaseChanged(Phase phase) override;
+  void ProblemMet(const ReadProblem& problem) override { Problems.push_back(problem); }
+  void RunFinished(const RunOutcome& outcome) override;
+  void SessionReset() override { Events.push_back("reset"); }
 
-  // Text last given to box 1, 2 or 3 (the file's contents when it was loaded from a file).
-  std::map<int, std::string> Boxes;
+ private:
+  int64_t stopAt_ = 0;
 };
 
 // A session on a given file system, with its work directory in a temporary directory.
@@ -112,9 +124,11 @@ struct SessionFixture {
   explicit SessionFixture(FileSystem& fs);
   ~SessionFixture();
   TempDir Temp;
-  TestFrontend Front;
+  TestListener Listener;
   Session S;
-  std::string ErrorFile(int kind) const;  // contents of error file 1, 2 or 3
+  std::string ErrorFile(ErrorKind kind) const;  // the contents of a kind's error file
+  // The outcome of the last run that finished.
+  const RunOutcome& Outcome() const;
 };
 
 }  // namespace vantrel::test

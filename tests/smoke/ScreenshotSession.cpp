@@ -10,7 +10,6 @@
 #include <memory>
 
 #include "FileSystem.h"
-#include "Session.h"
 #include "frmMain.h"
 
 int main(int argc, char** argv) {
@@ -27,11 +26,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", qPrintable(failed));
     return 1;
   }
-  // What OK in the selection dialog stores.
-  vantrel::Session& S = window.session();
-  S.RootPath1 = vantrel::MakeRootPath(argv[1]);
-  S.RootPath2 = vantrel::MakeRootPath(argv[2]);
-  S.DirsSelected = true;
+  window.ChooseDirectories(argv[1], argv[2]);
   window.show();
 
   const QString marker = QString::fromLocal8Bit(argv[3]);

@@ -13,6 +13,7 @@
 
 #include "ErrorRecords.h"
 #include "FileSystem.h"
+#include "Session.h"
 #include "frmMain.h"
 
 namespace {
@@ -45,12 +46,12 @@ void LoadLargeResults(benchmark::State& state) {
   QApplication::processEvents();
   auto* box = window.findChild<ResultView*>(QStringLiteral("Text2"));
   for (auto _ : state) {
-    window.LoadBoxFromFile(2, path);
+    box->LoadErrorFile(path);
     QApplication::processEvents();
     box->viewport()->repaint();
     state.PauseTiming();
     state.counters["lines"] = static_cast<double>(box->lineCount());
-    window.SetBoxText(2, QString());
+    box->setPlainText(QString());
     QApplication::processEvents();
     state.ResumeTiming();
   }
@@ -63,8 +64,10 @@ void YieldWithNothingPending(benchmark::State& state) {
   std::unique_ptr<vantrel::FileSystem> fileSystem = vantrel::MakeDiskFileSystem(1);
   frmMain window(*fileSystem);
   window.Terminate = [] {};
-  GuiFrontend& front = window.frontend();
-  for (auto _ : state) front.Yield();
+  // A run's yields reach the window through the session's listener.
+  vantrel::Session& S = window.session();
+  for (auto _ : state)
+    vantrel::Yield(S);
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(YieldWithNothingPending);

@@ -255,7 +255,7 @@ class MainWindowTest : public ::testing::Test {
   // Pauses the run at the first yield where the condition holds, and runs the commands of
   // `whilePaused` from inside the pause.
   void PauseWhen(std::function<bool()> condition, std::function<void()> whilePaused) {
-    window->frontend().OnYield = [this, condition, whilePaused, paused = false](int64_t) mutable {
+    window->OnYield = [this, condition, whilePaused, paused = false](int64_t) mutable {
       if (paused || !condition()) return;
       paused = true;
       Later(whilePaused);
@@ -364,7 +364,7 @@ TEST_F(MainWindowTest, CommandsFollowTheStateTableThroughASession) {
   EXPECT_EQ(States(), kReady);
 
   std::string running, paused, stopping;
-  window->frontend().OnYield = [&](int64_t yield) {
+  window->OnYield = [&](int64_t yield) {
     if (yield == 1) running = States();
   };
   Start();
@@ -630,7 +630,7 @@ TEST_F(MainWindowTest, TheProgressWindowStandsAloneCentredAndShowsTheRun) {
   Open();
   Select(trees.A(), trees.B());
   bool checked = false;
-  window->frontend().OnYield = [&](int64_t) {
+  window->OnYield = [&](int64_t) {
     frmProgress* progress = Progress();
     if (checked || S().FileMissingCount < 1) return;
     checked = true;
@@ -662,7 +662,7 @@ TEST_F(MainWindowTest, TheProgressWindowStandsAloneCentredAndShowsTheRun) {
   EXPECT_TRUE(checked);
 
   // Once Progress is 500 a tick unloads the window, even with nothing else unloading it.
-  frmProgress alone(*window, S());
+  frmProgress alone(window.get(), S());
   alone.show();
   EXPECT_TRUE(S().ProgressVisible);
   S().Progress = 500.0f;
@@ -811,7 +811,7 @@ TEST_F(MainWindowTest, ToolbarHintsFollowTheButtonColumns) {
       {392, nullptr},  // the free part of the toolbar
   };
   for (const Column& column : columns) {
-    window->SetStatusText(1, "before");
+    Find<QLabel>("Panel1")->setText("before");
     QTest::mouseMove(toolbar, QPoint(column.Pixel, 20));
     QTest::qWait(5);
     EXPECT_EQ(Panel(1), column.Hint ? column.Hint : "before") << "pixel " << column.Pixel;
@@ -855,7 +855,7 @@ TEST_F(MainWindowTest, BoxHintsSayWhetherTheBoxHasSomethingToShow) {
   };
   auto check = [&](bool full) {
     for (const Over& place : places) {
-      window->SetStatusText(1, "before");
+      Find<QLabel>("Panel1")->setText("before");
       auto [widget, point] = pointAt(place.Widget);
       QTest::mouseMove(widget, point);
       QTest::qWait(5);
@@ -906,7 +906,7 @@ TEST_F(MainWindowTest, WindowsNameTheirPartsForAssistiveTechnology) {
 
   Select(trees.A(), trees.B());
   bool checked = false;
-  window->frontend().OnYield = [&](int64_t) {
+  window->OnYield = [&](int64_t) {
     if (checked || S().FileMissingCount < 1) return;
     checked = true;
     frmProgress* progress = Progress();

@@ -21,9 +21,10 @@
 #include <functional>
 #include <string>
 
+#include "ComparisonRun.h"
 #include "DirectoryList.h"
 #include "FileSystem.h"
-#include "Frontend.h"
+#include "RunListener.h"
 #include "Session.h"
 #include "VolumeSource.h"
 #include "frmSelect.h"
@@ -34,9 +35,9 @@ static void PrintTo(const QString& text, std::ostream* out) {
 
 namespace {
 
-class QuietFrontend : public vantrel::Frontend {
+class QuietListener : public vantrel::RunListener {
  public:
-  void Yield() override {}
+  bool Yield(float) override { return false; }
 };
 
 // Volumes of the test's own choosing; any of them can be taken offline and back.
@@ -112,10 +113,6 @@ class frmSelectTest : public ::testing::Test {
     startDir_ = CurrentDirectory();
 
     main_.setObjectName("frmMain");
-    text6_ = new QLineEdit(&main_);
-    text6_->setObjectName("Text6");
-    text7_ = new QLineEdit(&main_);
-    text7_->setObjectName("Text7");
     main_.setGeometry(100, 80, 500, 560);
   }
 
@@ -153,16 +150,22 @@ class frmSelectTest : public ::testing::Test {
   QString home_, media_, cdrom_, previousDir_;
   QByteArray startDir_;
   FakeVolumes volumes_;
-  QuietFrontend front_;
+  // What the Select command does with the dialog's answer: OK chooses both directories.
+  void StoreOnOk(frmSelect& dialog) {
+    QObject::connect(&dialog, &QDialog::accepted, &dialog, [this, &dialog] {
+      vantrel::ChooseRoots(S, dialog.ChosenDirectory1(), dialog.ChosenDirectory2());
+    });
+  }
+
+  QuietListener listener_;
   vantrel::PosixFileSystem fs_;
-  vantrel::Session S{front_, fs_};
+  vantrel::Session S{listener_, fs_};
   QWidget main_;
-  QLineEdit* text6_ = nullptr;
-  QLineEdit* text7_ = nullptr;
 };
 
 TEST_F(frmSelectTest, OkWithoutTouchingTheListsStoresTheCurrentDirectoryOnBothSides) {
-  frmSelect dialog(&main_, S, &volumes_);
+  frmSelect dialog(&main_, &volumes_);
+  StoreOnOk(dialog);
   EXPECT_EQ(Drive(dialog, 1)->currentData().toString(), home_);
   EXPECT_EQ(Drive(dialog, 2)->currentData().toString(), home_);
 
@@ -173,8 +176,7 @@ TEST_F(frmSelectTest, OkWithoutTouchingTheListsStoresTheCurrentDirectoryOnBothSi
   EXPECT_EQ(S.RootPath1, expected);
   EXPECT_EQ(S.RootPath2, expected);
   EXPECT_TRUE(S.DirsSelected);
-  EXPECT_EQ(text6_->text(), QString::fromStdString(expected));
-  EXPECT_EQ(text7_->text(), QString::fromStdString(expected));
+  EXPECT_EQ(dialog.ChosenDirectory1(), startDir_.toStdString());
 }
 
 // A volume root that is "/" keeps its single "/"; every other directory, a volume root
@@ -190,19 +192,19 @@ TEST_F(frmSelectTest, OkAppendsExactlyOneSlash) {
       {media_, "/", mediaRoot, "/"},
   };
   for (const Case& c : cases) {
-    frmSelect dialog(&main_, S, &volumes_);
+    frmSelect dialog(&main_, &volumes_);
+    StoreOnOk(dialog);
     ChooseDrive(dialog, 1, c.Volume1);
     ChooseDrive(dialog, 2, c.Volume2);
     Button(dialog, "cmdOK")->click();
     EXPECT_EQ(S.RootPath1, c.Root1);
     EXPECT_EQ(S.RootPath2, c.Root2);
-    EXPECT_EQ(text6_->text(), QString::fromStdString(c.Root1));
-    EXPECT_EQ(text7_->text(), QString::fromStdString(c.Root2));
   }
 }
 
 TEST_F(frmSelectTest, DirectoryListShowsThePathFromTheRootAndTheSubdirectories) {
-  frmSelect dialog(&main_, S, &volumes_);
+  frmSelect dialog(&main_, &volumes_);
+  StoreOnOk(dialog);
   DirectoryList* dir = Dir(dialog, 1);
   // The chain down to the current directory, then its subdirectories in name order, hidden
   // ones included and files left out.
@@ -226,7 +228,8 @@ TEST_F(frmSelectTest, DirectoryListShowsThePathFromTheRootAndTheSubdirectories) 
 }
 
 TEST_F(frmSelectTest, OpeningAnEntryMakesItCurrentAndHighlightingDoesNot) {
-  frmSelect dialog(&main_, S, &volumes_);
+  frmSelect dialog(&main_, &volumes_);
+  StoreOnOk(dialog);
   dialog.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
   DirectoryList* dir = Dir(dialog, 1);
@@ -263,7 +266,8 @@ TEST_F(frmSelectTest, NamesThatAreNotUtf8AreStoredByteForByte) {
   const QByteArray name("caf\xe9", 4);
   const QByteArray path = QFile::encodeName(media_) + "/" + name;
   ASSERT_EQ(mkdir(path.constData(), 0700), 0);
-  frmSelect dialog(&main_, S, &volumes_);
+  frmSelect dialog(&main_, &volumes_);
+  StoreOnOk(dialog);
   ChooseDrive(dialog, 2, media_);
   DirectoryList* dir = Dir(dialog, 2);
   QListWidgetItem* line = dir->ItemFor(path);
@@ -275,7 +279,8 @@ TEST_F(frmSelectTest, NamesThatAreNotUtf8AreStoredByteForByte) {
 }
 
 TEST_F(frmSelectTest, DirectoryThatCannotBeListedSaysSoInsteadOfLookingEmpty) {
-  frmSelect dialog(&main_, S, &volumes_);
+  frmSelect dialog(&main_, &volumes_);
+  StoreOnOk(dialog);
   DirectoryList* dir = Dir(dialog, 1);
   QListWidgetItem* line = dir->ItemFor(startDir_ + "/Beta");
   ASSERT_NE(line, nullptr);
@@ -295,9 +300,9 @@ TEST_F(frmSelectTest, CancelEscAndCloseChangeNothing) {
   };
   S.RootPath1 = "/before/1/";
   S.RootPath2 = "/before/2/";
-  text6_->setText("shown 1");
   for (const auto& leave : ways) {
-    frmSelect dialog(&main_, S, &volumes_);
+    frmSelect dialog(&main_, &volumes_);
+    StoreOnOk(dialog);
     dialog.show();
     ChooseDrive(dialog, 1, media_);
     Dir(dialog, 1)->OpenItem(Dir(dialog, 1)->ItemFor(QFile::encodeName(media_) + "/photos"));
@@ -308,11 +313,11 @@ TEST_F(frmSelectTest, CancelEscAndCloseChangeNothing) {
     EXPECT_EQ(S.RootPath1, "/before/1/");
     EXPECT_EQ(S.RootPath2, "/before/2/");
     EXPECT_FALSE(S.DirsSelected);
-    EXPECT_EQ(text6_->text(), "shown 1");
-    EXPECT_EQ(text7_->text(), "");
+    EXPECT_EQ(dialog.ChosenDirectory1(), "");
   }
   // The next opening starts at the program's directory again.
-  frmSelect again(&main_, S, &volumes_);
+  frmSelect again(&main_, &volumes_);
+  StoreOnOk(again);
   EXPECT_EQ(Dir(again, 1)->Path(), startDir_);
   EXPECT_EQ(Drive(again, 1)->currentData().toString(), home_);
 }
@@ -322,7 +327,8 @@ TEST_F(frmSelectTest, UnreadableVolumeAsksRetryOrCancel) {
     SCOPED_TRACE(side);
     const int other = 3 - side;
     volumes_.Offline = {cdrom_};
-    frmSelect dialog(&main_, S, &volumes_);
+    frmSelect dialog(&main_, &volumes_);
+    StoreOnOk(dialog);
     DirectoryList* dir = Dir(dialog, side);
     ChooseDrive(dialog, side, media_);
 
@@ -369,7 +375,8 @@ TEST_F(frmSelectTest, CentresOverTheMovedMainWindowAndTakesItsIcon) {
   for (const QRect& where : {QRect(40, 30, 600, 700), QRect(333, 121, 640, 481)}) {
     main_.setGeometry(where);
     QCoreApplication::processEvents();
-    frmSelect dialog(&main_, S, &volumes_);
+    frmSelect dialog(&main_, &volumes_);
+    StoreOnOk(dialog);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     const QPointF offset =
@@ -382,7 +389,8 @@ TEST_F(frmSelectTest, CentresOverTheMovedMainWindowAndTakesItsIcon) {
 }
 
 TEST_F(frmSelectTest, EveryControlHasASpokenNameAndTheTabOrderReads) {
-  frmSelect dialog(&main_, S, &volumes_);
+  frmSelect dialog(&main_, &volumes_);
+  StoreOnOk(dialog);
   dialog.show();
   QApplication::setActiveWindow(&dialog);
   ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
