@@ -145,9 +145,9 @@ TEST(ReadProblems, LinkLoopOnDisk) {
     fix.S.FollowLinks = false;
     StartRun(fix.S, r, s);
     EXPECT_TRUE(fix.S.ReadProblems.empty());
-    EXPECT_EQ(MissingRecords(fix.ErrorFile(1)),
+    EXPECT_EQ(MissingRecords(fix.ErrorFile(ErrorKind::DirectoryMissing)),
               (Lines{upper2 + "A/LOOP/ in " + upper1 + "A/", upper2 + "A/TOB/ in " + upper1 + "A/"}));
-    EXPECT_EQ(MissingRecords(fix.ErrorFile(2)),
+    EXPECT_EQ(MissingRecords(fix.ErrorFile(ErrorKind::FileMissing)),
               (Lines{upper1 + "A/LOOP in " + upper2 + "A/", upper1 + "A/TOB in " + upper2 + "A/"}));
     EXPECT_EQ(Strings(fix.S.MatchedDirs), (Lines{"a/", "b/"}));
   }
