@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TestSupport.h"
@@ -65,6 +67,32 @@ TEST_F(VantrelCompareTest, IdenticalTreesExitZeroWithTheEmptyReport) {
                                     "", std::string(20, '-') + "  FILE SIZE ERRORS", "", "", "",
                                     std::string(28, ' ') + "NO FILE SIZE ERRORS FOUND", ""});
   EXPECT_EQ(run.out, expected);
+}
+
+TEST_F(VantrelCompareTest, LinksAreEntriesUnlessFollowed) {
+  MakeDir(temp / "a/dir");
+  WriteFile(temp / "a/file", "12345");
+  for (const auto& [target, link] : std::vector<std::pair<std::string, std::string>>{
+           {"file", "tofile"}, {"dir", "todir"}, {"..", "dir/up"}, {"nowhere", "dangling"},
+           {"/sys", "tosys"}}) {
+    ASSERT_EQ(symlink(target.c_str(), (temp / "a/" + link).c_str()), 0) << link;
+  }
+  ASSERT_EQ(std::system(("rmdir '" + temp / "b" + "' && cp -a '" + temp / "a" + "' '" +
+                         temp / "b" + "'").c_str()),
+            0);
+  Outcome plain = RunTool({"-q", temp / "a", temp / "b"});
+  EXPECT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(plain.err, "");
+  EXPECT_EQ(plain.out, RunTool({"-q", temp / "a", temp / "a"}).out);
+
+  // Followed (without the one to /sys, which would be read whole), the links back up are
+  // entries that cannot be read.
+  for (const char* side : {"a", "b"}) ASSERT_EQ(unlink((temp / side + "/tosys").c_str()), 0);
+  Outcome followed = RunTool({"-q", "--follow-links", temp / "a", temp / "b"});
+  EXPECT_EQ(followed.status, 2);
+  EXPECT_NE(followed.err.find(temp / "a/dir/up/: Too many levels of symbolic links\n"),
+            std::string::npos)
+      << followed.err;
 }
 
 TEST_F(VantrelCompareTest, DifferencesExitOneAndRelativeRootsAreKeptAsGiven) {

@@ -8,11 +8,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "FileListing.h"
+#include "RunSupport.h"
 #include "FileSystem.h"
 #include "Session.h"
 #include "TestSupport.h"
@@ -297,6 +300,82 @@ TEST_F(PosixFileSystemTest, DirectoryThatCannotBeListed) {
     ASSERT_FALSE(S.ReadProblems.empty());
     EXPECT_EQ(S.ReadProblems.back(), (ReadProblem{c.path, c.reason}));
     EXPECT_EQ(fs.List(c.path, {.Lengths = true}).Entries.size(), 0u);
+  }
+}
+
+// Links of every kind below the roots. Not followed, each is a file of the link's own length,
+// so a tree equals itself and a copy made with cp -a, and a link to /sys or back up the tree
+// leads the scan nowhere; followed, a link back up the tree is a read problem.
+TEST(SymbolicLinks, AreFilesOfTheirOwnLengthUnlessFollowed) {
+  TempDir temp;
+  const std::string r = temp / "R/", copy = temp / "C/";
+  MakeDir(r);
+  WriteFile(r + "file", "12345");
+  MakeDir(r + "dir");
+  WriteFile(r + "dir/inner", "abc");
+  for (const auto& [target, link] : std::vector<std::pair<std::string, std::string>>{
+           {"file", "tofile"}, {"dir", "todir"}, {"..", "dir/up"}, {"nowhere", "dangling"},
+           {"/sys", "tosys"}}) {
+    ASSERT_EQ(symlink(target.c_str(), (r + link).c_str()), 0) << link;
+  }
+  ASSERT_EQ(std::system(("cp -a '" + r + "' '" + copy + "'").c_str()), 0);
+
+  struct Outcome {
+    std::vector<ReadProblem> problems;
+    std::vector<std::string> matched;
+    std::vector<NameAndLength> rootFiles;
+    int32_t records = 0;
+  };
+  auto run = [](int jobs, bool follow, const std::string& a, const std::string& b) {
+    std::unique_ptr<FileSystem> disk = MakeDiskFileSystem(jobs);
+    SessionFixture fix(*disk);
+    fix.S.FollowLinks = follow;
+    test::StartRun(fix.S, a, b);
+    Outcome outcome{fix.S.ReadProblems, test::Strings(fix.S.MatchedDirs), {},
+                    fix.S.DirMissingCount + fix.S.FileMissingCount + fix.S.SizeErrorCount};
+    EntryTable files;
+    int32_t count = 0;
+    EXPECT_TRUE(BuildFileTable(fix.S, files, a, count));
+    outcome.rootFiles = NamesAndLengths(files);
+    return outcome;
+  };
+
+  for (int jobs : {1, 4}) {
+    SCOPED_TRACE(jobs);
+    for (const std::string& other : {r, copy}) {
+      SCOPED_TRACE(other);
+      Outcome plain = run(jobs, false, r, other);
+      EXPECT_TRUE(plain.problems.empty());
+      EXPECT_EQ(plain.records, 0);
+      EXPECT_EQ(plain.matched, (std::vector<std::string>{"dir/"}));
+      EXPECT_EQ(plain.rootFiles, (std::vector<NameAndLength>{
+                                     {"dangling", 7}, {"file", 5}, {"todir", 3}, {"tofile", 4},
+                                     {"tosys", 4}}));
+    }
+  }
+
+  // The link's own length is what is compared: the same target written longer differs.
+  ASSERT_EQ(unlink((copy + "tofile").c_str()), 0);
+  ASSERT_EQ(symlink("./file", (copy + "tofile").c_str()), 0);
+  EXPECT_EQ(run(1, false, r, copy).records, 1);
+  ASSERT_EQ(unlink((copy + "tofile").c_str()), 0);
+  ASSERT_EQ(symlink("file", (copy + "tofile").c_str()), 0);
+
+  // Followed, /sys would be read whole; the other links are what they lead to.
+  ASSERT_EQ(unlink((r + "tosys").c_str()), 0);
+  ASSERT_EQ(unlink((copy + "tosys").c_str()), 0);
+  const std::string loop = "Too many levels of symbolic links";
+  for (int jobs : {1, 4}) {
+    SCOPED_TRACE(jobs);
+    Outcome followed = run(jobs, true, r, copy);
+    // In each tree the level of the two "up" is listed in the order the sort leaves them.
+    EXPECT_EQ(followed.problems,
+              (std::vector<ReadProblem>{{r + "todir/up/", loop}, {r + "dir/up/", loop},
+                                        {copy + "todir/up/", loop}, {copy + "dir/up/", loop}}));
+    EXPECT_EQ(followed.records, 0);
+    EXPECT_EQ(followed.matched, (std::vector<std::string>{"dir/", "todir/"}));
+    EXPECT_EQ(followed.rootFiles,
+              (std::vector<NameAndLength>{{"dangling", 7}, {"file", 5}, {"tofile", 5}}));
   }
 }
 
