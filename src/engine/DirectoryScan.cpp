@@ -140,8 +140,8 @@ void BuildDirTable(Session& S, EntryTable& Table, const std::string& Root, int32
 
     // Step 4: the root's listing is complete.
     if (!rootDone) {
-      SortFileTable(S, FileTable, 1, FileCount);
-      SortDirTable(S, Table, 1, n);
+      SortTable(S, FileTable, 1, FileCount);
+      SortTable(S, Table, 1, n);
       ++n;
       Table.Append();
       rootDone = true;
@@ -163,7 +163,7 @@ void BuildDirTable(Session& S, EntryTable& Table, const std::string& Root, int32
     // complete. It is sorted before any of its directories is listed, which is why the
     // parent indices written for their children never move.
     if (Table[cursor].Name.empty()) {
-      SortDirTable(S, Table, lastMarker + 1, n);
+      SortTable(S, Table, lastMarker + 1, n);
       ++n;
       Table.Append();
       Table[lastMarker].Data = n;

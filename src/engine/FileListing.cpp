@@ -37,7 +37,7 @@ bool BuildFileTable(Session& S, EntryTable& Table, const std::string& DirPath, i
       NoteReadProblem(S, DirPath + entry.Name, found.Error);
     }
   }
-  SortFileTable(S, Table, 1, n);
+  SortTable(S, Table, 1, n);
   Count = n;
   return true;
 }

@@ -1,6 +1,8 @@
 #include "Sorting.h"
 
 #include <algorithm>
+#include <limits>
+#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -10,19 +12,47 @@
 namespace vantrel {
 namespace {
 
-// The partition step, exactly as designed: the first entry is the pivot, equal names go to
-// the low side, and StopRequested is read only when a scan is about to move.
-int32_t Partition(Session& S, EntryTable& Table, int32_t Lo, int32_t Hi) {
+// Work between two yields. A step is a name comparison, one search of the rank tree or one
+// entry moved: at most about a microsecond each, so a stop is seen within a millisecond or
+// so. A sort of a few hundred names never gets that far and so never yields.
+constexpr int kStepsPerYield = 1024;
+
+// Ranges up to this length are sorted by comparing names directly; longer ones by ranks.
+constexpr int32_t kShortRange = 16;
+
+// Counts a sort's work and yields after every kStepsPerYield steps.
+class Pacer {
+ public:
+  explicit Pacer(Session& S) : S_(S) {}
+
+  // One step of work; false once a stop has been requested.
+  bool Step() {
+    if (++steps_ == kStepsPerYield) {
+      steps_ = 0;
+      Yield(S_);
+    }
+    return !S_.StopRequested;
+  }
+
+ private:
+  Session& S_;
+  int steps_ = 0;
+};
+
+// The partition step of the first-entry-pivot quicksort: equal names go to the low side, and
+// a stop is looked for only when a scan is about to move. Returns the pivot's final index, or
+// 0 when a stop abandoned it.
+int32_t PartitionByNames(EntryTable& Table, int32_t Lo, int32_t Hi, Pacer& pacer) {
   EntryRec Pivot = Table[Lo];
   int32_t i = Lo;
   int32_t j = Hi;
   while (i < j) {
     while (!(TextCompare(Table[i].Name, Pivot.Name) == 1 || i >= Hi)) {
-      if (S.StopRequested) return 0;
+      if (!pacer.Step()) return 0;
       ++i;
     }
     while (TextCompare(Table[j].Name, Pivot.Name) == 1) {
-      if (S.StopRequested) return 0;
+      if (!pacer.Step()) return 0;
       --j;
     }
     if (i < j) Table.Swap(i, j);
@@ -32,115 +62,204 @@ int32_t Partition(Session& S, EntryTable& Table, int32_t Lo, int32_t Hi) {
   return j;
 }
 
-// Below this length a range is always partitioned as designed.
-constexpr int32_t kShortcutLength = 32;
+struct Range {
+  int32_t lo;
+  int32_t hi;
+};
 
-bool InOrder(const EntryTable& Table, int32_t lo, int32_t hi) {
-  for (int32_t k = lo; k < hi; ++k) {
-    if (TextCompare(Table[k].Name, Table[k + 1].Name) > 0) return false;
-  }
-  return true;
+// The two sides of a partition are independent, so pending ranges wait on a list of our own
+// rather than on the call stack, which sorted input would otherwise exhaust. The smaller side
+// goes last, to be taken first, which keeps the list short; the order of the result does not
+// depend on it.
+void PushSides(std::vector<Range>& pending, Range range, int32_t P) {
+  Range low{range.lo, P - 1};
+  Range high{P + 1, range.hi};
+  if (P - range.lo < range.hi - P) std::swap(low, high);
+  pending.push_back(low);
+  pending.push_back(high);
 }
 
-// The designed scheme on a range already in order: each partition swaps its pivot with the
-// last entry of the pivot's run of equal names and goes on with the rest. Worked through, that
-// turns every run of equal names by one place to the left and moves nothing else.
-void RotateEqualRuns(EntryTable& Table, int32_t lo, int32_t hi) {
-  for (int32_t start = lo; start < hi;) {
-    int32_t end = start;
-    while (end < hi && TextCompare(Table[start].Name, Table[end + 1].Name) == 0) ++end;
-    for (int32_t k = start; k < end; ++k) Table.Swap(k, k + 1);
-    start = end + 1;
-  }
-}
-
-// When no two names of the range are equal, there is only one order, so any correct sort
-// gives the designed result. Returns false, changing nothing, when some names are equal.
-bool SortIfDistinct(EntryTable& Table, int32_t lo, int32_t hi) {
-  std::vector<int32_t> order(static_cast<size_t>(hi - lo + 1));
-  for (size_t k = 0; k < order.size(); ++k) order[k] = lo + static_cast<int32_t>(k);
-  std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
-    return TextCompare(Table[a].Name, Table[b].Name) < 0;
-  });
-  for (size_t k = 1; k < order.size(); ++k) {
-    if (TextCompare(Table[order[k - 1]].Name, Table[order[k]].Name) == 0) return false;
-  }
-  std::vector<EntryRec> sorted;
-  sorted.reserve(order.size());
-  for (int32_t index : order) sorted.push_back(std::move(Table[index]));
-  for (size_t k = 0; k < sorted.size(); ++k) {
-    Table[lo + static_cast<int32_t>(k)] = std::move(sorted[k]);
-  }
-  return true;
-}
-
-// Sorts a range by a shortcut when one gives the designed order; false when none applies.
-bool SortByShortcut(EntryTable& Table, int32_t lo, int32_t hi) {
-  if (InOrder(Table, lo, hi)) {
-    RotateEqualRuns(Table, lo, hi);
-    return true;
-  }
-  return SortIfDistinct(Table, lo, hi);
-}
-
-// The two sub-ranges of a partition are independent, so pending ranges are kept on a list
-// of our own rather than on the call stack: sorted input would otherwise recurse as deep as
-// the range is long. The smaller side is taken first, which keeps the list short.
-//
-// A first-entry pivot makes sorted and reverse-sorted input quadratic. A range is therefore
-// checked for a shortcut that gives exactly the designed order when it is sorted for the
-// first time and whenever the partition before it was badly unbalanced, which is the mark of
-// such input; ordinary input only ever runs the designed partition.
-void Sort(Session& S, EntryTable& Table, int32_t Lo, int32_t Hi) {
-  if (Lo >= Hi || S.StopRequested) return;
-  struct Range {
-    int32_t lo;
-    int32_t hi;
-    bool tryShortcut;
-  };
-  std::vector<Range> pending{{Lo, Hi, true}};
+void SortByNames(EntryTable& Table, int32_t Lo, int32_t Hi, Pacer& pacer) {
+  std::vector<Range> pending{{Lo, Hi}};
   while (!pending.empty()) {
     Range range = pending.back();
     pending.pop_back();
-    int32_t length = range.hi - range.lo + 1;
-    if (length < 2) continue;
-    if (range.tryShortcut && length >= kShortcutLength &&
-        SortByShortcut(Table, range.lo, range.hi)) {
-      continue;
-    }
-    int32_t P = Partition(S, Table, range.lo, range.hi);
+    if (range.lo >= range.hi) continue;
+    int32_t P = PartitionByNames(Table, range.lo, range.hi, pacer);
     if (P == 0) return;
-    int32_t below = P - range.lo;
-    int32_t above = range.hi - P;
-    bool unbalanced = std::min(below, above) < length / 16;
-    Range low{range.lo, P - 1, unbalanced};
-    Range high{P + 1, range.hi, unbalanced};
-    if (below < above) {
-      pending.push_back(high);
-      pending.push_back(low);
-    } else {
-      pending.push_back(low);
-      pending.push_back(high);
+    PushSides(pending, range, P);
+  }
+}
+
+// Thrown out of the ordinary sort that ranks the names when a stop is seen in it.
+struct StopSeen {};
+
+// Gives entry Lo + k the rank rank[k]: equal ranks for names equal apart from case, larger
+// ranks for names later in TextCompare order. False when a stop was seen meanwhile; the
+// table itself is not touched.
+bool RankNames(const EntryTable& Table, int32_t Lo, int32_t Hi, Pacer& pacer,
+               std::vector<int32_t>& rank) {
+  const int32_t count = Hi - Lo + 1;
+  auto name = [&](int32_t k) -> const std::string& { return Table[Lo + k].Name; };
+  std::vector<int32_t> order(static_cast<size_t>(count));
+  std::iota(order.begin(), order.end(), 0);
+  try {
+    std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+      if (!pacer.Step()) throw StopSeen{};
+      return TextCompare(name(a), name(b)) < 0;
+    });
+  } catch (const StopSeen&) {
+    return false;
+  }
+  rank.assign(static_cast<size_t>(count), 0);
+  int32_t current = 0;
+  for (int32_t k = 1; k < count; ++k) {
+    if (!pacer.Step()) return false;
+    if (TextCompare(name(order[k - 1]), name(order[k])) != 0) ++current;
+    rank[order[k]] = current;
+  }
+  return true;
+}
+
+// The minimum and maximum rank of every aligned block of positions, so that each scan of a
+// partition is one descent instead of a walk over the entries it passes.
+class RankTree {
+ public:
+  explicit RankTree(const std::vector<int32_t>& rank) {
+    while (leaves_ < static_cast<int32_t>(rank.size())) leaves_ *= 2;
+    // Unused leaves never answer a search: below no rank and above none.
+    min_.assign(2 * static_cast<size_t>(leaves_), std::numeric_limits<int32_t>::max());
+    max_.assign(2 * static_cast<size_t>(leaves_), -1);
+    for (size_t k = 0; k < rank.size(); ++k) min_[leaves_ + k] = max_[leaves_ + k] = rank[k];
+    for (int32_t node = leaves_ - 1; node >= 1; --node) Pull(node);
+  }
+
+  void Set(int32_t position, int32_t value) {
+    int32_t node = leaves_ + position;
+    min_[node] = max_[node] = value;
+    for (node /= 2; node >= 1; node /= 2) Pull(node);
+  }
+
+  // The first position in [from, to] whose rank is above pivot, or -1.
+  int32_t FirstAbove(int32_t from, int32_t to, int32_t pivot) const {
+    return FirstAbove(1, 0, leaves_ - 1, from, to, pivot);
+  }
+
+  // The last position in [from, to] whose rank is not above pivot, or -1.
+  int32_t LastNotAbove(int32_t from, int32_t to, int32_t pivot) const {
+    return LastNotAbove(1, 0, leaves_ - 1, from, to, pivot);
+  }
+
+ private:
+  void Pull(int32_t node) {
+    min_[node] = std::min(min_[2 * node], min_[2 * node + 1]);
+    max_[node] = std::max(max_[2 * node], max_[2 * node + 1]);
+  }
+
+  int32_t FirstAbove(int32_t node, int32_t lo, int32_t hi, int32_t from, int32_t to,
+                     int32_t pivot) const {
+    if (hi < from || lo > to || max_[node] <= pivot) return -1;
+    if (lo == hi) return lo;
+    int32_t mid = lo + (hi - lo) / 2;
+    int32_t found = FirstAbove(2 * node, lo, mid, from, to, pivot);
+    return found >= 0 ? found : FirstAbove(2 * node + 1, mid + 1, hi, from, to, pivot);
+  }
+
+  int32_t LastNotAbove(int32_t node, int32_t lo, int32_t hi, int32_t from, int32_t to,
+                       int32_t pivot) const {
+    if (hi < from || lo > to || min_[node] > pivot) return -1;
+    if (lo == hi) return lo;
+    int32_t mid = lo + (hi - lo) / 2;
+    int32_t found = LastNotAbove(2 * node + 1, mid + 1, hi, from, to, pivot);
+    return found >= 0 ? found : LastNotAbove(2 * node, lo, mid, from, to, pivot);
+  }
+
+  int32_t leaves_ = 1;
+  std::vector<int32_t> min_;
+  std::vector<int32_t> max_;
+};
+
+// Entries Lo + 0 .. Lo + count - 1 with their ranks, moved together.
+struct RankedRange {
+  EntryTable& Table;
+  int32_t Lo;
+  std::vector<int32_t> rank;
+
+  void Swap(int32_t a, int32_t b) {
+    Table.Swap(Lo + a, Lo + b);
+    std::swap(rank[static_cast<size_t>(a)], rank[static_cast<size_t>(b)]);
+  }
+};
+
+// PartitionByNames on ranks, positions counted from 0: the forward scan ends at the first
+// entry after i that is greater than the pivot (or at hi), the backward scan at the last
+// entry before j that is not, which the tree finds at once. The swaps are exactly those the
+// name comparisons make, and there are no more of them than entries on the smaller side, so
+// that a whole sort costs O(n log^2 n). Returns the pivot's final position, or -1 on a stop.
+int32_t PartitionByRanks(RankedRange& r, RankTree& tree, int32_t lo, int32_t hi,
+                         Pacer& pacer) {
+  const int32_t pivot = r.rank[static_cast<size_t>(lo)];
+  auto swap = [&](int32_t a, int32_t b) {
+    r.Swap(a, b);
+    tree.Set(a, r.rank[static_cast<size_t>(a)]);
+    tree.Set(b, r.rank[static_cast<size_t>(b)]);
+  };
+  int32_t i = lo;
+  int32_t j = hi;
+  while (i < j) {
+    if (!pacer.Step()) return -1;
+    int32_t above = tree.FirstAbove(i, hi, pivot);
+    i = above < 0 ? hi : above;
+    j = tree.LastNotAbove(lo, j, pivot);  // entry lo, the pivot, ends the scan at the latest
+    if (i < j) swap(i, j);
+  }
+  // Entry lo still holds the pivot, so taking entry j there and the pivot to j is a swap.
+  if (j != lo) swap(lo, j);
+  return j;
+}
+
+// With no two names equal there is only one order, so each entry goes straight to the
+// position of its rank. Every swap puts one entry in its place.
+bool PlaceByRanks(RankedRange& r, Pacer& pacer) {
+  for (int32_t k = 0; k < static_cast<int32_t>(r.rank.size()); ++k) {
+    while (r.rank[static_cast<size_t>(k)] != k) {
+      if (!pacer.Step()) return false;
+      r.Swap(k, r.rank[static_cast<size_t>(k)]);
     }
+  }
+  return true;
+}
+
+void SortByRanks(EntryTable& Table, int32_t Lo, int32_t Hi, Pacer& pacer) {
+  RankedRange r{Table, Lo, {}};
+  if (!RankNames(Table, Lo, Hi, pacer, r.rank)) return;
+  const int32_t count = Hi - Lo + 1;
+  if (*std::max_element(r.rank.begin(), r.rank.end()) == count - 1) {
+    PlaceByRanks(r, pacer);
+    return;
+  }
+  RankTree tree(r.rank);
+  std::vector<Range> pending{{0, count - 1}};
+  while (!pending.empty()) {
+    Range range = pending.back();
+    pending.pop_back();
+    if (range.lo >= range.hi) continue;
+    int32_t P = PartitionByRanks(r, tree, range.lo, range.hi, pacer);
+    if (P < 0) return;
+    PushSides(pending, range, P);
   }
 }
 
 }  // namespace
 
-void SortFileTable(Session& S, EntryTable& Table, int32_t Lo, int32_t Hi) {
-  Sort(S, Table, Lo, Hi);
-}
-
-void SortDirTable(Session& S, EntryTable& Table, int32_t Lo, int32_t Hi) {
-  Sort(S, Table, Lo, Hi);
-}
-
-int32_t PartitionFileTable(Session& S, EntryTable& Table, int32_t Lo, int32_t Hi) {
-  return Partition(S, Table, Lo, Hi);
-}
-
-int32_t PartitionDirTable(Session& S, EntryTable& Table, int32_t Lo, int32_t Hi) {
-  return Partition(S, Table, Lo, Hi);
+void SortTable(Session& S, EntryTable& Table, int32_t Lo, int32_t Hi) {
+  if (Lo >= Hi || S.StopRequested) return;
+  Pacer pacer(S);
+  if (Hi - Lo + 1 <= kShortRange) {
+    SortByNames(Table, Lo, Hi, pacer);
+  } else {
+    SortByRanks(Table, Lo, Hi, pacer);
+  }
 }
 
 }  // namespace vantrel

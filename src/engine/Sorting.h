@@ -8,14 +8,11 @@ namespace vantrel {
 
 struct Session;
 
-// Puts entries Lo to Hi in ascending TextCompare order of Name with the designed quicksort
-// (first entry as pivot), whose tie order the directory comparison depends on. A stop
-// request met inside a partition abandons the sort; no entry is lost.
-void SortFileTable(Session& S, EntryTable& Table, int32_t Lo, int32_t Hi);
-void SortDirTable(Session& S, EntryTable& Table, int32_t Lo, int32_t Hi);
-
-// One partition step; returns the pivot's final index, or 0 when a stop abandoned it.
-int32_t PartitionFileTable(Session& S, EntryTable& Table, int32_t Lo, int32_t Hi);
-int32_t PartitionDirTable(Session& S, EntryTable& Table, int32_t Lo, int32_t Hi);
+// Puts entries Lo to Hi of a file table or of one level of a directory table in ascending
+// TextCompare order of Name. The order is exactly that of the first-entry-pivot quicksort,
+// equal names included, because the directory comparison's records follow it; the cost is
+// O(n log^2 n) whatever the input. Long sorts yield every so often; a stop request, whether
+// already set or seen at such a yield, abandons the sort with every entry still present once.
+void SortTable(Session& S, EntryTable& Table, int32_t Lo, int32_t Hi);
 
 }  // namespace vantrel

@@ -1,5 +1,5 @@
-// Random tree pairs rich in equal names, run through the engine and through the designed
-// scan and directory comparison step by step: records and matched directories must agree.
+// Random tree pairs rich in equal names, run through the engine and through the reference
+// model's scan and directory comparison: records and matched directories must agree.
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <set>
 
 #include "ComparisonRun.h"
-#include "DesignModel.h"
+#include "ReferenceModel.h"
 #include "ErrorRecords.h"
 #include "TestSupport.h"
 #include "TextCompare.h"
@@ -102,7 +102,7 @@ std::string ModelRecords(const model::DirComparison& model) {
 }
 
 // Runs the engine on the two trees and checks its records and matches against the model's.
-void ExpectDesignedOutcome(const Tree& tree1, const Tree& tree2, const std::string& label) {
+void ExpectTheReferenceOutcome(const Tree& tree1, const Tree& tree2, const std::string& label) {
   FakeFileSystem fs;
   Load(fs, tree1);
   Load(fs, tree2);
@@ -124,14 +124,14 @@ void ExpectDesignedOutcome(const Tree& tree1, const Tree& tree2, const std::stri
   ASSERT_EQ(f.S.DirMissingCount, static_cast<int32_t>(expected.Missing.size())) << label;
 }
 
-TEST(DirectoryDifferentialTest, RandomTreePairsGiveTheDesignedRecordsAndMatches) {
+TEST(DirectoryDifferentialTest, RandomTreePairsGiveTheReferenceRecordsAndMatches) {
   std::mt19937 random(4242);
   TreeMaker maker{random};
   for (int round = 0; round < 60; ++round) {
     Tree tree1;
     maker.Grow(tree1, "/R/", 2 + static_cast<int>(random() % 3));
     Tree tree2 = Mutate(tree1, "/R/", "/S/", random, maker);
-    ExpectDesignedOutcome(tree1, tree2, "round " + std::to_string(round));
+    ExpectTheReferenceOutcome(tree1, tree2, "round " + std::to_string(round));
   }
 }
 
@@ -146,7 +146,24 @@ TEST(DirectoryDifferentialTest, ManyDirectoriesOfOneNameUnderDifferentParents) {
     tree1.emplace_back("/R/" + pkg + "/", std::vector<std::string>{k % 7 ? "src" : "Src"});
     tree2.emplace_back("/S/" + pkg + "/", std::vector<std::string>{k % 11 ? "src" : "SRC"});
   }
-  ExpectDesignedOutcome(tree1, tree2, "one name under many parents");
+  ExpectTheReferenceOutcome(tree1, tree2, "one name under many parents");
+}
+
+TEST(DirectoryDifferentialTest, ManyParentsHoldingZAndOneAlsoA) {
+  // Every partition of that level peels off a single entry; tree 2 lacks the a and one z.
+  Tree tree1{{"/R/", {}}};
+  Tree tree2{{"/S/", {}}};
+  for (int k = 0; k < 3000; ++k) {
+    std::string pkg = "p" + std::to_string(10000 + k);
+    tree1[0].second.push_back(pkg);
+    tree2[0].second.push_back(pkg);
+    std::vector<std::string> below{"z"};
+    if (k == 1234) below.push_back("a");
+    tree1.emplace_back("/R/" + pkg + "/", below);
+    if (k == 1234 || k == 2000) below = {};
+    tree2.emplace_back("/S/" + pkg + "/", below);
+  }
+  ExpectTheReferenceOutcome(tree1, tree2, "z under every parent, a under one");
 }
 
 }  // namespace

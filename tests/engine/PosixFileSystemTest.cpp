@@ -162,7 +162,9 @@ TEST_F(PosixFileSystemTest, DirectoryTooBigForOneReadOfTheSystem) {
 
   EXPECT_EQ(count, 3000);
   EXPECT_EQ(NamesAndLengths(table), files);  // already in name order
-  EXPECT_EQ(fix.Listener.Yields, 3002);
+  // One yield per listed name, "." and ".." included, and a few dozen of the sort's own.
+  EXPECT_GE(fix.Listener.Yields, 3002);
+  EXPECT_LT(fix.Listener.Yields, 3002 + 100);
 }
 
 TEST_F(PosixFileSystemTest, LengthsBeyondFourGibibytesAreExact) {

@@ -1,12 +1,13 @@
-// The engine's sort takes shortcuts on sorted, reverse-sorted and tie-free ranges; these
-// tests hold it against the designed quicksort on inputs rich in equal names.
+// The engine's sort reaches the first-entry-pivot quicksort's result by ranks, a tree of
+// ranks and a shortcut for tie-free ranges; these tests hold it against the reference
+// quicksort on inputs rich in equal names.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <random>
 
-#include "DesignModel.h"
+#include "ReferenceModel.h"
 #include "Sorting.h"
 #include "TestSupport.h"
 
@@ -41,7 +42,7 @@ std::vector<std::pair<std::string, int>> EngineOrder(const std::vector<Named>& i
     entry.Name = input[k].Name;
     entry.Data = input[k].Tag;
   }
-  SortDirTable(f.S, table, 1, table.Length());
+  SortTable(f.S, table, 1, table.Length());
   std::vector<std::pair<std::string, int>> out;
   for (const EntryRec& entry : table) out.emplace_back(entry.Name, static_cast<int>(entry.Data));
   return out;
@@ -54,7 +55,15 @@ std::vector<std::pair<std::string, int>> ModelOrder(std::vector<Named> input) {
   return out;
 }
 
-enum class Shape { Random, Sorted, Reversed, SortedThenShuffledTail, Blocks };
+enum class Shape {
+  Random,
+  Sorted,
+  Reversed,
+  SortedThenShuffledTail,
+  Blocks,
+  OneBelowTheRest,  // z under many parents, a under one of them
+  ReversedCaseTwins,
+};
 
 void Arrange(std::vector<Named>& names, Shape shape, std::mt19937& random) {
   auto less = [](const Named& a, const Named& b) { return TextCompare(a.Name, b.Name) < 0; };
@@ -81,15 +90,30 @@ void Arrange(std::vector<Named>& names, Shape shape, std::mt19937& random) {
         std::reverse(start, end);
       }
       break;
+    case Shape::OneBelowTheRest:
+      for (auto name = body; name < names.end(); ++name) name->Name = "z";
+      body[random() % (names.end() - body)].Name = "a";
+      break;
+    case Shape::ReversedCaseTwins:
+      // Pairs of one name in two spellings, the pairs in descending order.
+      for (auto name = body; name < names.end(); ++name) {
+        const auto pair = (names.end() - name + 1) / 2;
+        name->Name = ((name - body) % 2 ? "N" : "n") + std::to_string(100000 + pair);
+      }
+      break;
   }
 }
 
-TEST(SortingDifferentialTest, AgreesWithTheDesignedQuicksortOnEveryShape) {
+TEST(SortingDifferentialTest, AgreesWithTheReferenceQuicksortOnEveryShape) {
   std::mt19937 random(20261222);
   for (Shape shape : {Shape::Random, Shape::Sorted, Shape::Reversed,
-                      Shape::SortedThenShuffledTail, Shape::Blocks}) {
+                      Shape::SortedThenShuffledTail, Shape::Blocks, Shape::OneBelowTheRest,
+                      Shape::ReversedCaseTwins}) {
     for (int distinct : {1, 2, 5, 12, 400, 100000}) {
-      for (int count : {2, 3, 31, 32, 33, 100, 1000}) {
+      // These two shapes choose their own names.
+      bool ownNames = shape == Shape::OneBelowTheRest || shape == Shape::ReversedCaseTwins;
+      if (ownNames && distinct != 1) continue;
+      for (int count : {2, 3, 15, 16, 17, 31, 32, 33, 100, 1000, 2500}) {
         std::vector<Named> names = RandomNames(random, count, distinct);
         if (distinct == 100000) {
           // Every name different: the tie-free shortcut.
@@ -105,7 +129,7 @@ TEST(SortingDifferentialTest, AgreesWithTheDesignedQuicksortOnEveryShape) {
 }
 
 TEST(SortingDifferentialTest, LongSortedAndReversedRangesStayFastAndExact) {
-  // 200,000 names in order and reversed: quadratic for the designed scheme as it stands.
+  // 200,000 names in order and reversed: quadratic for the plain quicksort.
   std::vector<Named> names(1);
   for (int k = 0; k < 200000; ++k) {
     char buffer[16];

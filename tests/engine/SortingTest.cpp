@@ -4,12 +4,16 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "ComparisonRun.h"
 #include "Session.h"
+#include "ReferenceModel.h"
 #include "TestSupport.h"
 #include "TextCompare.h"
 
@@ -17,27 +21,16 @@ namespace vantrel {
 namespace {
 
 using test::FakeFileSystem;
+using test::SessionFixture;
 using test::TestListener;
 
-using SortProcedure = void (*)(Session&, EntryTable&, int32_t, int32_t);
-
-struct NamedSort {
-  const char* label;
-  SortProcedure sort;
-};
-
-void PrintTo(const NamedSort& value, std::ostream* out) {
-  *out << value.label;
-}
-
-// Both tables' sorts must behave the same, so every case runs on both.
-class SortingTest : public ::testing::TestWithParam<NamedSort> {
+class SortingTest : public ::testing::Test {
  protected:
   FakeFileSystem fs;
-  TestListener front;
-  Session S{front, fs};
+  TestListener listener;
+  Session S{listener, fs};
 
-  void Sort(EntryTable& table, int32_t lo, int32_t hi) { GetParam().sort(S, table, lo, hi); }
+  void Sort(EntryTable& table, int32_t lo, int32_t hi) { SortTable(S, table, lo, hi); }
 };
 
 // Appends the names in order; Data numbers them from 1 so that moves can be followed.
@@ -63,7 +56,7 @@ struct TieCase {
   std::vector<std::string> sorted;
 };
 
-TEST_P(SortingTest, TieOrdersOfTheFirstPivotQuicksort) {
+TEST_F(SortingTest, TieOrdersOfTheFirstPivotQuicksort) {
   const std::vector<TieCase> cases = {
       {{"src", "SRC"}, {"SRC", "src"}},
       {{"b", "a", "B", "c", "A"}, {"a", "A", "B", "b", "c"}},
@@ -77,7 +70,7 @@ TEST_P(SortingTest, TieOrdersOfTheFirstPivotQuicksort) {
   }
 }
 
-TEST_P(SortingTest, ShortAndOrderedRangesAreLeftAlone) {
+TEST_F(SortingTest, ShortAndOrderedRangesAreLeftAlone) {
   const std::vector<std::vector<std::string>> cases = {
       {},
       {"only"},
@@ -97,14 +90,14 @@ TEST_P(SortingTest, ShortAndOrderedRangesAreLeftAlone) {
   EXPECT_EQ(Names(table), (std::vector<std::string>{"c", "b", "a"}));
 }
 
-TEST_P(SortingTest, SortsOnlyTheGivenRange) {
+TEST_F(SortingTest, SortsOnlyTheGivenRange) {
   // A directory table sorts one level at a time, between level markers.
   EntryTable table = TableOf({"z", "", "d", "b", "c", "a", "", "y"});
   Sort(table, 3, 6);
   EXPECT_EQ(Names(table), (std::vector<std::string>{"z", "", "a", "b", "c", "d", "", "y"}));
 }
 
-TEST_P(SortingTest, WholeRecordsMove) {
+TEST_F(SortingTest, WholeRecordsMove) {
   EntryTable table = TableOf({"d", "B", "a", "C", "e"});
   for (auto& entry : table) {
     entry.Matched = entry.Name == "B" || entry.Name == "e";
@@ -122,7 +115,7 @@ TEST_P(SortingTest, WholeRecordsMove) {
   }
 }
 
-TEST_P(SortingTest, MixedNamesEndInOrderWithNoneLostOrDuplicated) {
+TEST_F(SortingTest, MixedNamesEndInOrderWithNoneLostOrDuplicated) {
   std::vector<std::string> names;
   unsigned seed = 12345;
   const std::vector<std::string> pieces = {"a", "B", "c", "é", "É", "_", "1", "\xff", "Zz", "."};
@@ -172,11 +165,11 @@ std::vector<std::string> Distinct(int count) {
   return names;
 }
 
-TEST_P(SortingTest, StopAlreadyRequestedLeavesTheRangeAsItWas) {
+TEST_F(SortingTest, StopAlreadyRequestedLeavesTheRangeAsItWas) {
   std::vector<std::string> orderedWithTies = NamesWithTies(100, 7);
   {
     EntryTable table = TableOf(orderedWithTies);
-    SortFileTable(S, table, 1, table.Length());
+    Sort(table, 1, table.Length());
     orderedWithTies = Names(table);
   }
   std::vector<std::string> reversed = Distinct(100);
@@ -193,27 +186,7 @@ TEST_P(SortingTest, StopAlreadyRequestedLeavesTheRangeAsItWas) {
     for (int32_t i = 1; i <= table.Length(); ++i)
       ASSERT_EQ(table[i].Data, i);
   }
-  EXPECT_EQ(front.Yields, 0);  // sorting never yields
-}
-
-// The plain recursive quicksort with the first entry as pivot, step by step: the reference
-// for where equal names end.
-void ReferenceSort(EntryTable& T, int32_t Lo, int32_t Hi) {
-  if (Lo >= Hi) return;
-  EntryRec Pivot = T[Lo];
-  int32_t i = Lo;
-  int32_t j = Hi;
-  while (i < j) {
-    while (!(TextCompare(T[i].Name, Pivot.Name) == 1 || i >= Hi))
-      ++i;
-    while (TextCompare(T[j].Name, Pivot.Name) == 1)
-      --j;
-    if (i < j) std::swap(T[i], T[j]);
-  }
-  T[Lo] = T[j];
-  T[j] = Pivot;
-  ReferenceSort(T, Lo, j - 1);
-  ReferenceSort(T, j + 1, Hi);
+  EXPECT_EQ(listener.Yields, 0);  // nor yields
 }
 
 std::vector<int64_t> Order(const EntryTable& table) {
@@ -226,16 +199,16 @@ std::vector<int64_t> Order(const EntryTable& table) {
 // Equal names occur in every level of a directory table, and their order decides the order
 // of the directory comparison's records, so any shortcut must land exactly where the
 // plain quicksort does: shuffled, already sorted, sorted twice, reversed, nearly sorted.
-TEST_P(SortingTest, EqualNamesEndWhereThePlainQuicksortPutsThem) {
+TEST_F(SortingTest, EqualNamesEndWhereThePlainQuicksortPutsThem) {
   for (int count : {2, 3, 5, 31, 32, 33, 64, 100, 257, 600}) {
     for (unsigned seed : {1u, 2u, 3u}) {
       std::vector<std::vector<std::string>> inputs;
       inputs.push_back(NamesWithTies(count, seed));
       EntryTable once = TableOf(inputs[0]);
-      ReferenceSort(once, 1, once.Length());
+      model::Sort(once, 1, once.Length());
       inputs.push_back(Names(once));
       EntryTable twice = TableOf(Names(once));
-      ReferenceSort(twice, 1, twice.Length());
+      model::Sort(twice, 1, twice.Length());
       inputs.push_back(Names(twice));
       std::vector<std::string> sorted = Names(once);
       inputs.emplace_back(sorted.rbegin(), sorted.rend());
@@ -248,7 +221,7 @@ TEST_P(SortingTest, EqualNamesEndWhereThePlainQuicksortPutsThem) {
 
       for (size_t k = 0; k < inputs.size(); ++k) {
         EntryTable expected = TableOf(inputs[k]);
-        ReferenceSort(expected, 1, expected.Length());
+        model::Sort(expected, 1, expected.Length());
         EntryTable table = TableOf(inputs[k]);
         Sort(table, 1, table.Length());
         ASSERT_EQ(Order(table), Order(expected))
@@ -259,23 +232,28 @@ TEST_P(SortingTest, EqualNamesEndWhereThePlainQuicksortPutsThem) {
 }
 
 struct StackRun {
-  SortProcedure sort;
   Session* S;
   EntryTable* table;
 };
 
 // Ascending input makes every partition leave its pivot at Lo; a sort that recursed once per
 // entry would need far more stack than this thread has.
-TEST_P(SortingTest, AscendingInputDoesNotExhaustTheStack) {
-  constexpr int32_t kCount = 20000;
+TEST_F(SortingTest, AscendingInputDoesNotExhaustTheStack) {
+  // Each name twice, in both cases: in ascending order every pair is swapped, as two equal
+  // names alone are.
+  constexpr int32_t kPairs = 20000;
   std::vector<std::string> names;
+  std::vector<std::string> expected;
   char name[16];
-  for (int32_t i = 0; i < kCount; ++i) {
+  for (int32_t i = 0; i < kPairs; ++i) {
     std::snprintf(name, sizeof name, "n%06d", i);
-    names.push_back(name);
+    std::string lower = name;
+    name[0] = 'N';
+    names.insert(names.end(), {lower, name});
+    expected.insert(expected.end(), {name, lower});
   }
   EntryTable table = TableOf(names);
-  StackRun run{GetParam().sort, &S, &table};
+  StackRun run{&S, &table};
 
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
@@ -285,7 +263,7 @@ TEST_P(SortingTest, AscendingInputDoesNotExhaustTheStack) {
                 &thread, &attributes,
                 [](void* argument) -> void* {
                   auto* r = static_cast<StackRun*>(argument);
-                  r->sort(*r->S, *r->table, 1, r->table->Length());
+                  SortTable(*r->S, *r->table, 1, r->table->Length());
                   return nullptr;
                 },
                 &run),
@@ -293,39 +271,139 @@ TEST_P(SortingTest, AscendingInputDoesNotExhaustTheStack) {
   pthread_join(thread, nullptr);
   pthread_attr_destroy(&attributes);
 
-  EXPECT_EQ(Names(table), names);
+  EXPECT_EQ(Names(table), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Tables, SortingTest,
-                         ::testing::Values(NamedSort{"FileTable", SortFileTable},
-                                           NamedSort{"DirTable", SortDirTable}),
-                         [](const auto& info) { return std::string(info.param.label); });
+// Many parents each holding z, one of them also a: every partition peels off one entry,
+// which once made a level of 60,000 such names take minutes.
+std::vector<std::string> ZWithOneA(int count) {
+  std::vector<std::string> names(static_cast<size_t>(count), "z");
+  names[static_cast<size_t>(count) / 3] = "a";
+  return names;
+}
 
-using PartitionProcedure = int32_t (*)(Session&, EntryTable&, int32_t, int32_t);
-
-TEST(PartitionTest, PlacesThePivotOrGivesUpOnAStop) {
-  for (PartitionProcedure partition : {PartitionFileTable, PartitionDirTable}) {
-    FakeFileSystem fs;
-    TestListener front;
-    Session S(front, fs);
-    EntryTable table = TableOf({"c", "e", "a", "C", "b", "d"});
-
-    int32_t p = partition(S, table, 1, table.Length());
-
-    ASSERT_GE(p, 1);
-    EXPECT_EQ(table[p].Name, "c");
-    EXPECT_EQ(table[p].Data, 1);
-    for (int32_t i = 1; i < p; ++i)
-      EXPECT_LE(TextCompare(table[i].Name, "c"), 0);
-    for (int32_t i = p + 1; i <= table.Length(); ++i)
-      EXPECT_GT(TextCompare(table[i].Name, "c"), 0);
-
-    const std::vector<std::string> names = {"c", "e", "a", "b"};
-    EntryTable untouched = TableOf(names);
-    S.StopRequested = true;
-    EXPECT_EQ(partition(S, untouched, 1, untouched.Length()), 0);
-    EXPECT_EQ(Names(untouched), names);
+// Every name twice, in both cases, the whole in reverse order.
+std::vector<std::string> ReversedCaseTwins(int pairs) {
+  std::vector<std::string> names;
+  char name[16];
+  for (int i = pairs - 1; i >= 0; --i) {
+    std::snprintf(name, sizeof name, "d%06d", i);
+    names.push_back(name);
+    name[0] = 'D';
+    names.push_back(name);
   }
+  return names;
+}
+
+// True when the table holds each entry of TableOf(names) exactly once.
+bool NoneLostOrDuplicated(const EntryTable& table, const std::vector<std::string>& names) {
+  std::vector<bool> seen(names.size() + 1);
+  for (const auto& entry : table) {
+    if (entry.Data < 1 || entry.Data > static_cast<int64_t>(names.size())) return false;
+    if (seen[entry.Data] || entry.Name != names[entry.Data - 1]) return false;
+    seen[entry.Data] = true;
+  }
+  return table.Length() == static_cast<int32_t>(names.size());
+}
+
+// A long sort yields every so often, so that Stop, Pause and the signals reach it; a stop
+// seen at one of those yields ends the sort there, with nothing lost.
+TEST_F(SortingTest, StopSeenAtAYieldInsideALongSortEndsIt) {
+  const std::vector<std::vector<std::string>> shapes = {ZWithOneA(60001),
+                                                        ReversedCaseTwins(100000)};
+  for (const auto& names : shapes) {
+    EntryTable whole = TableOf(names);
+    S.StopRequested = false;
+    listener.Yields = 0;
+    listener.StopAtYield(0);
+    Sort(whole, 1, whole.Length());
+    const int64_t yieldsOfAWholeSort = listener.Yields;
+    ASSERT_GT(yieldsOfAWholeSort, 100) << names.front();
+
+    for (int64_t stopAt : {int64_t{1}, int64_t{2}, yieldsOfAWholeSort / 2}) {
+      EntryTable table = TableOf(names);
+      S.StopRequested = false;
+      listener.Yields = 0;
+      listener.StopAtYield(stopAt);
+
+      Sort(table, 1, table.Length());
+
+      EXPECT_EQ(listener.Yields, stopAt) << "went on after the stop, " << names.front();
+      EXPECT_TRUE(NoneLostOrDuplicated(table, names)) << stopAt;
+      EXPECT_NE(Order(table), Order(whole)) << "finished although stopped at " << stopAt;
+    }
+  }
+}
+
+// The command line's signal handler and the desktop program's handlers reach the run only
+// through the yield hook; a request raised from another thread is seen at the next yield.
+TEST_F(SortingTest, StopFromAnotherThreadIsSeenAtTheNextYield) {
+  std::atomic<bool> sorting{false};
+  std::atomic<bool> stop{false};
+  int64_t yieldWhenSeen = 0;
+  listener.OnYield = [&](int64_t count) {
+    if (count == 1) {
+      // The sort is under way: let the other thread raise the request, as a signal would.
+      sorting = true;
+      while (!stop) std::this_thread::yield();
+    } else if (stop && !S.StopRequested) {
+      S.StopRequested = true;
+      yieldWhenSeen = count;
+    }
+  };
+  std::thread stopper([&] {
+    while (!sorting) std::this_thread::yield();
+    stop = true;
+  });
+  const std::vector<std::string> names = ZWithOneA(60001);
+  EntryTable table = TableOf(names);
+
+  Sort(table, 1, table.Length());
+  stopper.join();
+
+  EXPECT_EQ(yieldWhenSeen, 2);
+  EXPECT_EQ(listener.Yields, 2);
+  EXPECT_TRUE(NoneLostOrDuplicated(table, names));
+}
+
+// The same shape in a whole run, at a size where every partition once re-sorted the rest and
+// the level took seconds: a stop that arrives while the level is sorted ends the sort at that
+// yield and the run at the scan's next stop check, before anything more is listed.
+TEST(SortInsideARunTest, StopWhileALevelIsSortedEndsTheRunAtTheNextCheck) {
+  constexpr int kParents = 20000;
+  FakeFileSystem fs;
+  for (const char* root : {"/R/", "/S/"}) {
+    for (int k = 0; k < kParents; ++k) {
+      std::string parent = root + std::string("p") + std::to_string(100000 + k) + "/";
+      fs.AddDir(parent + "z/");
+      if (k == kParents / 3) fs.AddDir(parent + "a/");
+    }
+  }
+  SessionFixture f(fs);
+  f.S.RootPath1 = "/R/";
+  f.S.RootPath2 = "/S/";
+  // Level 1, its marker and level 2 are in the table: the scan's yield after the last
+  // listing comes first, then the sort's own.
+  const int32_t levelAppended = 2 * kParents + 2;
+  int seenWithTheLevel = 0;
+  int64_t stoppedAt = 0;
+  int listingsBeforeTheStop = 0;
+  f.Listener.OnYield = [&](int64_t count) {
+    if (stoppedAt != 0 || f.S.DirTable1.Length() != levelAppended) return;
+    if (++seenWithTheLevel == 3) {
+      f.S.StopRequested = true;
+      stoppedAt = count;
+      listingsBeforeTheStop = fs.ListCount();
+    }
+  };
+
+  RunComparison(f.S);
+
+  ASSERT_NE(stoppedAt, 0) << "the level's sort never yielded";
+  EXPECT_LE(f.Listener.Yields - stoppedAt, 2) << "the run went on after the stop";
+  EXPECT_EQ(fs.ListCount(), listingsBeforeTheStop);
+  EXPECT_EQ(f.S.DirCount1, 0);  // the scan did not complete
+  EXPECT_TRUE(f.S.DirTable2.Empty());
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 #pragma once
 
-// Straightforward versions of the designed algorithms, step by step and without any
-// shortcut, kept as the model that the engine's faster paths must agree with.
+// The reference model: the first-entry-pivot quicksort, the tree scan and the directory
+// comparison written step by step, without any shortcut, stop or read problem. The engine's
+// faster paths must agree with it exactly.
 
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TextCompare.h"
@@ -17,10 +19,11 @@ struct Named {
   int Tag = 0;  // where the entry started, to tell equal names apart
 };
 
-// Entries are 1-based as in the engine: index 0 is unused. T has a Name.
-template <typename T>
-int32_t Partition(std::vector<T>& t, int32_t Lo, int32_t Hi) {
-  T Pivot = t[Lo];
+// The first-entry-pivot quicksort's partition step. Table is indexed from 1 as the engine's
+// tables are (a std::vector with index 0 unused, or an EntryTable); its entries have a Name.
+template <typename Table>
+int32_t Partition(Table& t, int32_t Lo, int32_t Hi) {
+  auto Pivot = t[Lo];
   int32_t i = Lo;
   int32_t j = Hi;
   while (i < j) {
@@ -33,8 +36,9 @@ int32_t Partition(std::vector<T>& t, int32_t Lo, int32_t Hi) {
   return j;
 }
 
-template <typename T>
-void Sort(std::vector<T>& t, int32_t Lo, int32_t Hi) {
+// The first-entry-pivot quicksort of entries Lo to Hi.
+template <typename Table>
+void Sort(Table& t, int32_t Lo, int32_t Hi) {
   // Recursion on the smaller side only, so that the model itself survives sorted input.
   while (Lo < Hi) {
     int32_t P = Partition(t, Lo, Hi);
@@ -48,8 +52,7 @@ void Sort(std::vector<T>& t, int32_t Lo, int32_t Hi) {
   }
 }
 
-// The designed tree scan and directory comparison over an in-memory tree, without yields,
-// stops or read problems. A tree maps each directory's full path ("/R/" or "/R/app/") to its
+// The tree scan and the directory comparison over an in-memory tree. A tree maps each directory's full path ("/R/" or "/R/app/") to its
 // subdirectory names in listing order.
 struct DirEntry {
   std::string Name;
