@@ -1,10 +1,8 @@
 #pragma once
 
-// The per-user settings store: the main window's geometry in twips (15 to a pixel), kept as
-// decimal text under "Settings" of the application "Vantrel".
+// The per-user settings store: the main window's geometry in twips, kept as decimal text
+// under "Settings" of the application "Vantrel".
 namespace vantrel {
-
-constexpr int kTwipsPerPixel = 15;
 
 struct MainGeometry {
   double Left = 1000;

@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "DialogPlacement.h"
+#include "Fonts.h"
 #include "frmContact.h"
 
 namespace {
@@ -15,19 +16,6 @@ namespace {
 const QString kAppTitle = QStringLiteral("Vantrel");
 const QString kLicence =
     QStringLiteral("Copyright (c) 2026 The Vantrel developers. MIT License.");
-
-QFont TimesNewRoman(double points, bool bold = false) {
-  QFont font(QStringLiteral("Times New Roman"));
-  font.setPointSizeF(points);
-  font.setBold(bold);
-  return font;
-}
-
-QFont MsSansSerif() {
-  QFont font(QStringLiteral("MS Sans Serif"));
-  font.setPointSizeF(8.25);
-  return font;
-}
 
 QLabel* AddLabel(QWidget* parent, const char* name, const QString& text, const QFont& font,
                  const QRect& where) {
@@ -72,7 +60,7 @@ frmAbout::frmAbout(QWidget* mainWindow) : QDialog(mainWindow), mainWindow_(mainW
                  Qt::WindowCloseButtonHint);
   setModal(true);
   setFixedSize(TwipsToPixels(6390), TwipsToPixels(3735));
-  setFont(TimesNewRoman(8.25));
+  setFont(vantrel::SerifFont(8.25));
 
   const QIcon icon = mainWindow != nullptr ? mainWindow->windowIcon() : QIcon();
   auto* picIcon = new QLabel(this);
@@ -82,28 +70,28 @@ frmAbout::frmAbout(QWidget* mainWindow) : QDialog(mainWindow), mainWindow_(mainW
   picIcon->setPixmap(icon.pixmap(QSize(32, 32)));
   picIcon->setAccessibleName(QStringLiteral("%1 icon").arg(kAppTitle));
 
-  auto* lblTitle = AddLabel(this, "lblTitle", QString(), TimesNewRoman(14.25, true),
+  auto* lblTitle = AddLabel(this, "lblTitle", QString(), vantrel::SerifFont(14.25, true),
                             TwipsRect(1200, 120, 3885, 480));
   QPalette black = lblTitle->palette();
   black.setColor(QPalette::WindowText, Qt::black);
   lblTitle->setPalette(black);
-  auto* lblVersion =
-      AddLabel(this, "lblVersion", QString(), TimesNewRoman(9.75), TwipsRect(1320, 600, 3885, 345));
-  AddLabel(this, "lblAuthor", QStringLiteral("Author    Tamsel"), TimesNewRoman(12),
+  auto* lblVersion = AddLabel(this, "lblVersion", QString(), vantrel::SerifFont(9.75),
+                              TwipsRect(1320, 600, 3885, 345));
+  AddLabel(this, "lblAuthor", QStringLiteral("Author    Tamsel"), vantrel::SerifFont(12),
            TwipsRect(1320, 960, 3975, 375));
 
   // The licence, in the gap between the description and the buttons.
-  auto* lblLicence = AddLabel(this, "lblLicence", kLicence, MsSansSerif(),
+  auto* lblLicence = AddLabel(this, "lblLicence", kLicence, vantrel::SansSerifFont(8.25),
                               TwipsRect(120, 3015, 6135, 225));
   lblLicence->setAlignment(Qt::AlignCenter);
 
   auto* Frame1 = new QGroupBox(QStringLiteral("Description"), this);
   Frame1->setObjectName(QStringLiteral("Frame1"));
-  Frame1->setFont(TimesNewRoman(12));
+  Frame1->setFont(vantrel::SerifFont(12));
   Frame1->setGeometry(TwipsRect(120, 1320, 6135, 1695));
   auto* Text1 = new QPlainTextEdit(Frame1);
   Text1->setObjectName(QStringLiteral("Text1"));
-  Text1->setFont(TimesNewRoman(9.75));
+  Text1->setFont(vantrel::SerifFont(9.75));
   Text1->setGeometry(TwipsRect(120, 360, 5895, 1215));
   Text1->setReadOnly(true);
   Text1->setTabChangesFocus(true);
@@ -112,14 +100,14 @@ frmAbout::frmAbout(QWidget* mainWindow) : QDialog(mainWindow), mainWindow_(mainW
 
   auto* cmdOK = new QPushButton(QStringLiteral("OK"), this);
   cmdOK->setObjectName(QStringLiteral("cmdOK"));
-  cmdOK->setFont(MsSansSerif());
+  cmdOK->setFont(vantrel::SansSerifFont(8.25));
   cmdOK->setGeometry(TwipsRect(1440, 3240, 1260, 345));
   cmdOK->setDefault(true);  // Esc closes the dialog too, as reject()
   connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
 
   auto* Command1 = new QPushButton(QStringLiteral("CONTACT INFO"), this);
   Command1->setObjectName(QStringLiteral("Command1"));
-  Command1->setFont(MsSansSerif());
+  Command1->setFont(vantrel::SansSerifFont(8.25));
   Command1->setGeometry(TwipsRect(3360, 3240, 1620, 345));
   connect(Command1, &QPushButton::clicked, this, &frmAbout::Command1_Click);
 
@@ -129,7 +117,7 @@ frmAbout::frmAbout(QWidget* mainWindow) : QDialog(mainWindow), mainWindow_(mainW
 
   // Load.
   setWindowTitle(QStringLiteral("About ") + kAppTitle);
-  lblVersion->setText(QStringLiteral("Version   1.0.0"));
+  lblVersion->setText(QStringLiteral("Version   ") + QStringLiteral(VANTREL_VERSION));
   lblTitle->setText(kAppTitle);
   CentreOverMainWindow(this, mainWindow);
   if (mainWindow != nullptr) {

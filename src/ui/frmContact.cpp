@@ -6,17 +6,7 @@
 #include <QPushButton>
 
 #include "DialogPlacement.h"
-
-namespace {
-
-QFont TimesNewRomanBold12() {
-  QFont font(QStringLiteral("Times New Roman"));
-  font.setPointSizeF(12);
-  font.setBold(true);
-  return font;
-}
-
-}  // namespace
+#include "Fonts.h"
 
 QString frmContact::ContactAddress() {
   return QStringLiteral("vantrel@example.org");
@@ -41,14 +31,14 @@ frmContact::frmContact(QWidget* mainWindow) : QDialog(mainWindow) {
       QStringLiteral("Please send your comments/suggestions on the email address given below."),
       this);
   Label1->setObjectName(QStringLiteral("Label1"));
-  Label1->setFont(TimesNewRomanBold12());
+  Label1->setFont(vantrel::SerifFont(12, true));
   Label1->setGeometry(TwipsRect(960, 120, 4095, 615));
   Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   Label1->setWordWrap(true);
 
   auto* Label2 = new QLabel(ContactAddress(), this);
   Label2->setObjectName(QStringLiteral("Label2"));
-  Label2->setFont(TimesNewRomanBold12());
+  Label2->setFont(vantrel::SerifFont(12, true));
   Label2->setGeometry(TwipsRect(1440, 840, 2535, 375));
   // The address can be reached with Tab and copied from the keyboard.
   Label2->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);

@@ -7,7 +7,6 @@
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
-#include <QFontDatabase>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
@@ -27,15 +26,15 @@
 #include "DisplayForms.h"
 #include "ErrorRecords.h"
 #include "FileSystem.h"
+#include "Fonts.h"
 #include "Report.h"
 #include "ResultView.h"
 #include "SettingsStore.h"
+#include "Twips.h"
 #include "frmAbout.h"
 #include "frmContact.h"
 #include "frmProgress.h"
 #include "frmSelect.h"
-
-using vantrel::kTwipsPerPixel;
 
 namespace {
 
@@ -80,32 +79,12 @@ constexpr HintRange kHintRanges[] = {
 const char* const kStartToolTip = "Start comparing directories";
 const char* const kResumeToolTip = "Resume Comparing Directories";
 
-// "MS Sans Serif" is requested by name everywhere. Fontconfig's usual stand-in for it is much
-// wider than the original, which cuts the toolbar's captions; the metric-compatible face of
-// Arial, when installed, keeps the widths the captions were laid out for.
-void PreferMetricCompatibleFaces() {
-  static const bool done = [] {
-    const QString wanted = QStringLiteral("Liberation Sans");
-    if (QFontDatabase::hasFamily(wanted)) {
-      QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), wanted);
-    }
-    return true;
-  }();
-  (void)done;
-}
-
 QFont MainFont() {
-  QFont font(QStringLiteral("MS Sans Serif"));
-  font.setPointSizeF(8.25);
-  font.setBold(true);
-  return font;
+  return vantrel::SansSerifFont(8.25, true);
 }
 
 QFont FrameFont() {
-  QFont font(QStringLiteral("Times New Roman"));
-  font.setPointSizeF(14.25);
-  font.setBold(true);
-  return font;
+  return vantrel::SerifFont(14.25, true);
 }
 
 // Gives a control the position the layout computed. The arithmetic keeps fractions (a third
@@ -141,7 +120,7 @@ frmMain::frmMain(vantrel::FileSystem& fileSystem, QWidget* parent)
     vantrel::FlushSettings();
     std::_Exit(0);
   };
-  PreferMetricCompatibleFaces();
+  vantrel::PreferMetricCompatibleFaces();
   setObjectName(QStringLiteral("frmMain"));
   setWindowTitle(QStringLiteral("Vantrel "));
   setWindowIcon(QIcon(QStringLiteral(":/pictures/app.svg")));
@@ -272,9 +251,7 @@ void frmMain::CreateBoxes() {
     *info.Frame = frame;
   }
 
-  QFont labelFont(QStringLiteral("MS Sans Serif"));
-  labelFont.setPointSizeF(8.5);
-  labelFont.setBold(true);
+  const QFont labelFont = vantrel::SansSerifFont(8.5, true);
   auto makeLabel = [&](const char* name, const char* text) {
     auto* label = new QLabel(QString::fromLatin1(text), client_);
     label->setObjectName(QString::fromLatin1(name));

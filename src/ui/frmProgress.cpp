@@ -10,17 +10,8 @@
 
 #include "DialogPlacement.h"
 #include "DisplayForms.h"
+#include "Fonts.h"
 #include "Session.h"
-
-namespace {
-
-QFont SerifFont(double points) {
-  QFont font(QStringLiteral("Times New Roman"));
-  font.setPointSizeF(points);
-  return font;
-}
-
-}  // namespace
 
 frmProgress::frmProgress(QWidget* mainWindow, vantrel::Session& session)
     : QWidget(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
@@ -28,13 +19,13 @@ frmProgress::frmProgress(QWidget* mainWindow, vantrel::Session& session)
       S(session) {
   setObjectName(QStringLiteral("frmProgress"));
   setWindowTitle(QStringLiteral("Comparing Directories"));
-  setFont(SerifFont(9));
+  setFont(vantrel::SerifFont(9));
   setFixedSize(TwipsRect(0, 0, 7485, 2460).size());
 
   auto makeLabel = [this](const char* name, const char* caption, QRect place, double points) {
     auto* label = new QLabel(QString::fromLatin1(caption), this);
     label->setObjectName(QString::fromLatin1(name));
-    label->setFont(SerifFont(points));
+    label->setFont(vantrel::SerifFont(points));
     label->setGeometry(place);
     return label;
   };
@@ -58,9 +49,7 @@ frmProgress::frmProgress(QWidget* mainWindow, vantrel::Session& session)
   Command1 = new QPushButton(QStringLiteral("Pause"), this);
   Command1->setObjectName(QStringLiteral("Command1"));
   Command1->setIcon(QIcon(QStringLiteral(":/pictures/pause.svg")));
-  QFont buttonFont(QStringLiteral("MS Sans Serif"));
-  buttonFont.setPointSizeF(8.25);
-  Command1->setFont(buttonFont);
+  Command1->setFont(vantrel::SansSerifFont(8.25));
   Command1->setGeometry(TwipsRect(2760, 1800, 1575, 495));
   connect(Command1, &QPushButton::clicked, this, [this] {
     if (loaded_) emit PauseAsked();
@@ -76,7 +65,7 @@ frmProgress::frmProgress(QWidget* mainWindow, vantrel::Session& session)
   Timer1->setInterval(50);
   Timer1->start();
   if (mainWindow_ != nullptr) setWindowIcon(mainWindow_->windowIcon());
-  Label5->move(Label1->x(), (Label1->y() * 15 + 20) / 15);
+  Label5->move(Label1->x(), TwipsToPixels(PixelsToTwips(Label1->y()) + 20));
   Centre();
 }
 

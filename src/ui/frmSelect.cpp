@@ -14,6 +14,7 @@
 
 #include "DialogPlacement.h"
 #include "DirectoryList.h"
+#include "Fonts.h"
 #include "VolumeSource.h"
 
 namespace {
@@ -100,10 +101,7 @@ void frmSelect::BuildSide(Side& side, int number, int left) {
   const QString n = QString::number(number);
   side.Frame = new QGroupBox(QStringLiteral("Directory #%1").arg(n), this);
   side.Frame->setObjectName(QStringLiteral("Frame") + n);
-  QFont font(QStringLiteral("Times New Roman"));
-  font.setPointSizeF(12);
-  font.setBold(true);
-  side.Frame->setFont(font);
+  side.Frame->setFont(vantrel::SerifFont(12, true));
   side.Frame->setGeometry(TwipsRect(left, 240, 2535, 3615));
 
   // The lists sit inside their frame, so that a screen reader announces them as part of the
