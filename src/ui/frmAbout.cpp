@@ -63,77 +63,77 @@ frmAbout::frmAbout(QWidget* mainWindow) : QDialog(mainWindow), mainWindow_(mainW
   setFont(vantrel::SerifFont(8.25));
 
   const QIcon icon = mainWindow != nullptr ? mainWindow->windowIcon() : QIcon();
-  auto* picIcon = new QLabel(this);
-  picIcon->setObjectName(QStringLiteral("picIcon"));
-  picIcon->setGeometry(TwipsRect(240, 240, 540, 540));
-  picIcon->setAlignment(Qt::AlignCenter);
-  picIcon->setPixmap(icon.pixmap(QSize(32, 32)));
-  picIcon->setAccessibleName(QStringLiteral("%1 icon").arg(kAppTitle));
+  auto* picture = new QLabel(this);
+  picture->setObjectName(QStringLiteral("picIcon"));
+  picture->setGeometry(TwipsRect(240, 240, 540, 540));
+  picture->setAlignment(Qt::AlignCenter);
+  picture->setPixmap(icon.pixmap(QSize(32, 32)));
+  picture->setAccessibleName(QStringLiteral("%1 icon").arg(kAppTitle));
 
-  auto* lblTitle = AddLabel(this, "lblTitle", QString(), vantrel::SerifFont(14.25, true),
-                            TwipsRect(1200, 120, 3885, 480));
-  QPalette black = lblTitle->palette();
+  auto* title = AddLabel(this, "lblTitle", QString(), vantrel::SerifFont(14.25, true),
+                         TwipsRect(1200, 120, 3885, 480));
+  QPalette black = title->palette();
   black.setColor(QPalette::WindowText, Qt::black);
-  lblTitle->setPalette(black);
-  auto* lblVersion = AddLabel(this, "lblVersion", QString(), vantrel::SerifFont(9.75),
-                              TwipsRect(1320, 600, 3885, 345));
+  title->setPalette(black);
+  auto* version = AddLabel(this, "lblVersion", QString(), vantrel::SerifFont(9.75),
+                           TwipsRect(1320, 600, 3885, 345));
   AddLabel(this, "lblAuthor", QStringLiteral("Author    Tamsel"), vantrel::SerifFont(12),
            TwipsRect(1320, 960, 3975, 375));
 
   // The licence, in the gap between the description and the buttons.
-  auto* lblLicence = AddLabel(this, "lblLicence", kLicence, vantrel::SansSerifFont(8.25),
-                              TwipsRect(120, 3015, 6135, 225));
-  lblLicence->setAlignment(Qt::AlignCenter);
+  auto* licence = AddLabel(this, "lblLicence", kLicence, vantrel::SansSerifFont(8.25),
+                           TwipsRect(120, 3015, 6135, 225));
+  licence->setAlignment(Qt::AlignCenter);
 
-  auto* Frame1 = new QGroupBox(QStringLiteral("Description"), this);
-  Frame1->setObjectName(QStringLiteral("Frame1"));
-  Frame1->setFont(vantrel::SerifFont(12));
-  Frame1->setGeometry(TwipsRect(120, 1320, 6135, 1695));
-  auto* Text1 = new QPlainTextEdit(Frame1);
-  Text1->setObjectName(QStringLiteral("Text1"));
-  Text1->setFont(vantrel::SerifFont(9.75));
-  Text1->setGeometry(TwipsRect(120, 360, 5895, 1215));
-  Text1->setReadOnly(true);
-  Text1->setTabChangesFocus(true);
-  Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  Text1->setAccessibleName(QStringLiteral("Description"));
+  auto* descriptionFrame = new QGroupBox(QStringLiteral("Description"), this);
+  descriptionFrame->setObjectName(QStringLiteral("Frame1"));
+  descriptionFrame->setFont(vantrel::SerifFont(12));
+  descriptionFrame->setGeometry(TwipsRect(120, 1320, 6135, 1695));
+  auto* description = new QPlainTextEdit(descriptionFrame);
+  description->setObjectName(QStringLiteral("Text1"));
+  description->setFont(vantrel::SerifFont(9.75));
+  description->setGeometry(TwipsRect(120, 360, 5895, 1215));
+  description->setReadOnly(true);
+  description->setTabChangesFocus(true);
+  description->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  description->setAccessibleName(QStringLiteral("Description"));
 
-  auto* cmdOK = new QPushButton(QStringLiteral("OK"), this);
-  cmdOK->setObjectName(QStringLiteral("cmdOK"));
-  cmdOK->setFont(vantrel::SansSerifFont(8.25));
-  cmdOK->setGeometry(TwipsRect(1440, 3240, 1260, 345));
-  cmdOK->setDefault(true);  // Esc closes the dialog too, as reject()
-  connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
+  auto* okButton = new QPushButton(QStringLiteral("OK"), this);
+  okButton->setObjectName(QStringLiteral("cmdOK"));
+  okButton->setFont(vantrel::SansSerifFont(8.25));
+  okButton->setGeometry(TwipsRect(1440, 3240, 1260, 345));
+  okButton->setDefault(true);  // Esc closes the dialog too, as reject()
+  connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
 
-  auto* Command1 = new QPushButton(QStringLiteral("CONTACT INFO"), this);
-  Command1->setObjectName(QStringLiteral("Command1"));
-  Command1->setFont(vantrel::SansSerifFont(8.25));
-  Command1->setGeometry(TwipsRect(3360, 3240, 1620, 345));
-  connect(Command1, &QPushButton::clicked, this, &frmAbout::Command1_Click);
+  auto* contactButton = new QPushButton(QStringLiteral("CONTACT INFO"), this);
+  contactButton->setObjectName(QStringLiteral("Command1"));
+  contactButton->setFont(vantrel::SansSerifFont(8.25));
+  contactButton->setGeometry(TwipsRect(3360, 3240, 1620, 345));
+  connect(contactButton, &QPushButton::clicked, this, &frmAbout::ContactInfoClicked);
 
-  setTabOrder(Text1, cmdOK);
-  setTabOrder(cmdOK, Command1);
-  cmdOK->setFocus();
+  setTabOrder(description, okButton);
+  setTabOrder(okButton, contactButton);
+  okButton->setFocus();
 
   // Load.
   setWindowTitle(QStringLiteral("About ") + kAppTitle);
-  lblVersion->setText(QStringLiteral("Version   ") + QStringLiteral(VANTREL_VERSION));
-  lblTitle->setText(kAppTitle);
+  version->setText(QStringLiteral("Version   ") + QStringLiteral(VANTREL_VERSION));
+  title->setText(kAppTitle);
   CentreOverMainWindow(this, mainWindow);
   if (mainWindow != nullptr) {
     const QColor background = mainWindow->palette().color(QPalette::Window);
     QPalette own = palette();
     own.setColor(QPalette::Window, background);
     setPalette(own);
-    QPalette text = Text1->palette();
+    QPalette text = description->palette();
     text.setColor(QPalette::Base, background);
-    Text1->setPalette(text);
+    description->setPalette(text);
   }
   setWindowIcon(icon);
-  Text1->setPlainText(DescriptionText());
+  description->setPlainText(DescriptionText());
 }
 
-void frmAbout::Command1_Click() {
+void frmAbout::ContactInfoClicked() {
   // The About dialog goes first and does not come back; the Contact dialog belongs to the
   // main window.
   accept();

@@ -16,7 +16,7 @@ class frmAbout : public QDialog {
   static QString DescriptionText();
 
  private:
-  void Command1_Click();
+  void ContactInfoClicked();
 
   QWidget* mainWindow_;
 };

@@ -20,37 +20,37 @@ frmContact::frmContact(QWidget* mainWindow) : QDialog(mainWindow) {
   setModal(true);
   setFixedSize(TwipsToPixels(5280), TwipsToPixels(1995));
 
-  auto* Picture1 = new QLabel(this);
-  Picture1->setObjectName(QStringLiteral("Picture1"));
-  Picture1->setGeometry(TwipsRect(120, 120, 735, 735));
-  Picture1->setAlignment(Qt::AlignCenter);
-  Picture1->setPixmap(QIcon(QStringLiteral(":/pictures/envelopes.svg")).pixmap(QSize(48, 48)));
-  Picture1->setAccessibleName(QStringLiteral("Bundle of envelopes"));
+  auto* picture = new QLabel(this);
+  picture->setObjectName(QStringLiteral("Picture1"));
+  picture->setGeometry(TwipsRect(120, 120, 735, 735));
+  picture->setAlignment(Qt::AlignCenter);
+  picture->setPixmap(QIcon(QStringLiteral(":/pictures/envelopes.svg")).pixmap(QSize(48, 48)));
+  picture->setAccessibleName(QStringLiteral("Bundle of envelopes"));
 
-  auto* Label1 = new QLabel(
+  auto* invitation = new QLabel(
       QStringLiteral("Please send your comments/suggestions on the email address given below."),
       this);
-  Label1->setObjectName(QStringLiteral("Label1"));
-  Label1->setFont(vantrel::SerifFont(12, true));
-  Label1->setGeometry(TwipsRect(960, 120, 4095, 615));
-  Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-  Label1->setWordWrap(true);
+  invitation->setObjectName(QStringLiteral("Label1"));
+  invitation->setFont(vantrel::SerifFont(12, true));
+  invitation->setGeometry(TwipsRect(960, 120, 4095, 615));
+  invitation->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  invitation->setWordWrap(true);
 
-  auto* Label2 = new QLabel(ContactAddress(), this);
-  Label2->setObjectName(QStringLiteral("Label2"));
-  Label2->setFont(vantrel::SerifFont(12, true));
-  Label2->setGeometry(TwipsRect(1440, 840, 2535, 375));
+  auto* address = new QLabel(ContactAddress(), this);
+  address->setObjectName(QStringLiteral("Label2"));
+  address->setFont(vantrel::SerifFont(12, true));
+  address->setGeometry(TwipsRect(1440, 840, 2535, 375));
   // The address can be reached with Tab and copied from the keyboard.
-  Label2->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-  Label2->setFocusPolicy(Qt::StrongFocus);
+  address->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  address->setFocusPolicy(Qt::StrongFocus);
 
-  auto* Command1 = new QPushButton(QStringLiteral("OK"), this);
-  Command1->setObjectName(QStringLiteral("Command1"));
-  Command1->setGeometry(TwipsRect(1920, 1440, 1575, 375));
-  Command1->setDefault(true);  // Esc closes the dialog too, as reject()
-  connect(Command1, &QPushButton::clicked, this, &QDialog::accept);
-  setTabOrder(Label2, Command1);
-  Command1->setFocus();
+  auto* okButton = new QPushButton(QStringLiteral("OK"), this);
+  okButton->setObjectName(QStringLiteral("Command1"));
+  okButton->setGeometry(TwipsRect(1920, 1440, 1575, 375));
+  okButton->setDefault(true);  // Esc closes the dialog too, as reject()
+  connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
+  setTabOrder(address, okButton);
+  okButton->setFocus();
 
   // Load.
   CentreOverMainWindow(this, mainWindow);

@@ -51,21 +51,6 @@ constexpr int kButtonWidth = 90;
 constexpr int kButtonHeight = 36;
 constexpr int kSeparatorWidth = 8;
 
-struct ToolbarButtonInfo {
-  const char* Key;
-  const char* Caption;
-  const char* ToolTip;
-  const char* Picture;
-};
-
-constexpr ToolbarButtonInfo kButtons[] = {
-    {"Select", "Select Directories", "Select the directories to compare",
-     ":/pictures/select.svg"},
-    {"Save", "Save", "Save results", ":/pictures/save.svg"},
-    {"Start", "Start", "Start comparing directories", ":/pictures/start.svg"},
-    {"Stop", "Stop", "Stop comparing directories", ":/pictures/stop.svg"},
-};
-
 // The pointer ranges of the four buttons in twips, both ends included: pixel columns 8-97,
 // 106-195, 204-293 and 302-391 of the toolbar.
 struct HintRange {
@@ -129,73 +114,116 @@ frmMain::frmMain(vantrel::FileSystem& fileSystem, QWidget* parent)
   client_->setFont(MainFont());
   setCentralWidget(client_);
 
+  CreateActions();
   CreateMenus();
   CreateToolBar();
   CreateBoxes();
   CreateStatusBar();
 
-  CommonDialog1 = new QFileDialog(this);
-  CommonDialog1->setObjectName(QStringLiteral("CommonDialog1"));
-  CommonDialog1->setAcceptMode(QFileDialog::AcceptSave);
-  CommonDialog1->setFileMode(QFileDialog::AnyFile);
-  CommonDialog1->setDefaultSuffix(QStringLiteral("txt"));
-  CommonDialog1->setNameFilter(QStringLiteral("Text File (*.txt)"));
+  saveDialog_ = new QFileDialog(this);
+  saveDialog_->setObjectName(QStringLiteral("CommonDialog1"));
+  saveDialog_->setAcceptMode(QFileDialog::AcceptSave);
+  saveDialog_->setFileMode(QFileDialog::AnyFile);
+  saveDialog_->setDefaultSuffix(QStringLiteral("txt"));
+  saveDialog_->setNameFilter(QStringLiteral("Text File (*.txt)"));
 }
 
 frmMain::~frmMain() = default;
 
-void frmMain::CreateMenus() {
-  auto addItem = [this](QMenu* menu, const char* name, const char* caption,
-                        void (frmMain::*command)()) {
-    QAction* action = menu->addAction(QString::fromLatin1(caption));
-    action->setObjectName(QString::fromLatin1(name));
-    connect(action, &QAction::triggered, this, command);
-    return action;
+QAction* frmMain::AddCommand(const char* name, const char* caption, void (frmMain::*command)()) {
+  auto* action = new QAction(QString::fromLatin1(caption), this);
+  action->setObjectName(QString::fromLatin1(name));
+  // The menus show captions only; the pictures are the toolbar's.
+  action->setIconVisibleInMenu(false);
+  connect(action, &QAction::triggered, this, command);
+  return action;
+}
+
+// Each command is one action, shown in its menu and, for four of them, on the toolbar. The
+// toolbar's Start is an action of its own: during a run it is disabled while the menu's
+// Start stays enabled.
+void frmMain::CreateActions() {
+  newSessionAction_ = AddCommand("mnuFileNew", "&New Session", &frmMain::NewSession);
+  selectAction_ = AddCommand("mnuFileSelect", "Select &Directories", &frmMain::SelectDirectories);
+  saveAction_ = AddCommand("mnuFileSave", "&Save Results", &frmMain::SaveResults);
+  exitAction_ = AddCommand("mnuFileExit", "E&xit", &frmMain::Exit);
+  startAction_ = AddCommand("mnuRunStart", "&Start", &frmMain::StartResume);
+  stopAction_ = AddCommand("mnuRunStop", "S&top", &frmMain::Stop);
+  aboutAction_ = AddCommand("mnuHelpAbout", "&About", &frmMain::About);
+  contactAction_ = AddCommand("mnuHelpContact", "&Contact Info", &frmMain::ContactInfo);
+  startButtonAction_ = AddCommand("toolbarStart", "Start", &frmMain::StartResume);
+
+  struct OnToolbar {
+    QAction* Action;
+    const char* Caption;
+    const char* ToolTip;
+    const char* Picture;
   };
+  const OnToolbar shown[] = {
+      {selectAction_, "Select Directories", "Select the directories to compare",
+       ":/pictures/select.svg"},
+      {saveAction_, "Save", "Save results", ":/pictures/save.svg"},
+      {startButtonAction_, "Start", kStartToolTip, ":/pictures/start.svg"},
+      {stopAction_, "Stop", "Stop comparing directories", ":/pictures/stop.svg"},
+  };
+  for (const OnToolbar& command : shown) {
+    command.Action->setIconText(QString::fromLatin1(command.Caption));
+    command.Action->setToolTip(QString::fromLatin1(command.ToolTip));
+    command.Action->setIcon(QIcon(QString::fromLatin1(command.Picture)));
+  }
+}
+
+void frmMain::CreateMenus() {
   auto addBar = [](QMenu* menu, const char* name) {
     menu->addSeparator()->setObjectName(QString::fromLatin1(name));
   };
+  fileMenu_ = menuBar()->addMenu(QStringLiteral("&File"));
+  fileMenu_->setObjectName(QStringLiteral("mnufile"));
+  fileMenu_->addAction(newSessionAction_);
+  addBar(fileMenu_, "mnuFileBar3");
+  fileMenu_->addAction(selectAction_);
+  addBar(fileMenu_, "mnuFileBar1");
+  fileMenu_->addAction(saveAction_);
+  addBar(fileMenu_, "mnuFileBar2");
+  fileMenu_->addAction(exitAction_);
 
-  mnufile = menuBar()->addMenu(QStringLiteral("&File"));
-  mnufile->setObjectName(QStringLiteral("mnufile"));
-  mnuFileNew = addItem(mnufile, "mnuFileNew", "&New Session", &frmMain::NewSession);
-  addBar(mnufile, "mnuFileBar3");
-  mnuFileSelect =
-      addItem(mnufile, "mnuFileSelect", "Select &Directories", &frmMain::SelectDirectories);
-  addBar(mnufile, "mnuFileBar1");
-  mnuFileSave = addItem(mnufile, "mnuFileSave", "&Save Results", &frmMain::SaveResults);
-  addBar(mnufile, "mnuFileBar2");
-  mnuFileExit = addItem(mnufile, "mnuFileExit", "E&xit", &frmMain::Exit);
+  runMenu_ = menuBar()->addMenu(QStringLiteral("&Run"));
+  runMenu_->setObjectName(QStringLiteral("mnuRun"));
+  runMenu_->addAction(startAction_);
+  runMenu_->addAction(stopAction_);
 
-  mnuRun = menuBar()->addMenu(QStringLiteral("&Run"));
-  mnuRun->setObjectName(QStringLiteral("mnuRun"));
-  mnuRunStart = addItem(mnuRun, "mnuRunStart", "&Start", &frmMain::StartResume);
-  mnuRunStop = addItem(mnuRun, "mnuRunStop", "S&top", &frmMain::Stop);
-
-  mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
-  mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
-  mnuHelpAbout = addItem(mnuHelp, "mnuHelpAbout", "&About", &frmMain::About);
-  mnuHelpContact = addItem(mnuHelp, "mnuHelpContact", "&Contact Info", &frmMain::ContactInfo);
+  helpMenu_ = menuBar()->addMenu(QStringLiteral("&Help"));
+  helpMenu_->setObjectName(QStringLiteral("mnuHelp"));
+  helpMenu_->addAction(aboutAction_);
+  helpMenu_->addAction(contactAction_);
 }
 
 void frmMain::CreateToolBar() {
-  tbToolBar = new ToolBarFace(client_);
-  tbToolBar->setObjectName(QStringLiteral("tbToolBar"));
-  tbToolBar->setAccessibleName(QStringLiteral("Toolbar"));
-  tbToolBar->setMouseTracking(true);
-  tbToolBar->installEventFilter(this);
+  toolBar_ = new ToolBarFace(client_);
+  toolBar_->setObjectName(QStringLiteral("tbToolBar"));
+  toolBar_->setAccessibleName(QStringLiteral("Toolbar"));
+  toolBar_->setMouseTracking(true);
+  toolBar_->installEventFilter(this);
   // Captions in the regular weight of the window's font, so that "Select Directories" fits
   // the 90-pixel button under its picture.
   QFont captionFont = MainFont();
   captionFont.setBold(false);
+  struct Button {
+    QToolButton** Member;
+    const char* Key;
+    QAction* Action;
+  };
+  const Button buttons[] = {
+      {&selectButton_, "Select", selectAction_},
+      {&saveButton_, "Save", saveAction_},
+      {&startButton_, "Start", startButtonAction_},
+      {&stopButton_, "Stop", stopAction_},
+  };
   int left = kSeparatorWidth;
-  for (int i = 0; i < 4; ++i) {
-    const ToolbarButtonInfo& info = kButtons[i];
-    auto* button = new QToolButton(tbToolBar);
+  for (const Button& info : buttons) {
+    auto* button = new QToolButton(toolBar_);
     button->setObjectName(QString::fromLatin1(info.Key));
-    button->setText(QString::fromLatin1(info.Caption));
-    button->setToolTip(QString::fromLatin1(info.ToolTip));
-    button->setIcon(QIcon(QString::fromLatin1(info.Picture)));
+    button->setDefaultAction(info.Action);
     button->setIconSize(QSize(16, 16));
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setAutoRaise(true);
@@ -204,28 +232,26 @@ void frmMain::CreateToolBar() {
     button->setGeometry(left, (kToolBarHeight - kButtonHeight) / 2, kButtonWidth, kButtonHeight);
     button->setMouseTracking(true);
     button->installEventFilter(this);
-    const QString key = QString::fromLatin1(info.Key);
-    connect(button, &QToolButton::clicked, this, [this, key] { ToolbarClick(key); });
-    buttons_[i] = button;
+    *info.Member = button;
     left += kButtonWidth + kSeparatorWidth;
   }
 }
 
 void frmMain::CreateStatusBar() {
-  StatusBar1 = new QStatusBar(client_);
-  StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-  StatusBar1->setSizeGripEnabled(true);
-  const int widths[2] = {300, 100};
-  const char* names[2] = {"Status message", "Run state"};
-  for (int i = 0; i < 2; ++i) {
-    auto* panel = new QLabel(StatusBar1);
-    panel->setObjectName(QStringLiteral("Panel%1").arg(i + 1));
-    panel->setAccessibleName(QString::fromLatin1(names[i]));
-    panel->setFixedWidth(widths[i]);
+  statusBar_ = new QStatusBar(client_);
+  statusBar_->setObjectName(QStringLiteral("StatusBar1"));
+  statusBar_->setSizeGripEnabled(true);
+  auto addPanel = [this](const char* name, const char* spoken, int width) {
+    auto* panel = new QLabel(statusBar_);
+    panel->setObjectName(QString::fromLatin1(name));
+    panel->setAccessibleName(QString::fromLatin1(spoken));
+    panel->setFixedWidth(width);
     panel->setContentsMargins(3, 0, 3, 0);
-    StatusBar1->addWidget(panel);
-    panels_[i] = panel;
-  }
+    statusBar_->addWidget(panel);
+    return panel;
+  };
+  messagePanel_ = addPanel("Panel1", "Status message", 300);
+  runStatePanel_ = addPanel("Panel2", "Run state", 100);
 }
 
 void frmMain::CreateBoxes() {
@@ -236,10 +262,10 @@ void frmMain::CreateBoxes() {
     const char* ToolTip;
   };
   const FrameInfo frames[] = {
-      {&Frame4, "Frame4", "Selected Directories", "Selected Directories"},
-      {&Frame1, "Frame1", "Directory Missing  Errors", "Directory Missing Errors"},
-      {&Frame2, "Frame2", "File Missing Errors", "File Missing Errors"},
-      {&Frame3, "Frame3", "File Size Errors", "File Size Errors"},
+      {&selectedDirsFrame_, "Frame4", "Selected Directories", "Selected Directories"},
+      {&dirMissingFrame_, "Frame1", "Directory Missing  Errors", "Directory Missing Errors"},
+      {&fileMissingFrame_, "Frame2", "File Missing Errors", "File Missing Errors"},
+      {&sizeErrorFrame_, "Frame3", "File Size Errors", "File Size Errors"},
   };
   for (const FrameInfo& info : frames) {
     auto* frame = new QGroupBox(QString::fromLatin1(info.Caption), client_);
@@ -259,8 +285,8 @@ void frmMain::CreateBoxes() {
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     return label;
   };
-  Text4 = makeLabel("Text4", "Directory #1");
-  Text5 = makeLabel("Text5", "Directory #2");
+  dir1Label_ = makeLabel("Text4", "Directory #1");
+  dir2Label_ = makeLabel("Text5", "Directory #2");
 
   auto makePathBox = [&](const char* name, QLabel* label) {
     auto* box = new QLineEdit(client_);
@@ -274,8 +300,8 @@ void frmMain::CreateBoxes() {
     label->setBuddy(box);
     return box;
   };
-  Text6 = makePathBox("Text6", Text4);
-  Text7 = makePathBox("Text7", Text5);
+  dir1PathBox_ = makePathBox("Text6", dir1Label_);
+  dir2PathBox_ = makePathBox("Text7", dir2Label_);
 
   auto makeResultBox = [&](const char* name, QGroupBox* frame) {
     auto* box = new ResultView(client_);
@@ -287,9 +313,9 @@ void frmMain::CreateBoxes() {
     box->installEventFilter(this);
     return box;
   };
-  Text1 = makeResultBox("Text1", Frame1);
-  Text2 = makeResultBox("Text2", Frame2);
-  Text3 = makeResultBox("Text3", Frame3);
+  dirMissingBox_ = makeResultBox("Text1", dirMissingFrame_);
+  fileMissingBox_ = makeResultBox("Text2", fileMissingFrame_);
+  sizeErrorBox_ = makeResultBox("Text3", sizeErrorFrame_);
 }
 
 QString frmMain::Load() {
@@ -298,18 +324,18 @@ QString frmMain::Load() {
   S.FreshStart = true;
   RestoreGeometry();
 
-  const QRectF frame4 = Place(Frame4, 15, 45, client_->width() - 30, 70);
-  Place(Text4, frame4.left() + 10, frame4.top() + 27, 80, 20);
-  Place(Text5, frame4.left() + 10, frame4.top() + 48, 80, 20);
+  const QRectF frame4 = Place(selectedDirsFrame_, 15, 45, client_->width() - 30, 70);
+  Place(dir1Label_, frame4.left() + 10, frame4.top() + 27, 80, 20);
+  Place(dir2Label_, frame4.left() + 10, frame4.top() + 48, 80, 20);
 
   const QColor face = palette().color(QPalette::Window);
   // The result boxes are read-only by nature.
-  for (ResultView* box : {Text1, Text2, Text3}) {
+  for (ResultView* box : {dirMissingBox_, fileMissingBox_, sizeErrorBox_}) {
     QPalette colours = box->palette();
     colours.setColor(QPalette::Base, face);
     box->setPalette(colours);
   }
-  for (QLabel* label : {Text4, Text5}) {
+  for (QLabel* label : {dir1Label_, dir2Label_}) {
     QPalette colours = label->palette();
     colours.setColor(QPalette::Window, face);
     label->setPalette(colours);
@@ -319,7 +345,7 @@ QString frmMain::Load() {
   vantrel::ResetSession(S);
   Layout();
   // The keyboard starts in the first result box, not in a path box that only shows a path.
-  Text1->setFocus();
+  dirMissingBox_->setFocus();
   return {};
 }
 
@@ -346,10 +372,10 @@ void frmMain::Layout() {
   if (QLayout* own = layout()) own->activate();
   const double clientWidth = client_->width();
   const double clientHeight = client_->height();
-  Place(tbToolBar, 0, 0, clientWidth, kToolBarHeight);
-  Place(StatusBar1, 0, clientHeight - kStatusBarHeight, clientWidth, kStatusBarHeight);
+  Place(toolBar_, 0, 0, clientWidth, kToolBarHeight);
+  Place(statusBar_, 0, clientHeight - kStatusBarHeight, clientWidth, kStatusBarHeight);
 
-  const QRectF frame4 = Place(Frame4, 15, 45, clientWidth - 30, 70);
+  const QRectF frame4 = Place(selectedDirsFrame_, 15, 45, clientWidth - 30, 70);
   auto placePath = [&](QLineEdit* box, double top, const std::string& rootPath) {
     const QRectF area = Place(box, frame4.left() + 100, top, frame4.width() - 120, 20);
     if (S.DirsSelected) {
@@ -361,17 +387,22 @@ void frmMain::Layout() {
       box->setText(QString());
     }
   };
-  placePath(Text6, frame4.top() + 25, S.RootPath1);
-  placePath(Text7, frame4.top() + 45, S.RootPath2);
+  placePath(dir1PathBox_, frame4.top() + 25, S.RootPath1);
+  placePath(dir2PathBox_, frame4.top() + 45, S.RootPath2);
 
-  const QRectF frame1 = Place(Frame1, 15, 125, clientWidth - 30, (clientHeight - 170) / 3);
-  Place(Text1, frame1.left() + 10, frame1.top() + 30, frame1.width() - 20, frame1.height() - 40);
-  const QRectF frame2 = Place(Frame2, frame1.left(), frame1.top() + frame1.height() + 10,
+  const QRectF frame1 =
+      Place(dirMissingFrame_, 15, 125, clientWidth - 30, (clientHeight - 170) / 3);
+  Place(dirMissingBox_, frame1.left() + 10, frame1.top() + 30, frame1.width() - 20,
+        frame1.height() - 40);
+  const QRectF frame2 = Place(fileMissingFrame_, frame1.left(), frame1.top() + frame1.height() + 10,
                               frame1.width(), frame1.height());
-  Place(Text2, frame2.left() + 10, frame2.top() + 30, frame2.width() - 20, frame2.height() - 40);
-  const QRectF frame3 = Place(Frame3, frame1.left(), frame1.top() + 2 * frame1.height() + 20,
-                              frame1.width(), frame1.height());
-  Place(Text3, frame3.left() + 10, frame3.top() + 30, frame3.width() - 20, frame3.height() - 40);
+  Place(fileMissingBox_, frame2.left() + 10, frame2.top() + 30, frame2.width() - 20,
+        frame2.height() - 40);
+  const QRectF frame3 =
+      Place(sizeErrorFrame_, frame1.left(), frame1.top() + 2 * frame1.height() + 20, frame1.width(),
+            frame1.height());
+  Place(sizeErrorBox_, frame3.left() + 10, frame3.top() + 30, frame3.width() - 20,
+        frame3.height() - 40);
 
   ResizeWarningShown = false;
 }
@@ -479,10 +510,9 @@ void frmMain::ChooseDirectories(const std::string& directory1, const std::string
 void frmMain::ShowSelection() {
   if (S.DirsSelected) {
     EnableMainWindow(false);
-    mnuRunStart->setEnabled(true);
-    mnuFileSelect->setEnabled(false);
-    ToolbarButton(2)->setEnabled(false);
-    ToolbarButton(6)->setEnabled(true);
+    startAction_->setEnabled(true);
+    selectAction_->setEnabled(false);
+    startButtonAction_->setEnabled(true);
   }
   Layout();
 }
@@ -491,7 +521,7 @@ void frmMain::StartResume() {
   // After New Session in a pause the old run is still unwinding below; a new one must not
   // begin inside it.
   if (S.FreshStart && S.RunActive) return;
-  SetStatusText(2, QStringLiteral("Working..."));
+  ShowRunState(QStringLiteral("Working..."));
   S.Proceed = true;
   S.StopRequested = false;
   setEnabled(false);
@@ -502,13 +532,11 @@ void frmMain::StartResume() {
   }
   progress_->show();
   S.ProgressVisible = true;
-  mnuRunStart->setText(QStringLiteral("&Resume"));
-  mnuRunStop->setEnabled(true);
-  QToolButton* start = ToolbarButton(6);
-  start->setEnabled(false);
-  start->setText(QStringLiteral("Resume"));
-  start->setToolTip(QString::fromLatin1(kResumeToolTip));
-  ToolbarButton(8)->setEnabled(true);
+  startAction_->setText(QStringLiteral("&Resume"));
+  stopAction_->setEnabled(true);
+  startButtonAction_->setEnabled(false);
+  startButtonAction_->setIconText(QStringLiteral("Resume"));
+  startButtonAction_->setToolTip(QString::fromLatin1(kResumeToolTip));
   if (!S.FreshStart) return;
 
   vantrel::StartNewRun(S);
@@ -520,10 +548,10 @@ void frmMain::StartResume() {
 
 void frmMain::Stop() {
   S.ProgressVisible = false;
-  SetStatusText(2, QStringLiteral("Idle"));
+  ShowRunState(QStringLiteral("Idle"));
   S.StopRequested = true;
   S.Proceed = true;
-  ToolbarButton(6)->setEnabled(false);
+  startButtonAction_->setEnabled(false);
 }
 
 void frmMain::SaveResults() {
@@ -532,8 +560,8 @@ void frmMain::SaveResults() {
     ShowSaveError(notBuilt);
     return;
   }
-  if (CommonDialog1->exec() != QDialog::Accepted) return;
-  const QStringList chosen = CommonDialog1->selectedFiles();
+  if (saveDialog_->exec() != QDialog::Accepted) return;
+  const QStringList chosen = saveDialog_->selectedFiles();
   if (chosen.isEmpty()) return;
   const std::string notSaved =
       vantrel::SaveReport(S, QFile::encodeName(chosen.front()).toStdString());
@@ -581,18 +609,6 @@ void frmMain::ContactInfo() {
   dialog.exec();
 }
 
-void frmMain::ToolbarClick(const QString& key) {
-  if (key == QLatin1String("Select")) {
-    SelectDirectories();
-  } else if (key == QLatin1String("Save")) {
-    SaveResults();
-  } else if (key == QLatin1String("Start")) {
-    StartResume();
-  } else if (key == QLatin1String("Stop")) {
-    Stop();
-  }
-}
-
 // What the runs say -----------------------------------------------------------------------
 
 bool frmMain::Yield(float /*progress*/) {
@@ -619,7 +635,7 @@ void frmMain::PhaseChanged(vantrel::Phase phase) {
 }
 
 void frmMain::RunFinished(const vantrel::RunOutcome& outcome) {
-  SetStatusText(2, QStringLiteral("Idle"));
+  ShowRunState(QStringLiteral("Idle"));
   EnableMainWindow(true);
   UnloadProgressWindow();
   // A box shows its error file only when its kind found something, so an empty file is
@@ -647,12 +663,12 @@ void frmMain::RunFinished(const vantrel::RunOutcome& outcome) {
 void frmMain::SessionReset() {
   EnableMainWindow(false);
   SetIdleCommands();
-  SetStatusText(1, QStringLiteral("Welcome"));
-  SetStatusText(2, QStringLiteral("Idle"));
-  for (ResultView* box : {Text1, Text2, Text3})
+  ShowMessage(QStringLiteral("Welcome"));
+  ShowRunState(QStringLiteral("Idle"));
+  for (ResultView* box : {dirMissingBox_, fileMissingBox_, sizeErrorBox_})
     box->setPlainText(QString());
-  Text6->clear();
-  Text7->clear();
+  dir1PathBox_->clear();
+  dir2PathBox_->clear();
 }
 
 void frmMain::PauseRun() {
@@ -665,8 +681,8 @@ void frmMain::PauseRun() {
   for (vantrel::ErrorKind kind : vantrel::kErrorKinds) {
     ResultBox(kind)->LoadErrorFile(vantrel::ErrorFilePath(S, kind));
   }
-  ToolbarButton(6)->setEnabled(true);
-  SetStatusText(2, QStringLiteral("Idle"));
+  startButtonAction_->setEnabled(true);
+  ShowRunState(QStringLiteral("Idle"));
   // Waiting blocks until an event comes rather than spinning; the progress window's timer
   // keeps ticking.
   while (!S.Proceed)
@@ -682,47 +698,43 @@ void frmMain::EnableMainWindow(bool giveFocus) {
   if (giveFocus) activateWindow();
 }
 
-void frmMain::SetStatusText(int panel, const QString& text) {
-  if (panel == 1 || panel == 2) panels_[panel - 1]->setText(text);
+void frmMain::ShowMessage(const QString& text) {
+  messagePanel_->setText(text);
+}
+
+void frmMain::ShowRunState(const QString& text) {
+  runStatePanel_->setText(text);
 }
 
 ResultView* frmMain::ResultBox(vantrel::ErrorKind kind) const {
   switch (kind) {
     case vantrel::ErrorKind::DirectoryMissing:
-      return Text1;
+      return dirMissingBox_;
     case vantrel::ErrorKind::FileMissing:
-      return Text2;
+      return fileMissingBox_;
     case vantrel::ErrorKind::FileSize:
       break;
   }
-  return Text3;
+  return sizeErrorBox_;
 }
 
 void frmMain::SetFinishedCommands(bool saveEnabled) {
-  mnuRunStart->setEnabled(false);
-  mnuRunStop->setEnabled(false);
-  mnuFileSelect->setEnabled(false);
-  ToolbarButton(2)->setEnabled(false);
-  ToolbarButton(6)->setEnabled(false);
-  ToolbarButton(8)->setEnabled(false);
-  if (saveEnabled) {
-    mnuFileSave->setEnabled(true);
-    ToolbarButton(4)->setEnabled(true);
-  }
+  startAction_->setEnabled(false);
+  stopAction_->setEnabled(false);
+  selectAction_->setEnabled(false);
+  startButtonAction_->setEnabled(false);
+  if (saveEnabled) saveAction_->setEnabled(true);
 }
 
 void frmMain::SetIdleCommands() {
-  mnuFileSelect->setEnabled(true);
-  mnuFileSave->setEnabled(false);
-  mnuRunStart->setEnabled(false);
-  mnuRunStart->setText(QStringLiteral("&Start"));
-  mnuRunStop->setEnabled(false);
-  ToolbarButton(2)->setEnabled(true);
-  ToolbarButton(4)->setEnabled(false);
-  ToolbarButton(6)->setEnabled(false);
-  ToolbarButton(8)->setEnabled(false);
-  ToolbarButton(6)->setText(QStringLiteral("Start"));
-  ToolbarButton(6)->setToolTip(QString::fromLatin1(kStartToolTip));
+  selectAction_->setEnabled(true);
+  saveAction_->setEnabled(false);
+  startAction_->setEnabled(false);
+  startAction_->setText(QStringLiteral("&Start"));
+  stopAction_->setEnabled(false);
+  startButtonAction_->setEnabled(false);
+  startButtonAction_->setIconText(QStringLiteral("Start"));
+  startButtonAction_->setToolTip(QString::fromLatin1(kStartToolTip));
 }
 
 frmProgress* frmMain::ProgressWindow() const {
@@ -736,8 +748,18 @@ void frmMain::UnloadProgressWindow() {
 }
 
 QToolButton* frmMain::ToolbarButton(int index) const {
-  if (index < 2 || index > 8 || index % 2 != 0) return nullptr;
-  return buttons_[index / 2 - 1];
+  switch (index) {
+    case 2:
+      return selectButton_;
+    case 4:
+      return saveButton_;
+    case 6:
+      return startButton_;
+    case 8:
+      return stopButton_;
+    default:
+      return nullptr;
+  }
 }
 
 // Status bar hints ----------------------------------------------------------------------
@@ -757,21 +779,23 @@ QString frmMain::BoxHint(QObject* watched) const {
     const char* Full;
   };
   const Hint hints[] = {
-      {Frame1, Text1, "The directory missing errors will be displayed here",
+      {dirMissingFrame_, dirMissingBox_, "The directory missing errors will be displayed here",
        "Displaying directory missing errors"},
-      {Text1, Text1, "The directory missing errors will be displayed here",
+      {dirMissingBox_, dirMissingBox_, "The directory missing errors will be displayed here",
        "Displaying directory missing errors"},
-      {Frame2, Text2, "The file missing errors will be displayed here",
+      {fileMissingFrame_, fileMissingBox_, "The file missing errors will be displayed here",
        "Displaying file missing errors"},
-      {Text2, Text2, "The file missing errors will be displayed here",
+      {fileMissingBox_, fileMissingBox_, "The file missing errors will be displayed here",
        "Displaying file missing errors"},
-      {Frame3, Text3, "The file size errors will be displayed here", "Displaying file size errors"},
-      {Text3, Text3, "The file size errors will be displayed here", "Displaying file size errors"},
-      {Frame4, Text6, "The selected directories will be displayed here",
+      {sizeErrorFrame_, sizeErrorBox_, "The file size errors will be displayed here",
+       "Displaying file size errors"},
+      {sizeErrorBox_, sizeErrorBox_, "The file size errors will be displayed here",
+       "Displaying file size errors"},
+      {selectedDirsFrame_, dir1PathBox_, "The selected directories will be displayed here",
        "Displaying selected directories"},
-      {Text6, Text6, "The first selected directory will be displayed here",
+      {dir1PathBox_, dir1PathBox_, "The first selected directory will be displayed here",
        "Displaying first selected directory"},
-      {Text7, Text7, "The second selected directory will be displayed here",
+      {dir2PathBox_, dir2PathBox_, "The second selected directory will be displayed here",
        "Displaying second selected directory"},
   };
   for (const Hint& hint : hints) {
@@ -788,16 +812,16 @@ QString frmMain::BoxHint(QObject* watched) const {
 }
 
 void frmMain::ShowHint(QObject* watched, const QPoint& pos) {
-  if (watched == tbToolBar || watched->parent() == tbToolBar) {
+  if (watched == toolBar_ || watched->parent() == toolBar_) {
     const auto* widget = static_cast<QWidget*>(watched);
-    const int x = widget == tbToolBar ? pos.x() : widget->mapTo(tbToolBar, pos).x();
+    const int x = widget == toolBar_ ? pos.x() : widget->mapTo(toolBar_, pos).x();
     const QString hint = ToolbarHint(x * kTwipsPerPixel);
-    if (!hint.isEmpty()) SetStatusText(1, hint);
+    if (!hint.isEmpty()) ShowMessage(hint);
     return;
   }
   const QString hint = BoxHint(watched);
   if (hint.isEmpty()) return;
-  SetStatusText(1, hint);
+  ShowMessage(hint);
   if (auto* box = qobject_cast<QLineEdit*>(watched)) box->setToolTip(hint);
 }
 
@@ -805,7 +829,7 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseMove) {
     QObject* over = watched;
     // A result box's mouse moves arrive at its viewport.
-    for (ResultView* box : {Text1, Text2, Text3}) {
+    for (ResultView* box : {dirMissingBox_, fileMissingBox_, sizeErrorBox_}) {
       if (watched == box->viewport()) over = box;
     }
     ShowHint(over, static_cast<QMouseEvent*>(event)->position().toPoint());

@@ -56,8 +56,6 @@ class frmMain : public QMainWindow, private vantrel::RunListener {
   void Exit();
   void About();
   void ContactInfo();
-  // A click on the toolbar button with this key.
-  void ToolbarClick(const QString& key);
   // The session's part of OK in the selection dialog, for a caller that already knows the
   // two directories; the Select command's own steps follow it as after the dialog.
   void ChooseDirectories(const std::string& directory1, const std::string& directory2);
@@ -74,8 +72,6 @@ class frmMain : public QMainWindow, private vantrel::RunListener {
   static constexpr std::chrono::milliseconds kEventInterval{5};
   static constexpr int64_t kYieldsPerClockRead = 64;
 
-  // Toolbar button 2, 4, 6 or 8 (the odd indices are separators).
-  QToolButton* ToolbarButton(int index) const;
   // The status text of the hint for a pointer X twips from the toolbar's left edge; empty
   // over a separator or the free part of the toolbar.
   QString ToolbarHint(int xTwips) const;
@@ -109,12 +105,16 @@ class frmMain : public QMainWindow, private vantrel::RunListener {
   // The rest of the Select command once the session knows its choice.
   void ShowSelection();
   void EnableMainWindow(bool giveFocus);
-  void SetStatusText(int panel, const QString& text);
+  // The status bar's two panels: messages and hints, and the run's state.
+  void ShowMessage(const QString& text);
+  void ShowRunState(const QString& text);
   ResultView* ResultBox(vantrel::ErrorKind kind) const;
   void SetFinishedCommands(bool saveEnabled);
   void SetIdleCommands();
   void UnloadProgressWindow();
 
+  QAction* AddCommand(const char* name, const char* caption, void (frmMain::*command)());
+  void CreateActions();
   void CreateMenus();
   void CreateToolBar();
   void CreateStatusBar();
@@ -125,6 +125,8 @@ class frmMain : public QMainWindow, private vantrel::RunListener {
   void ShowSaveError(const std::string& message);
   void ShowHint(QObject* watched, const QPoint& pos);
   QString BoxHint(QObject* watched) const;
+  // Toolbar button 2, 4, 6 or 8 (the odd indices are separators).
+  QToolButton* ToolbarButton(int index) const;
 
   vantrel::Session S;
   std::unique_ptr<frmProgress> progress_;
@@ -137,35 +139,43 @@ class frmMain : public QMainWindow, private vantrel::RunListener {
 
   QWidget* client_ = nullptr;
 
-  QMenu* mnufile = nullptr;
-  QAction* mnuFileNew = nullptr;
-  QAction* mnuFileSelect = nullptr;
-  QAction* mnuFileSave = nullptr;
-  QAction* mnuFileExit = nullptr;
-  QMenu* mnuRun = nullptr;
-  QAction* mnuRunStart = nullptr;
-  QAction* mnuRunStop = nullptr;
-  QMenu* mnuHelp = nullptr;
-  QAction* mnuHelpAbout = nullptr;
-  QAction* mnuHelpContact = nullptr;
+  // Menus and toolbar; objectNames as mnufile, mnuFileNew, ..., tbToolBar and the buttons'
+  // keys "Select", "Save", "Start", "Stop".
+  QMenu* fileMenu_ = nullptr;
+  QMenu* runMenu_ = nullptr;
+  QMenu* helpMenu_ = nullptr;
+  QAction* newSessionAction_ = nullptr;
+  QAction* selectAction_ = nullptr;
+  QAction* saveAction_ = nullptr;
+  QAction* exitAction_ = nullptr;
+  QAction* startAction_ = nullptr;
+  QAction* stopAction_ = nullptr;
+  QAction* aboutAction_ = nullptr;
+  QAction* contactAction_ = nullptr;
+  QAction* startButtonAction_ = nullptr;
+  QWidget* toolBar_ = nullptr;
+  QToolButton* selectButton_ = nullptr;
+  QToolButton* saveButton_ = nullptr;
+  QToolButton* startButton_ = nullptr;
+  QToolButton* stopButton_ = nullptr;
 
-  QWidget* tbToolBar = nullptr;
-  QToolButton* buttons_[4] = {};
+  // StatusBar1 with its panels 1 and 2.
+  QStatusBar* statusBar_ = nullptr;
+  QLabel* messagePanel_ = nullptr;
+  QLabel* runStatePanel_ = nullptr;
 
-  QStatusBar* StatusBar1 = nullptr;
-  QLabel* panels_[2] = {};
+  // Frame4 with Text4 to Text7, and Frame1 to Frame3 around the result boxes Text1 to Text3.
+  QGroupBox* selectedDirsFrame_ = nullptr;
+  QLabel* dir1Label_ = nullptr;
+  QLabel* dir2Label_ = nullptr;
+  QLineEdit* dir1PathBox_ = nullptr;
+  QLineEdit* dir2PathBox_ = nullptr;
+  QGroupBox* dirMissingFrame_ = nullptr;
+  QGroupBox* fileMissingFrame_ = nullptr;
+  QGroupBox* sizeErrorFrame_ = nullptr;
+  ResultView* dirMissingBox_ = nullptr;
+  ResultView* fileMissingBox_ = nullptr;
+  ResultView* sizeErrorBox_ = nullptr;
 
-  QGroupBox* Frame1 = nullptr;
-  QGroupBox* Frame2 = nullptr;
-  QGroupBox* Frame3 = nullptr;
-  QGroupBox* Frame4 = nullptr;
-  ResultView* Text1 = nullptr;
-  ResultView* Text2 = nullptr;
-  ResultView* Text3 = nullptr;
-  QLabel* Text4 = nullptr;
-  QLabel* Text5 = nullptr;
-  QLineEdit* Text6 = nullptr;
-  QLineEdit* Text7 = nullptr;
-
-  QFileDialog* CommonDialog1 = nullptr;
+  QFileDialog* saveDialog_ = nullptr;  // CommonDialog1
 };

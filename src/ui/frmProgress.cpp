@@ -29,43 +29,44 @@ frmProgress::frmProgress(QWidget* mainWindow, vantrel::Session& session)
     label->setGeometry(place);
     return label;
   };
-  Label1 = makeLabel("Label1", "Comparing", TwipsRect(120, 240, 1095, 375), 9.75);
-  Label2 = makeLabel("Label2", "Label1", TwipsRect(1440, 240, 5895, 375), 9.75);
-  Label3 = makeLabel("Label3", "with", TwipsRect(360, 720, 855, 375), 9.75);
-  Label4 = makeLabel("Label4", "Label1", TwipsRect(1440, 720, 5895, 375), 9.75);
-  Label4->setWordWrap(true);
-  Label5 =
+  comparingLabel_ = makeLabel("Label1", "Comparing", TwipsRect(120, 240, 1095, 375), 9.75);
+  path1Label_ = makeLabel("Label2", "Label1", TwipsRect(1440, 240, 5895, 375), 9.75);
+  withLabel_ = makeLabel("Label3", "with", TwipsRect(360, 720, 855, 375), 9.75);
+  path2Label_ = makeLabel("Label4", "Label1", TwipsRect(1440, 720, 5895, 375), 9.75);
+  path2Label_->setWordWrap(true);
+  readingLabel_ =
       makeLabel("Label5", "Reading directory information ...", TwipsRect(120, 1680, 7095, 375), 12);
   // The labels that show a path are read as what they stand for, followed by the path.
-  Label2->setAccessibleDescription(QStringLiteral("Directory of the first tree"));
-  Label4->setAccessibleDescription(QStringLiteral("Directory of the second tree"));
+  path1Label_->setAccessibleDescription(QStringLiteral("Directory of the first tree"));
+  path2Label_->setAccessibleDescription(QStringLiteral("Directory of the second tree"));
 
-  Status = new QProgressBar(this);
-  Status->setObjectName(QStringLiteral("Status"));
-  Status->setAccessibleName(QStringLiteral("Progress"));
-  Status->setGeometry(TwipsRect(120, 1200, 7215, 375));
-  Status->setTextVisible(false);
+  bar_ = new QProgressBar(this);
+  bar_->setObjectName(QStringLiteral("Status"));
+  bar_->setAccessibleName(QStringLiteral("Progress"));
+  bar_->setGeometry(TwipsRect(120, 1200, 7215, 375));
+  bar_->setTextVisible(false);
 
-  Command1 = new QPushButton(QStringLiteral("Pause"), this);
-  Command1->setObjectName(QStringLiteral("Command1"));
-  Command1->setIcon(QIcon(QStringLiteral(":/pictures/pause.svg")));
-  Command1->setFont(vantrel::SansSerifFont(8.25));
-  Command1->setGeometry(TwipsRect(2760, 1800, 1575, 495));
-  connect(Command1, &QPushButton::clicked, this, [this] {
+  pauseButton_ = new QPushButton(QStringLiteral("Pause"), this);
+  pauseButton_->setObjectName(QStringLiteral("Command1"));
+  pauseButton_->setIcon(QIcon(QStringLiteral(":/pictures/pause.svg")));
+  pauseButton_->setFont(vantrel::SansSerifFont(8.25));
+  pauseButton_->setGeometry(TwipsRect(2760, 1800, 1575, 495));
+  connect(pauseButton_, &QPushButton::clicked, this, [this] {
     if (loaded_) emit PauseAsked();
   });
 
-  Timer1 = new QTimer(this);
-  Timer1->setObjectName(QStringLiteral("Timer1"));
-  connect(Timer1, &QTimer::timeout, this, &frmProgress::Tick);
+  timer_ = new QTimer(this);
+  timer_->setObjectName(QStringLiteral("Timer1"));
+  connect(timer_, &QTimer::timeout, this, &frmProgress::Tick);
 
   // Load. The bar counts in hundredths so that Progress shows without visible rounding.
-  Status->setRange(1 * kBarScale, 500 * kBarScale);
+  bar_->setRange(1 * kBarScale, 500 * kBarScale);
   S.ProgressVisible = true;
-  Timer1->setInterval(50);
-  Timer1->start();
+  timer_->setInterval(50);
+  timer_->start();
   if (mainWindow_ != nullptr) setWindowIcon(mainWindow_->windowIcon());
-  Label5->move(Label1->x(), TwipsToPixels(PixelsToTwips(Label1->y()) + 20));
+  readingLabel_->move(comparingLabel_->x(),
+                      TwipsToPixels(PixelsToTwips(comparingLabel_->y()) + 20));
   Centre();
 }
 
@@ -74,21 +75,21 @@ frmProgress::~frmProgress() = default;
 void frmProgress::Unload() {
   if (!loaded_) return;
   loaded_ = false;
-  Timer1->stop();
+  timer_->stop();
   hide();
   S.ProgressVisible = false;
 }
 
 void frmProgress::ShowReadingPhase() {
-  for (QLabel* label : {Label1, Label2, Label3, Label4})
+  for (QLabel* label : {comparingLabel_, path1Label_, withLabel_, path2Label_})
     label->hide();
-  Label5->show();
+  readingLabel_->show();
 }
 
 void frmProgress::ShowComparingPhase() {
-  for (QLabel* label : {Label1, Label2, Label3, Label4})
+  for (QLabel* label : {comparingLabel_, path1Label_, withLabel_, path2Label_})
     label->show();
-  Label5->hide();
+  readingLabel_->hide();
 }
 
 void frmProgress::Centre() {
@@ -96,16 +97,16 @@ void frmProgress::Centre() {
 }
 
 void frmProgress::Tick() {
-  if (!Label1->isHidden()) {
-    Label2->setText(vantrel::ProgressLabelText(vantrel::DecodePath(S.CurrentPath1)));
-    Label4->setText(vantrel::ProgressLabelText(vantrel::DecodePath(S.CurrentPath2)));
+  if (!comparingLabel_->isHidden()) {
+    path1Label_->setText(vantrel::ProgressLabelText(vantrel::DecodePath(S.CurrentPath1)));
+    path2Label_->setText(vantrel::ProgressLabelText(vantrel::DecodePath(S.CurrentPath2)));
   }
-  Status->setValue(static_cast<int>(std::lround(S.Progress * kBarScale)));
+  bar_->setValue(static_cast<int>(std::lround(S.Progress * kBarScale)));
   if (S.Progress >= 500.0f) Unload();
 }
 
 double frmProgress::BarValue() const {
-  return static_cast<double>(Status->value()) / kBarScale;
+  return static_cast<double>(bar_->value()) / kBarScale;
 }
 
 void frmProgress::showEvent(QShowEvent* event) {

@@ -34,7 +34,7 @@ class frmProgress : public QWidget {
 
   // Places the window centred over the main window.
   void Centre();
-  // The work of one tick of Timer1: labels, bar, and the unload once the run is complete.
+  // The work of one tick of timer_: labels, bar, and the unload once the run is complete.
   void Tick();
 
   // The bar's position on the run's scale of 1 to 500.
@@ -55,12 +55,12 @@ class frmProgress : public QWidget {
   vantrel::Session& S;
   bool loaded_ = true;
 
-  QLabel* Label1 = nullptr;
-  QLabel* Label2 = nullptr;
-  QLabel* Label3 = nullptr;
-  QLabel* Label4 = nullptr;
-  QLabel* Label5 = nullptr;
-  QProgressBar* Status = nullptr;
-  QPushButton* Command1 = nullptr;
-  QTimer* Timer1 = nullptr;
+  QLabel* comparingLabel_ = nullptr;
+  QLabel* path1Label_ = nullptr;
+  QLabel* withLabel_ = nullptr;
+  QLabel* path2Label_ = nullptr;
+  QLabel* readingLabel_ = nullptr;
+  QProgressBar* bar_ = nullptr;
+  QPushButton* pauseButton_ = nullptr;
+  QTimer* timer_ = nullptr;
 };

@@ -217,7 +217,11 @@ class MainWindowTest : public ::testing::Test {
     EXPECT_NE(action, nullptr) << name;
     return action;
   }
-  QToolButton* Button(int index) { return window->ToolbarButton(index); }
+  // Toolbar button 2, 4, 6 or 8, found by its key.
+  QToolButton* Button(int index) {
+    const char* keys[] = {"Select", "Save", "Start", "Stop"};
+    return Find<QToolButton>(keys[index / 2 - 1]);
+  }
   template <class T>
   T* Find(const char* name) {
     T* found = window->findChild<T*>(QString::fromLatin1(name));
