@@ -1,6 +1,6 @@
 // vantrel-bench-floor: the least work any comparison of two trees has to do, single-threaded:
-// list every directory of both trees once and stat every file (following links, as the
-// comparison does). Prints what it saw so that the work cannot be skipped unnoticed.
+// list every directory of both trees once and stat every file (a link is a file of its own
+// length, as in the comparison by default). Prints what it saw so that the work cannot be skipped unnoticed.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -36,12 +36,11 @@ void Walk(int dirFd, Totals& totals) {
     const char* name = entry->d_name;
     if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
     // The listing already says which entries are directories; everything else is stat'ed
-    // for its length, links followed.
+    // for its length, links not followed.
     struct stat st;
     bool isDir = entry->d_type == DT_DIR;
     if (!isDir) {
-      if (fstatat(dirFd, name, &st, 0) != 0 &&
-          fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
         ++totals.Failures;
         continue;
       }

@@ -82,7 +82,7 @@ void BuildDirTable(Session& S, EntryTable& Table, const std::string& Root, int32
   ReadAhead ahead(S.FS, 1);
 
   for (;;) {
-    // Step 1: list the cursor's directory. An entry whose type could not be read is not
+    // List the cursor's directory. An entry whose type could not be read is not
     // listed at all; a directory that cannot be listed keeps its entry without children.
     Listing listing;
     if (cursor == 0 || Table[cursor].State == ReadState::Read) {
@@ -111,7 +111,7 @@ void BuildDirTable(Session& S, EntryTable& Table, const std::string& Root, int32
     Yield(S);
     if (S.StopRequested) return;
 
-    // Step 2: take every name of the listing.
+    // Take every name of the listing.
     for (ListedEntry& found : listing.Entries) {
       Yield(S);
       if (S.StopRequested) return;
@@ -134,11 +134,11 @@ void BuildDirTable(Session& S, EntryTable& Table, const std::string& Root, int32
       }
     }
 
-    // Step 3: a yield without a stop check; a stop arriving here ends the sorts below.
+    // A yield without a stop check; a stop arriving here ends the sorts below.
     Yield(S);
     haveParent = true;
 
-    // Step 4: the root's listing is complete.
+    // The root's listing is complete.
     if (!rootDone) {
       SortTable(S, FileTable, 1, FileCount);
       SortTable(S, Table, 1, n);
@@ -149,17 +149,17 @@ void BuildDirTable(Session& S, EntryTable& Table, const std::string& Root, int32
       FirstMarker = n;
     }
 
-    // Step 5.
+    // On to the next directory; the scan ends when the cursor reaches the last marker.
     ++cursor;
     if (cursor >= n) {
       DirCount = n;
       return;
     }
 
-    // Step 6.
+    // The cursor's path starts from its parent's, as long as the parent stays the same.
     listPath = parentPath;
 
-    // Step 7: the cursor has listed every directory of a level, so the next level is
+    // The cursor has listed every directory of a level, so the next level is
     // complete. It is sorted before any of its directories is listed, which is why the
     // parent indices written for their children never move.
     if (Table[cursor].Name.empty()) {
@@ -172,16 +172,16 @@ void BuildDirTable(Session& S, EntryTable& Table, const std::string& Root, int32
       ++cursor;
     }
 
-    // Step 8: the parent path is rebuilt only when the parent changes.
+    // The parent path is rebuilt only when the parent changes.
     if (cursor != 1 && Table[cursor].Data != Table[cursor - 1].Data) {
       ParentPath(S, listPath, Root, cursor, Table);
-      // The path is incomplete after a stop; the next step would end the scan before
-      // using it, so it is not listed at all.
+      // The path is incomplete after a stop; listing it would end the scan before using
+      // it, so it is not listed at all.
       if (S.StopRequested) return;
       parentPath = listPath;
     }
 
-    // Step 9.
+    // The path of the directory to list next, and what to announce beyond it.
     listPath += Table[cursor].Name;
     listPath += '/';
     ahead.Before(cursor, lastMarker, [&](int32_t k) {
