@@ -1,5 +1,6 @@
 // The desktop program: one main window over the real file system.
 #include <QApplication>
+#include <QFile>
 #include <QIcon>
 #include <QMessageBox>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <memory>
 
 #include "FileSystem.h"
+#include "StartArguments.h"
 #include "frmMain.h"
 
 namespace {
@@ -49,6 +51,14 @@ int main(int argc, char** argv) {
     QMessageBox::critical(nullptr, QStringLiteral("Vantrel "), failed);
     return 1;
   }
+  // Qt has taken its own options out of argv; what is left are the folders to compare.
+  const StartArguments given = ReadStartArguments(argc, argv);
+  if (given.Directories.size() == 2)
+    window.ChooseDirectories(given.Directories[0], given.Directories[1]);
   window.show();
+  if (!given.Problem.empty()) {
+    QMessageBox::warning(&window, QStringLiteral("Vantrel "),
+                         QFile::decodeName(given.Problem.c_str()));
+  }
   return QApplication::exec();
 }

@@ -5,13 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -41,7 +41,8 @@ int Run(const std::vector<std::string>& args, const std::string& tmpdir,
     dup2(out, STDERR_FILENO);
     setenv("TMPDIR", tmpdir.c_str(), 1);
     std::vector<char*> argv;
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    for (const std::string& arg : args)
+      argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     execvp(argv[0], argv.data());
     std::fprintf(stderr, "cannot start %s: %s\n", argv[0], std::strerror(errno));
@@ -73,17 +74,18 @@ void RerunAsUnprivilegedUser() {
   ASSERT_EQ(chown(home.c_str(), kUnprivileged, kUnprivileged), 0) << std::strerror(errno);
 
   const std::string id = std::to_string(kUnprivileged);
-  int status = Run({"setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups", "--", program,
-                    filter},
-                   home, output);
+  int status =
+      Run({"setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups", "--", program, filter},
+          home, output);
   const std::string text = Slurp(output);
   std::filesystem::remove_all(home, error);
 
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-      << "the re-run as user " << id << " did not pass:\n" << text;
+      << "the re-run as user " << id << " did not pass:\n"
+      << text;
   EXPECT_NE(text.find("[  PASSED  ] 1 test."), std::string::npos) << text;
   EXPECT_EQ(text.find("[  SKIPPED ]"), std::string::npos) << "skipped as user " << id << ":\n"
-                                                           << text;
+                                                          << text;
 }
 
 }  // namespace vantrel::test
