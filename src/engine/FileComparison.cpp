@@ -1,10 +1,122 @@
 #include "FileComparison.h"
 
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
 #include "ErrorRecords.h"
 #include "Session.h"
 #include "TextCompare.h"
 
 namespace vantrel {
+namespace {
+
+// Entries looked at between two yields while a run of equal names is paired.
+constexpr int kEntriesPerYield = 1024;
+
+// Pairs the files of one directory whose names TextCompare finds equal, which Linux allows
+// (xt_MARK.h beside xt_mark.h): a name pairs first with the byte-identical name of the other
+// side, then the names left over pair in table order as far as they go, and the rest are
+// missing. A tree therefore never differs from itself. Where each side has a single name
+// of its kind, that name's partner is the one the search found, as it always was.
+class TwinPairing {
+ public:
+  explicit TwinPairing(Session& S) : S_(S) {}
+
+  // The partner in FileTable2 of entry i of FileTable1, given an entry k of FileTable2 whose
+  // name is equal apart from case; 0 when i is left over. False when a stop was seen.
+  bool Partner(int32_t i, int32_t k, int32_t& partner) {
+    const EntryTable& T1 = S_.FileTable1;
+    const EntryTable& T2 = S_.FileTable2;
+    if (T1[i].Name == T2[k].Name) {
+      partner = k;
+      return true;
+    }
+    if (i >= first_ && i < first_ + Count()) {
+      partner = partners_[static_cast<size_t>(i - first_)];
+      return true;
+    }
+    int32_t first1 = i, last1 = i, first2 = k, last2 = k;
+    if (!Widen(T1, S_.FileCount1, first1, last1) || !Widen(T2, S_.FileCount2, first2, last2)) {
+      return false;
+    }
+    if (first1 == last1 && first2 == last2) {
+      partner = k;
+      return true;
+    }
+    if (!Pair(first1, last1, first2, last2)) return false;
+    partner = partners_[static_cast<size_t>(i - first_)];
+    return true;
+  }
+
+ private:
+  int32_t Count() const { return static_cast<int32_t>(partners_.size()); }
+
+  // One entry looked at; yields now and then, false once a stop has been requested.
+  bool Step() {
+    if (++steps_ == kEntriesPerYield) {
+      steps_ = 0;
+      Yield(S_);
+    }
+    return !S_.StopRequested;
+  }
+
+  // Widens first..last to the whole run of names equal to entry first's apart from case.
+  bool Widen(const EntryTable& T, int32_t count, int32_t& first, int32_t& last) {
+    const std::string& name = T[first].Name;
+    while (first > 1 && TextCompare(T[first - 1].Name, name) == 0) {
+      if (!Step()) return false;
+      --first;
+    }
+    while (last < count && TextCompare(T[last + 1].Name, name) == 0) {
+      if (!Step()) return false;
+      ++last;
+    }
+    return true;
+  }
+
+  bool Pair(int32_t first1, int32_t last1, int32_t first2, int32_t last2) {
+    const EntryTable& T1 = S_.FileTable1;
+    const EntryTable& T2 = S_.FileTable2;
+    first_ = first1;
+    partners_.assign(static_cast<size_t>(last1 - first1 + 1), 0);
+    std::vector<bool> taken(static_cast<size_t>(last2 - first2 + 1), false);
+    std::unordered_map<std::string_view, int32_t> byName;
+    for (int32_t k = first2; k <= last2; ++k) {
+      if (!Step()) return Forget();
+      byName.emplace(T2[k].Name, k);
+    }
+    for (int32_t i = first1; i <= last1; ++i) {
+      if (!Step()) return Forget();
+      auto same = byName.find(T1[i].Name);
+      if (same == byName.end() || taken[static_cast<size_t>(same->second - first2)]) continue;
+      taken[static_cast<size_t>(same->second - first2)] = true;
+      partners_[static_cast<size_t>(i - first1)] = same->second;
+    }
+    int32_t k = first2;
+    for (int32_t i = first1; i <= last1; ++i) {
+      if (!Step()) return Forget();
+      if (partners_[static_cast<size_t>(i - first1)] != 0) continue;
+      while (k <= last2 && taken[static_cast<size_t>(k - first2)]) ++k;
+      if (k > last2) break;
+      taken[static_cast<size_t>(k - first2)] = true;
+      partners_[static_cast<size_t>(i - first1)] = k;
+    }
+    return true;
+  }
+
+  bool Forget() {
+    partners_.clear();
+    return false;
+  }
+
+  Session& S_;
+  int steps_ = 0;
+  int32_t first_ = 0;  // the run of FileTable1 whose partners are known
+  std::vector<int32_t> partners_;
+};
+
+}  // namespace
 
 int32_t FindFileEntry(Session& S, EntryTable& Table, const EntryRec& Entry, int32_t Lo,
                       int32_t Hi) {
@@ -27,13 +139,16 @@ void CompareFileTables(Session& S, const std::string& DirPath1, const std::strin
   S.CurrentPath1 = DirPath1;
   S.CurrentPath2 = DirPath2;
 
+  TwinPairing twins(S);
   const int32_t count1 = S.FileCount1;
   for (int32_t i = 1; i <= count1; ++i) {
     Yield(S);
     if (S.StopRequested) return;
     EntryRec& file1 = S.FileTable1[i];
-    int32_t k = FindFileEntry(S, S.FileTable2, file1, 1, S.FileCount2);
+    int32_t found = FindFileEntry(S, S.FileTable2, file1, 1, S.FileCount2);
     if (S.StopRequested) return;
+    int32_t k = 0;
+    if (found != 0 && !twins.Partner(i, found, k)) return;
     if (k != 0) {
       EntryRec& file2 = S.FileTable2[k];
       file1.Matched = true;

@@ -15,7 +15,9 @@ int32_t FindFileEntry(Session& S, EntryTable& Table, const EntryRec& Entry, int3
                       int32_t Hi);
 
 // Compares FileTable1 with FileTable2, the files of DirPath1 and DirPath2, and writes a
-// record for every file on one side only and every pair of different lengths.
+// record for every file on one side only and every pair of different lengths. Files pair by
+// name apart from case; among names equal apart from case in one directory, byte-identical
+// names pair first and the rest in table order, as far as they go.
 void CompareFileTables(Session& S, const std::string& DirPath1, const std::string& DirPath2);
 
 }  // namespace vantrel

@@ -33,6 +33,12 @@ std::vector<std::string> Size(int number, const std::string& path1, const std::s
           "While   \"   " + path2 + "   \"    has size   " + size2 + "  Bytes", ""};
 }
 
+std::vector<std::string> CrLfLinesOf(std::vector<std::vector<std::string>> groups) {
+  std::vector<std::string> lines;
+  for (auto& group : groups) lines.insert(lines.end(), group.begin(), group.end());
+  return lines;
+}
+
 class FileComparisonTest : public ::testing::Test {
  protected:
   FakeFileSystem fs;
@@ -183,21 +189,103 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  {}},
         EdgeCase{"UnknownOnTheSecondSide", {{"f", 10}}, {{"F", 0, ReadState::Unknown}}, {}, {}},
-        EdgeCase{"UnknownOnTheFirstSide", {{"f", 0, ReadState::Unknown}}, {{"F", 10}}, {}, {}}),
+        EdgeCase{"UnknownOnTheFirstSide", {{"f", 0, ReadState::Unknown}}, {{"F", 10}}, {}, {}},
+        // Names equal apart from case in one directory (legal on Linux): byte-identical
+        // names pair first, the rest in table order as far as they go, the others are
+        // missing. Paths in records are upper-cased, so the lengths tell the files apart.
+        EdgeCase{"CaseTwinsAgainstThemselves",
+                 {{"X.h", 5}, {"x.h", 7}},
+                 {{"X.h", 5}, {"x.h", 7}},
+                 {},
+                 {}},
+        EdgeCase{"CaseTwinsAgainstThemselvesInAnotherTableOrder",
+                 {{"X.h", 5}, {"x.h", 7}},
+                 {{"x.h", 7}, {"X.h", 5}},
+                 {},
+                 {}},
+        EdgeCase{"CaseTwinMissingInTree2",
+                 {{"X.h", 5}, {"x.h", 7}},
+                 {{"x.h", 7}},
+                 {Missing(1, "C:/A/X.H", "D:/B/"), ""},
+                 {}},
+        EdgeCase{"CaseTwinMissingInTree1",
+                 {{"x.h", 7}},
+                 {{"X.h", 5}, {"x.h", 7}},
+                 {Missing(1, "D:/B/X.H", "C:/A/"), ""},
+                 {}},
+        EdgeCase{"CaseTwinsLeftOverPairInTableOrder",
+                 {{"README", 1}, {"ReadMe", 2}, {"readme", 3}},
+                 {{"Readme", 10}, {"readme", 3}, {"rEADME", 20}},
+                 {},
+                 CrLfLinesOf({Size(1, "C:/A/README", " 1", "D:/B/README", " 10"),
+                              Size(2, "C:/A/README", " 2", "D:/B/README", " 20")})},
+        EdgeCase{"CaseTwinsBeyondTheOtherSidesAreMissing",
+                 {{"a", 1}, {"Ab", 1}, {"AB", 2}, {"ab", 3}, {"b", 1}},
+                 {{"a", 1}, {"aB", 9}, {"b", 1}},
+                 {Missing(1, "C:/A/AB", "D:/B/"), "", Missing(2, "C:/A/AB", "D:/B/"), ""},
+                 Size(1, "C:/A/AB", " 1", "D:/B/AB", " 9")},
+        EdgeCase{"CaseTwinsBesideOtherNames",
+                 {{"a", 1}, {"B", 2}, {"b", 3}, {"c", 4}},
+                 {{"a", 1}, {"b", 3}, {"c", 4}},
+                 {Missing(1, "C:/A/B", "D:/B/"), ""},
+                 {}}),
     [](const auto& info) { return std::string(info.param.label); });
 
-TEST_F(FileComparisonTest, DuplicateCaseVariantsOnTheSecondSide) {
+// The binary search alone would pair a name with whichever twin it meets; here it meets
+// README first both times, but the pairing takes the byte-identical name when there is one
+// and otherwise the first left over in table order.
+TEST_F(FileComparisonTest, CaseTwinsOnTheSecondSidePairExactlyFirstNotWhereTheSearchLands) {
   Tables({{"Readme", 10}}, {{"README", 10}, {"readme", 20}});
-
   Compare();
-
-  // The search meets entry 1 first; the other spelling exists in tree 2 only.
   EXPECT_EQ(Results(),
             (std::vector<std::string>{CrLfLines({Missing(1, "D:/B/README", "C:/A/"), ""}), ""}));
   EXPECT_TRUE(S.FileTable2[1].Matched);
   EXPECT_FALSE(S.FileTable2[2].Matched);
-  EXPECT_EQ(S.FileMissingCount, 1);
+
+  ASSERT_TRUE(CreateErrorFiles(S));
+  S.FileMissingCount = 0;
+  Tables({{"readme", 20}}, {{"README", 10}, {"readme", 20}});
+  Compare();
+  EXPECT_EQ(Results(),
+            (std::vector<std::string>{CrLfLines({Missing(1, "D:/B/README", "C:/A/"), ""}), ""}));
+  EXPECT_FALSE(S.FileTable2[1].Matched);
+  EXPECT_TRUE(S.FileTable2[2].Matched);
   EXPECT_EQ(S.SizeErrorCount, 0);
+}
+
+// A run of a few thousand spellings of one name: the pairing is computed once for the run,
+// yields while it works, and a stop seen there ends the comparison before the file in hand
+// is marked or reported.
+TEST_F(FileComparisonTest, LongRunOfCaseTwinsYieldsAndStops) {
+  std::vector<File> files1;
+  std::vector<File> files2;
+  for (int bits = 0; bits < 4096; ++bits) {
+    std::string name = "abcdefghijkl";
+    for (int k = 0; k < 12; ++k) {
+      if (bits & (1 << k)) name[k] = static_cast<char>(name[k] - 32);
+    }
+    files1.push_back({name, 1});
+    if (bits % 2 == 0) files2.push_back({name, 1});
+  }
+  Tables(files1, files2);
+  Compare();
+  // Every spelling of tree 2 pairs with its own; the other half of tree 1 is missing.
+  EXPECT_EQ(S.FileMissingCount, 2048);
+  EXPECT_EQ(S.SizeErrorCount, 0);
+  const int64_t yieldsOfAWholeComparison = fix.Listener.Yields;
+
+  CloseErrorFiles(S);
+  ASSERT_TRUE(CreateErrorFiles(S));
+  S.FileMissingCount = 0;
+  Tables(files1, files2);
+  // Yields 1 and 2 to 13 are the first file's and its search's; 14 is inside the pairing.
+  fix.Listener.Yields = 0;
+  fix.Listener.StopAtYield(14);
+  Compare();
+  EXPECT_EQ(fix.Listener.Yields, 14);
+  EXPECT_LT(fix.Listener.Yields, yieldsOfAWholeComparison);
+  EXPECT_EQ(S.FileMissingCount, 0);
+  EXPECT_FALSE(S.FileTable1[1].Matched);
 }
 
 struct StopCase {
