@@ -95,8 +95,7 @@ std::string ModelRecords(const model::DirComparison& model) {
   std::string text;
   int32_t number = 0;
   for (const auto& [a, b] : model.Missing) {
-    text += NumberField(++number) + "\"   " + UpperCase(a) + "   \"    does not exist in   \"   " +
-            UpperCase(b) + "\"\r\n\r\n";
+    text += test::CrLfLines({test::MissingRecordLine(++number, UpperCase(a), UpperCase(b)), ""});
   }
   return text;
 }

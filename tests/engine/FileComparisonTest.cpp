@@ -23,14 +23,13 @@ struct File {
   ReadState state = ReadState::Read;
 };
 
-// Record lines as WriteErrorRecord writes them, for the expectations below.
+// Record lines for the expectations below.
 std::string Missing(int number, const std::string& path, const std::string& in) {
-  return NumberField(number) + "\"   " + path + "   \"    does not exist in   \"   " + in + "\"";
+  return test::MissingRecordLine(number, path, in);
 }
 std::vector<std::string> Size(int number, const std::string& path1, const std::string& size1,
                               const std::string& path2, const std::string& size2) {
-  return {NumberField(number) + "\"   " + path1 + "   \"    has size   " + size1 + "  Bytes",
-          "While   \"   " + path2 + "   \"    has size   " + size2 + "  Bytes", ""};
+  return test::SizeRecordLines(number, path1, size1, path2, size2);
 }
 
 std::vector<std::string> CrLfLinesOf(std::vector<std::vector<std::string>> groups) {

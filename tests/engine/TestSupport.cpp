@@ -75,6 +75,18 @@ std::string CrLfLines(const std::vector<std::string>& lines) {
   return text;
 }
 
+std::string MissingRecordLine(int32_t number, const std::string& pathA, const std::string& pathB) {
+  return NumberField(number) + "\"   " + pathA + "   \"    does not exist in   \"   " + pathB +
+         "\"";
+}
+
+std::vector<std::string> SizeRecordLines(int32_t number, const std::string& path1,
+                                         const std::string& size1, const std::string& path2,
+                                         const std::string& size2) {
+  return {NumberField(number) + "\"   " + path1 + "   \"    has size   " + size1 + "  Bytes",
+          "While   \"   " + path2 + "   \"    has size   " + size2 + "  Bytes", ""};
+}
+
 // FakeFileSystem
 
 namespace {

@@ -61,6 +61,15 @@ std::vector<NameAndLength> NamesAndLengths(const OneBased<EntryRec>& table);
 // Joins lines with CR LF after each, as the error files and the report store them.
 std::string CrLfLines(const std::vector<std::string>& lines);
 
+// Record lines spelled out for the expectations of every test, without their line ends:
+// the line of an entry missing on one side (PathA exists, PathB lacks it), and the lines of
+// a size difference with its empty line (sizes as their texts, such as " 2048"). Paths are
+// given as they must appear, upper-cased.
+std::string MissingRecordLine(int32_t number, const std::string& pathA, const std::string& pathB);
+std::vector<std::string> SizeRecordLines(int32_t number, const std::string& path1,
+                                         const std::string& size1, const std::string& path2,
+                                         const std::string& size2);
+
 // An in-memory tree whose listings come back in the order the entries were added, each
 // beginning with "." and "..". Paths are full paths; directories end in "/".
 class FakeFileSystem : public FileSystem {

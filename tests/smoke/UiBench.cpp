@@ -18,15 +18,17 @@
 
 namespace {
 
-// An error file of file-missing records as a run writes them, CR LF after every line.
+// An error file of file-missing records as a run writes them.
 std::string WriteRecords(const QTemporaryDir& dir, int count) {
   const std::string path = dir.filePath("2").toStdString();
   std::ofstream out(path, std::ios::binary);
+  vantrel::ErrorRecord record;
+  record.Kind = vantrel::ErrorKind::FileMissing;
   for (int i = 1; i <= count; ++i) {
-    const std::string number = std::to_string(i);
-    out << vantrel::NumberField(i) << "\"   /HOME/USER/ARCHIVE/PROJECTS/DIR" << i % 997
-        << "/REPORT-" << number << ".TXT   \"    does not exist in   \"   /MNT/BACKUP/PROJECTS/DIR"
-        << i % 997 << "/\"\r\n\r\n";
+    const std::string subdir = "projects/dir" + std::to_string(i % 997) + "/";
+    record.PathA = "/home/user/archive/" + subdir + "report-" + std::to_string(i) + ".txt";
+    record.PathB = "/mnt/backup/" + subdir;
+    out << vantrel::RecordText(record, i);
   }
   return path;
 }

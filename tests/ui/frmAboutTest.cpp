@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "ModalAnswers.h"
 #include "frmAbout.h"
 #include "frmContact.h"
 
@@ -21,6 +22,8 @@ static void PrintTo(const QString& text, std::ostream* out) {
 }
 
 namespace {
+
+using vantrel::test::ModalAnswers;
 
 // The description word for word, one paragraph a line.
 const QStringList kParagraphs = {
@@ -38,27 +41,6 @@ const QStringList kParagraphs = {
     "Then press the \" Start \" button and the directories are analyzed for errors. At the end "
     "if you want to save the reported errors in a file simply press \" Save \" button on the "
     "toolbar.",
-};
-
-// Runs act once, on the first visible modal dialog of type T.
-template <typename T>
-class WhenModal {
- public:
-  explicit WhenModal(std::function<void(T*)> act) : act_(std::move(act)) {
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
-      if (dialog == nullptr || !dialog->isVisible() || done_) return;
-      done_ = true;
-      act_(dialog);
-    });
-    timer_.start(5);
-  }
-  bool Done() const { return done_; }
-
- private:
-  std::function<void(T*)> act_;
-  QTimer timer_;
-  bool done_ = false;
 };
 
 class frmAboutTest : public ::testing::Test {
@@ -148,7 +130,11 @@ TEST_F(frmAboutTest, ContactInfoClosesAboutAndOpensContactOwnedByTheMainWindow) 
   bool aboutHidden = false;
   QWidgetList openDialogs;
   QWidget* owner = nullptr;
-  WhenModal<frmContact> closeContact([&](frmContact* contact) {
+  ModalAnswers answers;
+  answers.Then([&](QWidget*) { Child<QPushButton>(about, "Command1")->click(); });
+  answers.Then([&](QWidget* modal) {
+    auto* contact = qobject_cast<frmContact*>(modal);
+    ASSERT_NE(contact, nullptr) << "the Contact dialog opens";
     seen = contact;
     owner = contact->parentWidget();
     aboutHidden = !about.isVisible();
@@ -159,10 +145,10 @@ TEST_F(frmAboutTest, ContactInfoClosesAboutAndOpensContactOwnedByTheMainWindow) 
     // Should About still be open, it is closed here so that the test fails instead of waiting.
     QTimer::singleShot(20, &about, [&about] { about.reject(); });
   });
-  QTimer::singleShot(0, [&] { Child<QPushButton>(about, "Command1")->click(); });
   about.exec();
 
-  ASSERT_TRUE(closeContact.Done());
+  vantrel::test::ExpectAllAnswered(answers);
+  ASSERT_NE(owner, nullptr);
   EXPECT_TRUE(aboutHidden) << "About is closed before Contact opens";
   EXPECT_EQ(openDialogs.size(), 1) << "only the Contact dialog is open";
   EXPECT_EQ(owner, &main_);

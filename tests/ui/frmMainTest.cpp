@@ -7,6 +7,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
@@ -34,6 +35,7 @@
 #include "DisplayForms.h"
 #include "ErrorRecords.h"
 #include "FileSystem.h"
+#include "ModalAnswers.h"
 #include "Report.h"
 #include "ResultView.h"
 #include "TestSupport.h"
@@ -51,103 +53,13 @@ using vantrel::test::CrLfLines;
 using vantrel::test::Exists;
 using vantrel::test::FakeFileSystem;
 using vantrel::test::MakeDir;
+using vantrel::test::MissingRecordLine;
+using vantrel::test::ModalAnswers;
 using vantrel::test::ReadFile;
+using vantrel::test::SeenBox;
+using vantrel::test::SizeRecordLines;
 using vantrel::test::TempDir;
 using vantrel::test::WriteFile;
-
-// What a message box showed.
-struct SeenBox {
-  QString Title;
-  QString Text;
-  QString Informative;
-  QString Details;
-  QMessageBox::Icon Icon = QMessageBox::NoIcon;
-  QMessageBox::StandardButtons Buttons;
-  QMessageBox::StandardButton Default = QMessageBox::NoButton;
-};
-
-SeenBox Describe(QMessageBox* box) {
-  SeenBox seen;
-  seen.Title = box->windowTitle();
-  seen.Text = box->text();
-  seen.Informative = box->informativeText();
-  seen.Details = box->detailedText();
-  seen.Icon = box->icon();
-  seen.Buttons = box->standardButtons();
-  if (box->defaultButton()) seen.Default = box->standardButton(box->defaultButton());
-  return seen;
-}
-
-// Answers modal windows from a timer, one step per window in the order the steps were
-// given. A modal window that no step expects is recorded and closed after a second, so that
-// a test fails instead of hanging.
-class ModalAnswers : public QObject {
- public:
-  using Step = std::function<void(QWidget*)>;
-
-  ModalAnswers() {
-    timer_.setInterval(5);
-    connect(&timer_, &QTimer::timeout, this, &ModalAnswers::Check);
-    timer_.start();
-  }
-
-  void Then(Step step) { steps_.push_back(std::move(step)); }
-
-  // Records the next message box and presses one of its buttons.
-  void AnswerBox(QMessageBox::StandardButton answer) {
-    Then([this, answer](QWidget* modal) {
-      auto* box = qobject_cast<QMessageBox*>(modal);
-      if (!box) {
-        ADD_FAILURE() << "expected a message box, got " << modal->windowTitle().toStdString();
-        qobject_cast<QDialog*>(modal)->reject();
-        return;
-      }
-      Boxes.push_back(Describe(box));
-      if (QAbstractButton* button = box->button(answer)) {
-        button->click();
-      } else {
-        ADD_FAILURE() << "no such button in the box " << box->text().toStdString();
-        box->reject();
-      }
-    });
-  }
-
-  bool Done() const { return steps_.empty(); }
-
-  std::vector<SeenBox> Boxes;
-  std::vector<QString> Unexpected;
-
- private:
-  void Check() {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || !modal->isVisible() || modal == handled_) return;
-    if (!steps_.empty()) {
-      handled_ = modal;
-      if (auto* dialog = qobject_cast<QDialog*>(modal)) {
-        connect(
-            dialog, &QDialog::finished, this, [this] { handled_ = nullptr; },
-            Qt::SingleShotConnection);
-      }
-      waiting_.invalidate();
-      // Outside this timer's own call: Qt does not fire a timer again while it runs, and a
-      // step may open the next modal window (a confirmation) inside itself.
-      QTimer::singleShot(0, modal, [step = std::move(steps_.front()), modal] { step(modal); });
-      steps_.pop_front();
-      return;
-    }
-    if (!waiting_.isValid()) waiting_.start();
-    if (waiting_.elapsed() < 1000) return;
-    waiting_.invalidate();
-    auto* box = qobject_cast<QMessageBox*>(modal);
-    Unexpected.push_back(modal->windowTitle() + QStringLiteral(": ") + (box ? box->text() : ""));
-    if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
-  }
-
-  QTimer timer_;
-  std::deque<Step> steps_;
-  QPointer<QWidget> handled_;
-  QElapsedTimer waiting_;
-};
 
 void ClearSettings() {
   QSettings store(QStringLiteral("Vantrel"), QStringLiteral("Vantrel"));
@@ -187,9 +99,7 @@ class MainWindowTest : public ::testing::Test {
   void TearDown() override {
     if (window) window->close();
     window.reset();
-    EXPECT_TRUE(answers.Unexpected.empty())
-        << "unexpected window: " << answers.Unexpected.front().toStdString();
-    EXPECT_TRUE(answers.Done()) << "an expected window never came";
+    vantrel::test::ExpectAllAnswered(answers);
   }
 
   // Opens the main window as the program does, with the forced end of the close sequence
@@ -236,6 +146,25 @@ class MainWindowTest : public ::testing::Test {
     return Find<QLabel>(qPrintable(QStringLiteral("Panel%1").arg(number)))->text();
   }
   frmProgress* Progress() { return window->ProgressWindow(); }
+
+  // Lets every event already queued run, without waiting for more: what follows checks that
+  // nothing further happened.
+  static void DeliverPendingEvents() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+  }
+
+  // After a pointer move: the panel comes to show the hint; with no hint expected, it still
+  // shows what it had once the move has been handled.
+  void ExpectPanelAfterMove(const QString& expected, bool changes) {
+    if (changes) {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return Panel(1) == expected; }))
+          << "panel 1 shows " << Panel(1).toStdString();
+    } else {
+      DeliverPendingEvents();
+      EXPECT_EQ(Panel(1), expected);
+    }
+  }
 
   // Chooses two directories as the selection dialog's OK does, then gives the Select
   // command with the dialog cancelled, so that the command's own steps run. The dialog has
@@ -405,18 +334,17 @@ TEST_F(MainWindowTest, ARunShowsEachKindInItsBox) {
   const std::string a = vantrel::MakeRootPath(trees.A());
   const std::string b = vantrel::MakeRootPath(trees.B());
   auto upper = [](const std::string& path) { return QString::fromStdString(path).toUpper(); };
-  const QString directories = QString::fromStdString(vantrel::NumberField(1)) + "\"   " +
-                              upper(a + "gone/") + "   \"    does not exist in   \"   " + upper(b) +
-                              "\"\n\n" + QString::fromStdString(vantrel::NumberField(2)) + "\"   " +
-                              upper(b + "extra/") + "   \"    does not exist in   \"   " +
-                              upper(a) + "\"\n\n";
-  EXPECT_EQ(BoxText(1), directories);
+  auto upperBytes = [&](const std::string& path) { return upper(path).toStdString(); };
+  const std::string directories =
+      CrLfLines({MissingRecordLine(1, upperBytes(a + "gone/"), upperBytes(b)), "",
+                 MissingRecordLine(2, upperBytes(b + "extra/"), upperBytes(a)), ""});
+  EXPECT_EQ(BoxText(1), AsShown(directories));
   EXPECT_EQ(BoxText(2), AsShown(ReadFile(workDir + "/2")));
   EXPECT_TRUE(BoxText(2).contains(upper("common/onlya.txt")));
   EXPECT_TRUE(BoxText(2).contains(upper("only.txt")));
   EXPECT_EQ(BoxText(3), AsShown(ReadFile(workDir + "/3")));
-  EXPECT_TRUE(BoxText(3).startsWith(QString::fromStdString(vantrel::NumberField(1)) + "\"   " +
-                                    upper(a + "size.txt")));
+  EXPECT_EQ(BoxText(3), AsShown(CrLfLines(SizeRecordLines(1, upperBytes(a + "size.txt"), " 3",
+                                                          upperBytes(b + "size.txt"), " 5"))));
   EXPECT_EQ(Progress(), nullptr);
   EXPECT_FALSE(S().ProgressVisible);
 
@@ -458,12 +386,15 @@ TEST_F(MainWindowTest, ResumeContinuesTheNumberingAndAppends) {
   const QString final = BoxText(2);
   EXPECT_TRUE(final.startsWith(shownInPause));
   EXPECT_EQ(final, AsShown(ReadFile(workDir + "/2")));
+  std::vector<std::string> records;
   for (int i = 1; i <= 6; ++i) {
-    const QString record =
-        QString::fromStdString(vantrel::NumberField(i)) + "\"   " +
-        QString::fromStdString(trees.A() + "/D" + std::to_string(i) + "/F.TXT").toUpper();
-    EXPECT_TRUE(final.contains(record)) << i;
+    const std::string dir = "/D" + std::to_string(i) + "/";
+    records.push_back(MissingRecordLine(
+        i, QString::fromStdString(trees.A() + dir + "F.TXT").toUpper().toStdString(),
+        QString::fromStdString(trees.B() + dir).toUpper().toStdString()));
+    records.push_back("");
   }
+  EXPECT_EQ(final, AsShown(CrLfLines(records)));
 }
 
 TEST_F(MainWindowTest, StopInAPauseKeepsTheRecordsSoFar) {
@@ -679,7 +610,7 @@ TEST_F(MainWindowTest, TheProgressWindowStandsAloneCentredAndShowsTheRun) {
 TEST_F(MainWindowTest, LayoutDividesTheClientAreaAndShortensPaths) {
   Open();
   window->resize(560, 700);
-  QTest::qWait(20);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->size() == QSize(560, 700); }));
   auto* client = window->centralWidget();
   const int width = client->width();
   const int height = client->height();
@@ -753,7 +684,9 @@ TEST_F(MainWindowTest, GeometryIsNotStoredWhenMaximisedOrMinimised) {
     } else {
       window->showMinimized();
     }
-    QTest::qWait(20);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return maximise ? window->isMaximized() : window->isMinimized(); }));
+    DeliverPendingEvents();
     window->close();
     EXPECT_EQ(StoredSettings(), QStringList({"1500", "1500", "9000", "9000"})) << maximise;
     window.reset();
@@ -764,8 +697,9 @@ TEST_F(MainWindowTest, ShrinkingTooFarWarnsOnceAndClamps) {
   Open();
   answers.AnswerBox(QMessageBox::Ok);
   window->resize(390, 533);  // 5850 twips wide
-  QTRY_COMPARE_WITH_TIMEOUT(window->width(), 410, 2000);
-  QTest::qWait(50);
+  // The box is answered inside the resize, before the clamp that follows it.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->width() == 410; }));
+  DeliverPendingEvents();
   ASSERT_EQ(answers.Boxes.size(), 1u);
   EXPECT_EQ(answers.Boxes[0].Title, "Resizing Error");
   EXPECT_EQ(answers.Boxes[0].Text, "Cannot be further resized");
@@ -775,23 +709,23 @@ TEST_F(MainWindowTest, ShrinkingTooFarWarnsOnceAndClamps) {
 
   // Between the limits: clamped without a word.
   window->resize(406, 533);  // 6090 twips
-  QTRY_COMPARE_WITH_TIMEOUT(window->width(), 410, 2000);
-  QTest::qWait(50);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->width() == 410; }));
+  DeliverPendingEvents();
   EXPECT_EQ(answers.Boxes.size(), 1u);
 
   answers.AnswerBox(QMessageBox::Ok);
   window->resize(467, 420);  // 6300 twips high
-  QTRY_COMPARE_WITH_TIMEOUT(window->height(), 434, 2000);
-  QTest::qWait(50);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->height() == 434; }));
+  DeliverPendingEvents();
   EXPECT_EQ(answers.Boxes.size(), 2u);
 }
 
 TEST_F(MainWindowTest, AMinimisedWindowIsNeitherWarnedAboutNorClamped) {
   Open();
   window->showMinimized();
-  QTest::qWait(20);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->isMinimized(); }));
   window->resize(300, 300);
-  QTest::qWait(100);
+  DeliverPendingEvents();
   EXPECT_EQ(window->size(), QSize(300, 300));
 }
 
@@ -817,8 +751,7 @@ TEST_F(MainWindowTest, ToolbarHintsFollowTheButtonColumns) {
   for (const Column& column : columns) {
     Find<QLabel>("Panel1")->setText("before");
     QTest::mouseMove(toolbar, QPoint(column.Pixel, 20));
-    QTest::qWait(5);
-    EXPECT_EQ(Panel(1), column.Hint ? column.Hint : "before") << "pixel " << column.Pixel;
+    ExpectPanelAfterMove(column.Hint ? column.Hint : "before", column.Hint != nullptr);
   }
   // Between whole pixels the ends of the ranges hold as well.
   EXPECT_EQ(window->ToolbarHint(4395), "Start comparing directories");
@@ -862,9 +795,9 @@ TEST_F(MainWindowTest, BoxHintsSayWhetherTheBoxHasSomethingToShow) {
       Find<QLabel>("Panel1")->setText("before");
       auto [widget, point] = pointAt(place.Widget);
       QTest::mouseMove(widget, point);
-      QTest::qWait(5);
       const char* hint = full ? place.Full : place.Empty;
-      EXPECT_EQ(Panel(1), hint) << place.Widget << (full ? " full" : " empty");
+      SCOPED_TRACE(std::string(place.Widget) + (full ? " full" : " empty"));
+      ExpectPanelAfterMove(hint, true);
       if (QString(place.Widget).startsWith("Text6") || QString(place.Widget).startsWith("Text7")) {
         EXPECT_EQ(widget->toolTip(), hint);
       }

@@ -24,6 +24,7 @@
 #include "ComparisonRun.h"
 #include "DirectoryList.h"
 #include "FileSystem.h"
+#include "ModalAnswers.h"
 #include "RunListener.h"
 #include "Session.h"
 #include "VolumeSource.h"
@@ -34,6 +35,9 @@ static void PrintTo(const QString& text, std::ostream* out) {
 }
 
 namespace {
+
+using vantrel::test::ExpectAllAnswered;
+using vantrel::test::ModalAnswers;
 
 class QuietListener : public vantrel::RunListener {
  public:
@@ -52,39 +56,6 @@ class FakeVolumes : public VolumeSource {
     ++ReadyQueries;
     return !Offline.contains(rootPath);
   }
-};
-
-// What a message box showed, and the button the test pressed.
-struct SeenBox {
-  QString Title;
-  QString Text;
-  QMessageBox::Icon Icon = QMessageBox::NoIcon;
-  QMessageBox::StandardButtons Buttons;
-};
-
-// Answers every message box that opens while it lives: records it, lets the test act, and
-// presses the button that the test's function returns.
-class BoxAnswerer {
- public:
-  explicit BoxAnswerer(std::function<QMessageBox::StandardButton(int seen)> answer)
-      : answer_(std::move(answer)) {
-    timer_.setInterval(5);
-    QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
-    timer_.start();
-  }
-  QList<SeenBox> Seen;
-
- private:
-  void Poll() {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    // A pressed box hides at once, so each box is answered once.
-    if (box == nullptr || !box->isVisible()) return;
-    Seen.append({box->windowTitle(), box->text(), box->icon(), box->standardButtons()});
-    box->button(answer_(Seen.size()))->click();
-  }
-
-  std::function<QMessageBox::StandardButton(int)> answer_;
-  QTimer timer_;
 };
 
 void MakeDirectory(const QString& path) {
@@ -333,31 +304,35 @@ TEST_F(frmSelectTest, UnreadableVolumeAsksRetryOrCancel) {
     ChooseDrive(dialog, side, media_);
 
     {  // Cancel: back to the last drive that worked, and its directory list.
-      BoxAnswerer answer([](int) { return QMessageBox::Cancel; });
+      ModalAnswers answers;
+      answers.AnswerBox(QMessageBox::Cancel);
       ChooseDrive(dialog, side, cdrom_);
-      ASSERT_EQ(answer.Seen.size(), 1);
-      EXPECT_EQ(answer.Seen[0].Title, "ERROR");
-      EXPECT_EQ(answer.Seen[0].Text, "Device not available");
-      EXPECT_EQ(answer.Seen[0].Icon, QMessageBox::Critical);
-      EXPECT_EQ(answer.Seen[0].Buttons, QMessageBox::Retry | QMessageBox::Cancel);
+      ExpectAllAnswered(answers);
+      ASSERT_EQ(answers.Boxes.size(), 1u);
+      EXPECT_EQ(answers.Boxes[0].Title, "ERROR");
+      EXPECT_EQ(answers.Boxes[0].Text, "Device not available");
+      EXPECT_EQ(answers.Boxes[0].Icon, QMessageBox::Critical);
+      EXPECT_EQ(answers.Boxes[0].Buttons, QMessageBox::Retry | QMessageBox::Cancel);
       EXPECT_EQ(Drive(dialog, side)->currentData().toString(), media_);
       EXPECT_EQ(dir->Path(), QFile::encodeName(media_));
     }
     {  // Retry while the medium is still missing asks again; after it is in, the drive shows.
-      BoxAnswerer answer([this](int seen) {
-        if (seen == 2) volumes_.Offline.clear();
-        return QMessageBox::Retry;
-      });
+      ModalAnswers answers;
+      answers.AnswerBox(QMessageBox::Retry);
+      answers.AnswerBox(QMessageBox::Retry, [this] { volumes_.Offline.clear(); });
       ChooseDrive(dialog, side, cdrom_);
-      EXPECT_EQ(answer.Seen.size(), 2);
+      ExpectAllAnswered(answers);
+      EXPECT_EQ(answers.Boxes.size(), 2u);
       EXPECT_EQ(Drive(dialog, side)->currentData().toString(), cdrom_);
       EXPECT_EQ(Lines(dir), QStringList({cdrom_, "disc"}));
     }
     {  // The drive that now worked is the one Cancel goes back to.
       volumes_.Offline = {media_};
-      BoxAnswerer answer([](int) { return QMessageBox::Cancel; });
+      ModalAnswers answers;
+      answers.AnswerBox(QMessageBox::Cancel);
       ChooseDrive(dialog, side, media_);
-      EXPECT_EQ(answer.Seen.size(), 1);
+      ExpectAllAnswered(answers);
+      EXPECT_EQ(answers.Boxes.size(), 1u);
       EXPECT_EQ(Drive(dialog, side)->currentData().toString(), cdrom_);
       EXPECT_EQ(dir->Path(), QFile::encodeName(cdrom_));
     }
