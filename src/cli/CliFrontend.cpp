@@ -1,6 +1,7 @@
 #include "CliFrontend.h"
 
 #include "CountingFileSystem.h"
+#include "Quoting.h"
 
 namespace vantrel::cli {
 
@@ -44,7 +45,8 @@ void CliFrontend::ClearProgress() {
 
 void CliFrontend::ProblemMet(const ReadProblem& problem) {
   ClearProgress();
-  std::fprintf(err_, "vantrel-compare: %s: %s\n", problem.Path.c_str(), problem.Reason.c_str());
+  std::fprintf(err_, "vantrel-compare: %s: %s\n", QuoteName(problem.Path).c_str(),
+               problem.Reason.c_str());
 }
 
 }  // namespace vantrel::cli

@@ -1,12 +1,14 @@
 // What vantrel-compare does, from the arguments to the exit status; main() only calls Main().
 #include "Command.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,63 +17,77 @@
 #include "ComparisonRun.h"
 #include "CountingFileSystem.h"
 #include "FileSystem.h"
+#include "Interrupts.h"
 #include "Options.h"
+#include "OutputFile.h"
+#include "Quoting.h"
 #include "Report.h"
 #include "Session.h"
 
 namespace {
 
 using vantrel::cli::CliFrontend;
+using vantrel::cli::QuoteName;
+namespace Interrupts = vantrel::cli::Interrupts;
 
 constexpr int kNoDifferences = 0;
 constexpr int kDifferences = 1;
 constexpr int kTrouble = 2;
 
+// One problem, one line: whatever the message holds, it cannot break or forge a line.
 void Complain(const std::string& message) {
-  std::fprintf(stderr, "vantrel-compare: %s\n", message.c_str());
-}
-
-void OnSignal(int) { CliFrontend::Interrupted = 1; }
-
-void CatchInterrupts() {
-  struct sigaction action {};
-  action.sa_handler = OnSignal;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGHUP, &action, nullptr);
+  std::fprintf(stderr, "vantrel-compare: %s\n", vantrel::cli::OneLine(message).c_str());
 }
 
 bool CheckDirectory(const std::string& dir) {
   struct stat st;
-  if (stat(dir.c_str(), &st) != 0) {
-    Complain(dir + ": " + vantrel::ErrorText(errno));
-    return false;
-  }
-  if (!S_ISDIR(st.st_mode)) {
-    Complain(dir + ": " + vantrel::ErrorText(ENOTDIR));
-    return false;
-  }
-  return true;
+  const int error = stat(dir.c_str(), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+  if (error != 0) Complain(QuoteName(dir) + ": " + vantrel::ErrorText(error));
+  return error == 0;
 }
 
-// Copies the built report to standard output.
-std::string WriteToStdout(const std::string& path) {
-  std::FILE* in = std::fopen(path.c_str(), "rbe");
-  if (!in) return "cannot read " + path + ": " + vantrel::ErrorText(errno);
-  char buffer[64 * 1024];
-  size_t got;
-  std::string error;
-  while (error.empty() && (got = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
-    if (std::fwrite(buffer, 1, got, stdout) != got) {
-      error = "cannot write the report to standard output: " + vantrel::ErrorText(errno);
+// The standard stream that path names (/dev/stdout, /dev/fd/2, or the file standard output
+// was redirected to), or -1. Written through its own descriptor, the stream keeps its
+// position and its append mode, as a redirection of that stream would.
+int StreamNamed(const std::string& path) {
+  struct stat named;
+  if (stat(path.c_str(), &named) != 0) return -1;
+  for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+    struct stat st;
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags != -1 && (flags & O_ACCMODE) != O_RDONLY && fstat(fd, &st) == 0 &&
+        st.st_dev == named.st_dev && st.st_ino == named.st_ino) {
+      return fd;
     }
   }
-  std::fclose(in);
-  if (error.empty() && std::fflush(stdout) != 0) {
-    error = "cannot write the report to standard output: " + vantrel::ErrorText(errno);
+  return -1;
+}
+
+// Writes the built report to standard output or to the file asked for. Returns false when it
+// could not be written; a reader that went away (a broken pipe) is not worth a message.
+bool DeliverReport(vantrel::Session& S, const vantrel::cli::Options& options) {
+  const std::string notBuilt = vantrel::BuildReport(S);
+  if (!notBuilt.empty()) {
+    Complain(notBuilt);
+    return false;
   }
-  return error;
+  // From here on a broken pipe is a failed write, not a signal.
+  std::signal(SIGPIPE, SIG_IGN);
+  const vantrel::StopCheck stopped = [] { return Interrupts::Caught() != 0; };
+  const std::string report = vantrel::ReportPath(S);
+  const int stream = options.Output.empty() ? STDOUT_FILENO : StreamNamed(options.Output);
+  const vantrel::OutputFailure failure =
+      stream >= 0 ? vantrel::CopyIntoDescriptor(report, stream, options.Output, stopped)
+                  : vantrel::WriteOutputFile(report, options.Output, stopped);
+  if (!failure.Failed()) return true;
+  if (failure.Error == EPIPE || failure.Error == vantrel::kOutputStopped) return false;
+  if (options.Output.empty()) {
+    Complain("cannot write the report to standard output: " + vantrel::ErrorText(failure.Error));
+  } else {
+    Complain(failure.Action + " " + QuoteName(failure.Path) + ": " +
+             vantrel::ErrorText(failure.Error));
+  }
+  return false;
 }
 
 int Compare(const vantrel::cli::Options& options) {
@@ -83,12 +99,14 @@ int Compare(const vantrel::cli::Options& options) {
   CliFrontend front(stderr, progress, fs);
   vantrel::Session S(front, fs);
 
+  Interrupts::Catch();
   std::string error = vantrel::CreateWorkDir(S);
   if (!error.empty()) {
     Complain(error);
+    if (int sig = Interrupts::Caught()) Interrupts::EndBySignal(sig);
     return kTrouble;
   }
-  CatchInterrupts();
+  Interrupts::Guard(S.WorkDir);
 
   S.FollowLinks = options.FollowLinks;
   vantrel::ChooseRoots(S, options.Dir1, options.Dir2);
@@ -96,24 +114,21 @@ int Compare(const vantrel::cli::Options& options) {
   front.ClearProgress();
 
   int status = kNoDifferences;
-  if (CliFrontend::Interrupted) {
-    Complain("interrupted; no report written");
+  const bool delivered = !Interrupts::Caught() && DeliverReport(S, options);
+  bool differences = S.DirMissingCount != 0 || S.FileMissingCount != 0 || S.SizeErrorCount != 0;
+  if (!delivered || !S.ReadProblems.empty()) {
     status = kTrouble;
-  } else {
-    error = options.Output.empty() ? vantrel::BuildReport(S) : vantrel::SaveReport(S, options.Output);
-    if (error.empty() && options.Output.empty()) error = WriteToStdout(vantrel::ReportPath(S));
-    if (!error.empty()) Complain(error);
-    bool differences = S.DirMissingCount != 0 || S.FileMissingCount != 0 || S.SizeErrorCount != 0;
-    if (!error.empty() || !S.ReadProblems.empty()) {
-      status = kTrouble;
-    } else if (differences) {
-      status = kDifferences;
-    }
+  } else if (differences) {
+    status = kDifferences;
   }
   error = vantrel::RemoveWorkDir(S);
   if (!error.empty()) {
     Complain(error);
     status = kTrouble;
+  }
+  if (int sig = Interrupts::Caught()) {
+    if (!delivered) Complain(std::string("interrupted by SIG") + sigabbrev_np(sig) + "; no report written");
+    Interrupts::EndBySignal(sig);
   }
   return status;
 }

@@ -20,8 +20,18 @@ const char* const kUsage =
     "  -h, --help         show this help and exit\n"
     "      --version      show the version and exit\n"
     "\n"
+    "The report is complete before FILE is touched, and a failure leaves FILE as it was.\n"
+    "A regular FILE is replaced in one step by a new file written beside it, with the old\n"
+    "file's permissions and, where you may set them, its owner and group. A symbolic link\n"
+    "is followed and the file it leads to is replaced; the link stays. A FILE with other\n"
+    "hard links is written over in place, so that every name still shows the same file.\n"
+    "Anything else (a device, a FIFO, a terminal, /dev/stdout) is written into directly,\n"
+    "as a shell redirection would.\n"
+    "\n"
     "Exit status: 0 if no differences were found, 1 if some were, 2 if there was trouble\n"
-    "(bad arguments, a directory that cannot be read, a report that cannot be written).\n";
+    "(bad arguments, a directory that cannot be read, a report that cannot be written).\n"
+    "Ended by SIGINT, SIGTERM, SIGHUP or SIGPIPE, it removes its work files and ends by the\n"
+    "same signal (a shell reports 128 + its number, 130 for Ctrl-C).\n";
 
 namespace {
 

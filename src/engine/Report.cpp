@@ -1,7 +1,5 @@
 #include "Report.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +7,7 @@
 
 #include "ErrorRecords.h"
 #include "FileSystem.h"
+#include "OutputFile.h"
 #include "Session.h"
 
 namespace vantrel {
@@ -106,51 +105,6 @@ std::string WriteReport(Session& S, std::FILE* report) {
   return {};
 }
 
-mode_t NewFileMode() {
-  mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
-}
-
-// Copies Source into a new file beside Destination and renames it over Destination, so
-// that an existing file there is replaced only by a complete one.
-std::string CopyOver(const std::string& Source, const std::string& Destination,
-                     mode_t mode) {
-  size_t slash = Destination.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : Destination.substr(0, slash + 1);
-  std::string name = slash == std::string::npos ? Destination : Destination.substr(slash + 1);
-  std::string temp = (slash == std::string::npos ? "" : dir) + "." + name + ".vantrel-XXXXXX";
-  int out = mkstemp(temp.data());
-  if (out < 0) return Failure("Cannot save the report in", dir, errno);
-  int in = open(Source.c_str(), O_RDONLY | O_CLOEXEC);
-  std::string error;
-  if (in < 0) error = Failure("Cannot read", Source, errno);
-  char buffer[kChunk];
-  while (error.empty()) {
-    ssize_t got = read(in, buffer, sizeof buffer);
-    if (got < 0) error = Failure("Cannot read", Source, errno);
-    if (got <= 0) break;
-    for (ssize_t done = 0; error.empty() && done < got;) {
-      ssize_t put = write(out, buffer + done, static_cast<size_t>(got - done));
-      if (put < 0) error = Failure("Cannot save the report to", Destination, errno);
-      done += put > 0 ? put : 0;
-    }
-  }
-  if (in >= 0) close(in);
-  if (error.empty() && fchmod(out, mode) != 0) error = Failure("Cannot save", Destination, errno);
-  if (error.empty() && fsync(out) != 0) error = Failure("Cannot save", Destination, errno);
-  if (close(out) != 0 && error.empty()) error = Failure("Cannot save", Destination, errno);
-  if (error.empty() && rename(temp.c_str(), Destination.c_str()) != 0) {
-    error = Failure("Cannot save the report to", Destination, errno);
-  }
-  if (!error.empty()) {
-    unlink(temp.c_str());
-    return error;
-  }
-  unlink(Source.c_str());
-  return {};
-}
-
 }  // namespace
 
 std::string ReportPath(const Session& S) { return S.WorkDir + "/result.txt"; }
@@ -172,21 +126,11 @@ std::string BuildReport(Session& S) {
 std::string SaveReport(Session& S, const std::string& Destination) {
   std::string error = BuildReport(S);
   if (!error.empty()) return error;
-  mode_t mode = NewFileMode();
-  struct stat existing;
-  if (stat(Destination.c_str(), &existing) == 0) {
-    if (S_ISDIR(existing.st_mode)) return Failure("Cannot save the report to", Destination, EISDIR);
-    // A file the user may not write is left alone, as a read-only file should be.
-    if (access(Destination.c_str(), W_OK) != 0) {
-      return Failure("Cannot replace", Destination, errno);
-    }
-    mode = existing.st_mode & 07777;
-  }
-  // Renaming over the old file replaces it in one step, so it is never lost on the way.
-  std::string source = ReportPath(S);
-  if (rename(source.c_str(), Destination.c_str()) == 0) return {};
-  if (errno != EXDEV) return Failure("Cannot save the report to", Destination, errno);
-  return CopyOver(source, Destination, mode);
+  const OutputFailure failure = WriteOutputFile(ReportPath(S), Destination);
+  if (failure.Failed()) return failure.Text();
+  // The report has moved: the work directory keeps no copy of it.
+  unlink(ReportPath(S).c_str());
+  return {};
 }
 
 }  // namespace vantrel

@@ -13,9 +13,9 @@ std::string ReportPath(const Session& S);
 // empty string on success, otherwise what failed with the system's reason.
 std::string BuildReport(Session& S);
 
-// Builds the report and moves it to Destination. An existing file there is replaced only
-// once the new one is complete; a move to another file system copies. Returns an empty
-// string on success, otherwise what failed with the system's reason.
+// Builds the report and moves it to Destination (WriteOutputFile says how each kind of
+// destination is treated; an old file is never lost). Returns an empty string on success,
+// otherwise what failed with the system's reason.
 std::string SaveReport(Session& S, const std::string& Destination);
 
 }  // namespace vantrel

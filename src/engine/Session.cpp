@@ -59,7 +59,7 @@ std::string CreateWorkDir(Session& S, const std::string& tempDir) {
 std::string RemoveWorkDir(Session& S) {
   CloseAllFiles(S);
   if (S.WorkDir.empty()) return {};
-  for (const char* name : {"1", "2", "3", "result.txt"}) {
+  for (const char* name : kWorkFiles) {
     std::string path = S.WorkDir + "/" + std::string(name);
     if (unlink(path.c_str()) != 0 && errno != ENOENT) {
       return "Cannot delete " + path + ": " + ErrorText(errno);

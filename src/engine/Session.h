@@ -84,6 +84,9 @@ void FailRun(Session& S, const std::string& path, int error);
 std::string CreateWorkDir(Session& S);
 std::string CreateWorkDir(Session& S, const std::string& tempDir);
 
+// The files the program writes in the work directory, and nothing else.
+inline constexpr const char* kWorkFiles[] = {"1", "2", "3", "result.txt"};
+
 // Closes every open file, deletes the files the program writes there and removes the
 // directory. Nothing else is deleted. Returns an empty string or the reason of a failure.
 std::string RemoveWorkDir(Session& S);

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "FileSystem.h"
+#include "StandardDescriptors.h"
 #include "StartArguments.h"
 #include "frmMain.h"
 
@@ -32,6 +33,7 @@ bool HasGraphicalSession(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!vantrel::OpenStandardDescriptors()) return 1;
   if (!HasGraphicalSession(argc, argv)) {
     std::fputs("vantrel: needs a graphical session; vantrel-compare works without one\n", stderr);
     return 1;

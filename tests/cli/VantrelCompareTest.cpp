@@ -12,36 +12,10 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "ToolRun.h"
 
 namespace vantrel::test {
 namespace {
-
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-// Runs the tool with the given arguments in a working directory, capturing both streams.
-Outcome RunTool(const std::vector<std::string>& args, const std::string& cwd = ".") {
-  TempDir capture;
-  std::string outPath = capture / "out";
-  std::string errPath = capture / "err";
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(cwd.c_str()) != 0) _exit(127);
-    freopen(outPath.c_str(), "w", stdout);
-    freopen(errPath.c_str(), "w", stderr);
-    std::vector<char*> argv{const_cast<char*>(VANTREL_COMPARE)};
-    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execv(VANTREL_COMPARE, argv.data());
-    _exit(127);
-  }
-  int raw = 0;
-  waitpid(pid, &raw, 0);
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(outPath), ReadFile(errPath)};
-}
 
 class VantrelCompareTest : public ::testing::Test {
  protected:

@@ -213,10 +213,16 @@ TEST_F(ReportTest, SaveOntoWhatMayNotBeWrittenFailsAndKeepsTheOldFile) {
   WriteFile(out / "readonly.txt", "older");
   ASSERT_EQ(chmod((out / "ro").c_str(), 0555), 0);
   ASSERT_EQ(chmod((out / "readonly.txt").c_str(), 0444), 0);
-  for (const std::string& dest : {out / "ro/report.txt", out / "readonly.txt"}) {
+  // The message names what refused: the directory where no file may be created, or the file.
+  struct Case {
+    std::string dest, refused;
+  };
+  for (const Case& c : std::vector<Case>{{out / "ro/report.txt", out / "ro: "},
+                                         {out / "readonly.txt", out / "readonly.txt: "}}) {
+    const std::string& dest = c.dest;
     std::string message = SaveReport(S, dest);
     EXPECT_NE(message.find("Permission denied"), std::string::npos) << message;
-    EXPECT_NE(message.find(dest), std::string::npos) << message;
+    EXPECT_NE(message.find(c.refused), std::string::npos) << message;
     EXPECT_EQ(ReadFile(dest), "older");
     EXPECT_EQ(ReadFile(ReportPath(S)), kExampleReport);
   }

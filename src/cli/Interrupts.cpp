@@ -1,0 +1,93 @@
+#include "Interrupts.h"
+
+#include <semaphore.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <mutex>
+#include <thread>
+
+#include "CliFrontend.h"
+#include "Session.h"
+
+namespace vantrel::cli::Interrupts {
+namespace {
+
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+// Long enough for a stopped run to finish on its own; short enough for a user at Ctrl-C.
+constexpr auto kGrace = std::chrono::seconds(2);
+
+volatile std::sig_atomic_t caught = 0;
+sem_t wakeUp;
+std::mutex guardedLock;
+std::string guarded;
+
+void OnSignal(int sig) {
+  if (caught != 0) return;
+  caught = sig;
+  CliFrontend::Interrupted = 1;
+  sem_post(&wakeUp);  // async-signal-safe, unlike anything a condition variable offers
+}
+
+void RemoveGuarded() {
+  std::lock_guard<std::mutex> lock(guardedLock);
+  if (guarded.empty()) return;
+  for (const char* name : kWorkFiles) unlink((guarded + "/" + name).c_str());
+  rmdir(guarded.c_str());
+}
+
+void Watch() {
+  while (sem_wait(&wakeUp) != 0) {
+  }
+  std::this_thread::sleep_for(kGrace);
+  RemoveGuarded();
+  EndBySignal(caught);
+}
+
+}  // namespace
+
+void Catch() {
+  sem_init(&wakeUp, 0, 0);
+  // The watcher blocks every signal, so that the handlers run on the other threads.
+  sigset_t all, previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &previous);
+  std::thread(Watch).detach();
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  // Restarted calls keep a signal from turning into a read problem of the run.
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  for (int sig : kSignals) {
+    // A signal ignored from the start stays ignored: nohup, or a job started in the
+    // background of a script, has asked for just that.
+    struct sigaction before {};
+    sigaction(sig, nullptr, &before);
+    if (before.sa_handler != SIG_IGN) sigaction(sig, &action, nullptr);
+  }
+}
+
+void Guard(const std::string& workDir) {
+  std::lock_guard<std::mutex> lock(guardedLock);
+  guarded = workDir;
+}
+
+int Caught() { return caught; }
+
+void EndBySignal(int sig) {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(sig, &action, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, sig);
+  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  raise(sig);
+  _exit(128 + sig);  // not reached: the default action of each of these signals ends the process
+}
+
+}  // namespace vantrel::cli::Interrupts

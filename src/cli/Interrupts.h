@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+namespace vantrel::cli {
+
+// SIGINT, SIGTERM, SIGHUP and SIGPIPE while vantrel-compare runs. The handler only notes the
+// first signal and wakes a watcher thread; the run sees the note at its next yield as a stop
+// request, removes its files and ends by the signal (EndBySignal). Should the process not
+// have ended within a grace period (a long step that does not yield, a write blocked on a
+// pipe nobody reads), the watcher removes the work directory's files and the directory
+// itself and ends the process by the signal.
+namespace Interrupts {
+
+// Installs the handlers and starts the watcher. Called once, before the work directory
+// exists, so that no signal can come between its making and its guarding.
+void Catch();
+
+// The work directory the watcher removes should it have to; called once it exists.
+void Guard(const std::string& workDir);
+
+// The first signal caught, or 0.
+int Caught();
+
+// Ends the process by sig with its default action, so that the parent sees the signal
+// (a shell's status 128 + its number).
+[[noreturn]] void EndBySignal(int sig);
+
+}  // namespace Interrupts
+}  // namespace vantrel::cli

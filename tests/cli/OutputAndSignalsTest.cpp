@@ -1,0 +1,300 @@
+// vantrel-compare as scripts and services meet it: odd destinations for the report, closed
+// and broken streams, signals in the middle of a run, names that hold control characters.
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "TestSupport.h"
+#include "ToolRun.h"
+
+namespace vantrel::test {
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+size_t CountLines(const std::string& text, const std::string& prefix) {
+  size_t count = 0;
+  for (size_t at = 0; at < text.size();) {
+    if (text.compare(at, prefix.size(), prefix) == 0) ++count;
+    const size_t end = text.find('\n', at);
+    at = end == std::string::npos ? text.size() : end + 1;
+  }
+  return count;
+}
+
+std::string ReadAll(int fd) {
+  std::string text;
+  char buffer[64 * 1024];
+  for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) != 0;) {
+    if (got > 0) text.append(buffer, static_cast<size_t>(got));
+    if (got < 0 && errno != EINTR) break;
+  }
+  return text;
+}
+
+class OutputAndSignalsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Everything here is reachable by the unprivileged user some tests run as; its TMPDIR
+    // is its own.
+    chmod(temp.Path().c_str(), 0755);
+    MakeDir(temp / "a");
+    MakeDir(temp / "b");
+    MakeDir(tmp.Path() + "/run");
+    if (geteuid() == 0) chown((tmp / "run").c_str(), kNobody, kNobody);
+    chmod(tmp.Path().c_str(), 0755);
+  }
+
+  Launch Tool(std::vector<std::string> args, bool unprivileged = false) {
+    Launch launch;
+    launch.args = std::move(args);
+    launch.tmpdir = tmp / "run";
+    launch.unprivileged = unprivileged;
+    return launch;
+  }
+
+  std::vector<std::string> LeftInTmp() { return Entries(tmp / "run"); }
+
+  // Side a has count files that b lacks, with long names: a report of about 90 bytes each.
+  void MakeLargeReport(int count) {
+    for (int i = 0; i < count; ++i) {
+      char name[64];
+      std::snprintf(name, sizeof name, "/a-file-missing-on-the-other-side-%05d.txt", i);
+      WriteFile(temp / "a" + name, "");
+    }
+  }
+
+  TempDir temp;
+  TempDir tmp;
+};
+
+TEST_F(OutputAndSignalsTest, AFifoASymbolicLinkAndA0600FileAsTheOutput) {
+  MakeDir(temp / "a/only-here");
+  const Outcome reference = RunTool(Tool({"-q", temp / "a", temp / "b"}));
+  ASSERT_EQ(reference.status, 1);
+
+  const std::string fifo = temp / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string fromFifo;
+  std::thread reader([&] { fromFifo = ReadFile(fifo); });
+  const Outcome toFifo = RunTool(Tool({"-q", "-o", fifo, temp / "a", temp / "b"}));
+  reader.join();
+  EXPECT_EQ(toFifo.status, 1) << toFifo.err;
+  EXPECT_EQ(fromFifo, reference.out);
+  struct stat st;
+  ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+  // The link is followed and stays; the file it leads to keeps its mode 0600, which a
+  // rename of the work directory's file would have made 0644.
+  WriteFile(temp / "private.txt", "an older report");
+  ASSERT_EQ(chmod((temp / "private.txt").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("private.txt", (temp / "link").c_str()), 0);
+  for (const std::string& output : {temp / "link", temp / "private.txt"}) {
+    const Outcome run = RunTool(Tool({"-q", "-o", output, temp / "a", temp / "b"}));
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(ReadFile(temp / "private.txt"), reference.out);
+    ASSERT_EQ(lstat((temp / "private.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    ASSERT_EQ(lstat((temp / "link").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+  }
+  EXPECT_EQ(LeftInTmp(), std::vector<std::string>{});
+}
+
+TEST_F(OutputAndSignalsTest, StandardOutputNamedAsTheOutputKeepsItsPositionAndMode) {
+  MakeDir(temp / "a/only-here");
+  const Outcome reference = RunTool(Tool({"-q", temp / "a", temp / "b"}));
+  WriteFile(temp / "log", "earlier lines\n");
+  const int log = open((temp / "log").c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(log, 0);
+  const pid_t pid = Start(Tool({"-q", "-o", "/dev/stdout", temp / "a", temp / "b"}), log, kClosed);
+  close(log);
+  EXPECT_EQ(Finish(pid), 1);
+  EXPECT_EQ(ReadFile(temp / "log"), "earlier lines\n" + reference.out);
+}
+
+TEST_F(OutputAndSignalsTest, DeviceNodesStayDevices) {
+  if (geteuid() != 0 || access("/usr/bin/unshare", X_OK) != 0) {
+    GTEST_SKIP() << "device nodes are made as root in a private mount namespace";
+  }
+  Launch probe;
+  probe.program = "/usr/bin/unshare";
+  probe.args = {"-m", "/bin/true"};
+  if (RunTool(probe).status != 0) GTEST_SKIP() << "no private mount namespace here";
+
+  MakeDir(temp / "a/only-here");
+  MakeDir(temp / "scratch");
+  // The nodes live on a tmpfs that only this namespace sees; the real /dev is not touched.
+  const std::string script = R"sh(
+    mount -t tmpfs tmpfs "$4" || exit 99
+    mknod -m 666 "$4/null" c 1 3 && mknod -m 666 "$4/full" c 1 7 || exit 98
+    "$1" -q -o "$4/null" "$2" "$3"; echo "null $? $(stat -c %F "$4/null")"
+    "$1" -q -o "$4/full" "$2" "$3" 2>"$4/said"; echo "full $? $(stat -c %F "$4/full")"
+    cat "$4/said"; ls -A "$4"
+  )sh";
+  Launch inNamespace;
+  inNamespace.program = "/usr/bin/unshare";
+  inNamespace.args = {"-m", "/bin/sh", "-c", script, "sh", VANTREL_COMPARE, temp / "a", temp / "b",
+                      temp / "scratch"};
+  inNamespace.tmpdir = tmp / "run";
+  const Outcome run = RunTool(inNamespace);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "null 1 character special file\n"
+                     "full 2 character special file\n"
+                     "vantrel-compare: Cannot write " + temp / "scratch/full" +
+                         ": No space left on device\n"
+                         "full\nnull\nsaid\n");
+  EXPECT_EQ(Entries(temp / "scratch"), std::vector<std::string>{});
+  EXPECT_EQ(LeftInTmp(), std::vector<std::string>{});
+}
+
+TEST_F(OutputAndSignalsTest, ClosedAndBrokenStandardOutput) {
+  MakeLargeReport(3000);
+  const Launch run = Tool({"-q", temp / "a", temp / "b"});
+  TempDir capture;
+  const int err = open((capture / "err").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  EXPECT_EQ(Finish(Start(run, kClosed, err)), 2);
+  close(err);
+  EXPECT_EQ(ReadFile(capture / "err"),
+            "vantrel-compare: cannot write the report to standard output: Bad file descriptor\n");
+
+  // As `vantrel-compare a b | head -1`: the reader goes after one line, the rest of a report
+  // far larger than the pipe holds cannot be written, and that alone is not worth a message.
+  int pipeFds[2];
+  ASSERT_EQ(pipe2(pipeFds, O_CLOEXEC), 0);
+  const int err2 = open((capture / "err2").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  const pid_t pid = Start(run, pipeFds[1], err2);
+  close(pipeFds[1]);
+  close(err2);
+  char first[2] = {};
+  ASSERT_EQ(read(pipeFds[0], first, 2), 2);
+  EXPECT_EQ(std::string(first, 2), "\r\n");
+  close(pipeFds[0]);
+  EXPECT_EQ(Finish(pid), 2);
+  EXPECT_EQ(ReadFile(capture / "err2"), "");
+  EXPECT_EQ(LeftInTmp(), std::vector<std::string>{});
+}
+
+TEST_F(OutputAndSignalsTest, ClosedStandardErrorKeepsProblemsOutOfTheReport) {
+  if (!CanRunUnprivileged()) GTEST_SKIP() << "no setpriv to run as an unprivileged user";
+  MakeDir(temp / "a/locked");
+  MakeDir(temp / "b/locked");
+  ASSERT_EQ(chmod((temp / "a/locked").c_str(), 0), 0);
+  // A directory missing on one side puts the first error file into the report: the file
+  // that took descriptor 2 when nothing held it.
+  MakeDir(temp / "a/only-here");
+  const Launch launch = Tool({"-q", temp / "a", temp / "b"}, true);
+  const Outcome reference = RunTool(launch);
+  EXPECT_EQ(reference.status, 2);
+  EXPECT_EQ(reference.err, "vantrel-compare: " + temp / "a/locked/" + ": Permission denied\n");
+
+  TempDir capture;
+  const int out = open((capture / "out").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  EXPECT_EQ(Finish(Start(launch, out, kClosed)), 2);
+  close(out);
+  EXPECT_EQ(ReadFile(capture / "out"), reference.out);
+  EXPECT_EQ(LeftInTmp(), std::vector<std::string>{});
+}
+
+TEST_F(OutputAndSignalsTest, ANameCannotBreakOrForgeAMessageLine) {
+  const Outcome missing = RunTool(Tool({"-q", temp / "a", temp / "no\nsuch"}));
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.err, "vantrel-compare: $'" + temp / "no\\nsuch': No such file or directory\n");
+
+  if (!CanRunUnprivileged()) GTEST_SKIP() << "no setpriv to run as an unprivileged user";
+  const std::string forged = "x\nvantrel-compare: etc: forged";
+  MakeDir(temp / "a/" + forged);
+  MakeDir(temp / "b/" + forged);
+  ASSERT_EQ(chmod((temp / "a/" + forged).c_str(), 0), 0);
+  const Outcome run = RunTool(Tool({"-q", temp / "a", temp / "b"}, true));
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "vantrel-compare: $'" + temp /
+                         "a/x\\nvantrel-compare: etc: forged/': Permission denied\n");
+  // The report keeps the name's own bytes.
+  EXPECT_NE(run.out.find("\"   " + temp / ("a/" + forged) + "/   \"    Permission denied\r\n"),
+            std::string::npos)
+      << run.out;
+}
+
+TEST_F(OutputAndSignalsTest, ASignalInTheMiddleOfARunEndsItByThatSignalLeavingNothing) {
+  if (!CanRunUnprivileged()) GTEST_SKIP() << "no setpriv to run as an unprivileged user";
+  // Each unreadable directory is one line on standard error, about 110 bytes. The pipe is
+  // not read until the signal has been sent, so the run is held in its scan, deterministically,
+  // with most of its lines still to come.
+  constexpr int kLocked = 2000;
+  for (int i = 0; i < kLocked; ++i) {
+    char name[80];
+    std::snprintf(name, sizeof name, "/an-unreadable-directory-with-a-rather-long-name-%04d", i);
+    MakeDir(temp / "a" + name);
+    chmod((temp / "a" + name).c_str(), 0);
+  }
+  struct Case {
+    int sig;
+    int status;
+    const char* name;
+  };
+  for (const Case& c : {Case{SIGTERM, 143, "SIGTERM"}, Case{SIGINT, 130, "SIGINT"},
+                        Case{SIGHUP, 129, "SIGHUP"}}) {
+    int errPipe[2];
+    ASSERT_EQ(pipe2(errPipe, O_CLOEXEC), 0);
+    TempDir capture;
+    const int out = open((capture / "out").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    const pid_t pid = Start(Tool({"-q", temp / "a", temp / "b"}, true), out, errPipe[1]);
+    close(out);
+    close(errPipe[1]);
+    int held = 0;
+    for (int i = 0; i < 20000 && held < 60000; ++i) {
+      ioctl(errPipe[0], FIONREAD, &held);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_GE(held, 60000) << "the run did not fill its standard error";
+    kill(pid, c.sig);
+    const std::string err = ReadAll(errPipe[0]);
+    close(errPipe[0]);
+    EXPECT_EQ(Finish(pid), c.status) << c.name;
+    EXPECT_EQ(LeftInTmp(), std::vector<std::string>{}) << c.name;
+    EXPECT_EQ(ReadFile(capture / "out"), "") << c.name;
+    // The run itself stopped at the request, long before the end of its scan.
+    EXPECT_LT(CountLines(err, "vantrel-compare: " + temp / "a/"), kLocked * 3 / 4u) << c.name;
+    const std::string last = "vantrel-compare: interrupted by " + std::string(c.name) +
+                             "; no report written\n";
+    ASSERT_GE(err.size(), last.size());
+    EXPECT_EQ(err.substr(err.size() - last.size()), last) << c.name;
+  }
+}
+
+TEST_F(OutputAndSignalsTest, AWriteThatNeverReturnsStillEndsOnASignal) {
+  // A FIFO nobody opens for reading holds the program in open() with the run long over.
+  const std::string fifo = temp / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  MakeDir(temp / "a/only-here");
+  TempDir capture;
+  const int out = open((capture / "out").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  const pid_t pid = Start(Tool({"-q", "-o", fifo, temp / "a", temp / "b"}), out, out);
+  close(out);
+  for (int i = 0; i < 10000 && LeftInTmp().empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  kill(pid, SIGTERM);
+  EXPECT_EQ(Finish(pid), 143);
+  EXPECT_EQ(LeftInTmp(), std::vector<std::string>{});
+  struct stat st;
+  ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+}  // namespace
+}  // namespace vantrel::test

@@ -1,0 +1,101 @@
+#include "ToolRun.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+
+#include "TestSupport.h"
+
+namespace vantrel::test {
+namespace {
+
+constexpr const char* kSetpriv = "/usr/bin/setpriv";
+
+void Redirect(int from, int to) {
+  if (from == kClosed) {
+    close(to);
+  } else if (from != to) {
+    dup2(from, to);
+  }
+}
+
+}  // namespace
+
+bool CanRunUnprivileged() { return geteuid() != 0 || access(kSetpriv, X_OK) == 0; }
+
+pid_t Start(const Launch& launch, int out, int err) {
+  const std::string program = launch.program.empty() ? VANTREL_COMPARE : launch.program;
+  std::vector<std::string> command;
+  if (launch.unprivileged && geteuid() == 0) {
+    command = {kSetpriv, "--reuid=65534", "--regid=65534", "--clear-groups"};
+  }
+  command.push_back(program);
+  command.insert(command.end(), launch.args.begin(), launch.args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : command) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  if (chdir(launch.cwd.c_str()) != 0) _exit(127);
+  if (!launch.tmpdir.empty()) setenv("TMPDIR", launch.tmpdir.c_str(), 1);
+  // Whatever the test runner ignores or blocks, the program starts as from a shell.
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) std::signal(sig, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  Redirect(out, STDOUT_FILENO);
+  Redirect(err, STDERR_FILENO);
+  execv(argv[0], argv.data());
+  _exit(127);
+}
+
+int Finish(pid_t pid) {
+  int raw = 0;
+  while (waitpid(pid, &raw, 0) < 0) {
+  }
+  return WIFSIGNALED(raw) ? 128 + WTERMSIG(raw) : WEXITSTATUS(raw);
+}
+
+Outcome RunTool(const Launch& launch) {
+  TempDir capture;
+  const std::string outPath = capture / "out";
+  const std::string errPath = capture / "err";
+  const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const pid_t pid = Start(launch, out, err);
+  close(out);
+  close(err);
+  Outcome outcome;
+  outcome.status = Finish(pid);
+  outcome.out = ReadFile(outPath);
+  outcome.err = ReadFile(errPath);
+  return outcome;
+}
+
+Outcome RunTool(const std::vector<std::string>& args, const std::string& cwd) {
+  Launch launch;
+  launch.args = args;
+  launch.cwd = cwd;
+  return RunTool(launch);
+}
+
+std::vector<std::string> Entries(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      const std::string name = e->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace vantrel::test
