@@ -116,18 +116,12 @@ inline std::vector<std::string> MissingRecords(const std::string& file) {
   return out;
 }
 
-// What the Start command does when it begins a new run on two roots, and the finish that
-// follows it.
+// Chooses the two roots and runs a new comparison on them to its finish, as a front end's
+// Select and Start do.
 inline void StartRun(Session& S, const std::string& root1, const std::string& root2) {
-  S.RootPath1 = root1;
-  S.RootPath2 = root2;
-  S.DirsSelected = true;
-  S.FreshStart = false;
-  S.StopRequested = false;
-  S.Proceed = true;
+  ChooseRoots(S, root1, root2);
   S.ProgressVisible = true;
-  RunComparison(S);
-  FinishComparison(S);
+  StartNewRun(S);
 }
 
 // The step-by-step single-precision sums start + share, start + 2 shares, ...

@@ -166,15 +166,10 @@ class MainWindowTest : public ::testing::Test {
     }
   }
 
-  // Chooses two directories as the selection dialog's OK does, then gives the Select
-  // command with the dialog cancelled, so that the command's own steps run. The dialog has
-  // tests of its own.
+  // Chooses two directories as the selection dialog's OK would, with the Select command's
+  // own steps after it. The dialog has tests of its own.
   void Select(const std::string& first, const std::string& second) {
-    S().RootPath1 = vantrel::MakeRootPath(first);
-    S().RootPath2 = vantrel::MakeRootPath(second);
-    S().DirsSelected = true;
-    answers.Then([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
-    window->SelectDirectories();
+    window->ChooseDirectories(first, second);
   }
 
   // Start or Resume from the Run menu; a run stays inside until it has finished.
@@ -940,6 +935,13 @@ TEST_F(MainWindowTest, AWorkDirectoryThatCannotBeMadeIsReported) {
 
 TEST_F(MainWindowTest, SelectWithTheDialogsOkMakesTheSessionReady) {
   Open();
+  // Cancelled, the dialog leaves the session idle.
+  answers.Then([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+  Action("mnuFileSelect")->trigger();
+  EXPECT_FALSE(S().DirsSelected);
+  EXPECT_EQ(States(), kIdle);
+  EXPECT_EQ(Find<QLineEdit>("Text6")->text(), "");
+
   answers.Then([](QWidget* modal) {
     EXPECT_STREQ(modal->metaObject()->className(), "frmSelect");
     modal->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
