@@ -25,9 +25,6 @@ class DirectoryList : public QListWidget {
   // The current directory, without a trailing "/" unless it is "/".
   QByteArray Path() const { return path_; }
 
-  // The errno of the current directory's listing, 0 when it could be listed.
-  int ListingError() const { return listingError_; }
-
   // The line showing directory, or nullptr.
   QListWidgetItem* ItemFor(const QByteArray& directory) const;
 

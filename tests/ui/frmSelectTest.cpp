@@ -258,7 +258,6 @@ TEST_F(frmSelectTest, DirectoryThatCannotBeListedSaysSoInsteadOfLookingEmpty) {
   ASSERT_TRUE(QDir(home_ + "/work/Beta").removeRecursively());
   dir->OpenItem(line);
 
-  EXPECT_EQ(dir->ListingError(), ENOENT);
   EXPECT_EQ(dir->item(dir->count() - 1)->text(), "Cannot be read: No such file or directory");
   EXPECT_EQ(dir->item(dir->count() - 1)->flags(), Qt::NoItemFlags);
 }
