@@ -26,7 +26,8 @@ const char kUsage[] =
     "usage:\n"
     "  vantrel-bench-gen medium|large OUT [--seed N] [--threads N]\n"
     "  vantrel-bench-gen pair OUT --dirs N --files N [--seed N] [--threads N]\n"
-    "  vantrel-bench-gen bigdir|samename|casedirs|chain|records OUT [--count N] [--seed N]\n"
+    "  vantrel-bench-gen bigdir|samename|onebelow|reversedtwins|casedirs|chain|records OUT\n"
+    "                    [--count N] [--seed N]\n"
     "  vantrel-bench-gen verify PLANTED REPORT\n"
     "Writes OUT/a and OUT/b, then OUT/planted.txt with every record that comparing them\n"
     "must give. OUT must be missing or empty. verify exits 0 when the report holds exactly\n"
@@ -89,6 +90,10 @@ bool MakePair(const Options& o, TreePair& pair) {
     pair = BigDirPair(Or(o.Count, 200000));
   } else if (o.Shape == "samename") {
     pair = SameNamePair(Or(o.Count, 50000));
+  } else if (o.Shape == "onebelow") {
+    pair = OneBelowEqualsPair(Or(o.Count, 60000));
+  } else if (o.Shape == "reversedtwins") {
+    pair = ReversedTwinsPair(Or(o.Count, 100000));
   } else if (o.Shape == "casedirs") {
     pair = CaseDirsPair(Or(o.Count, 50000), o.Seed);
   } else if (o.Shape == "chain") {

@@ -237,6 +237,42 @@ TreePair SameNamePair(uint64_t count) {
   return pair;
 }
 
+TreePair OneBelowEqualsPair(uint64_t count) {
+  TreePair pair;
+  for (uint64_t i = 0; i < count; ++i) {
+    const std::string name = Format("p%05llu", i);
+    const int a = pair.A.AddDir(0, name);
+    const int b = pair.B.AddDir(0, name);
+    pair.A.AddDir(a, "z");
+    if (i != count * 2 / 3) pair.B.AddDir(b, "z");
+    if (i == count / 3) pair.A.AddDir(a, "a");
+  }
+  pair.Description = std::to_string(count) +
+                     " pNNNNN/z/ and one pNNNNN/a/: one level of equal names with one below "
+                     "them all; tree 2 lacks the a/ and one z/";
+  return pair;
+}
+
+TreePair ReversedTwinsPair(uint64_t count) {
+  TreePair pair;
+  for (uint64_t i = 0; i < count; ++i) {
+    const std::string parent = Format("p%06llu", i);
+    const std::string lower = Format("d%06llu", count - 1 - i);
+    const std::string upper = FlipAsciiCase(lower);
+    const int a = pair.A.AddDir(0, parent);
+    const int b = pair.B.AddDir(0, parent);
+    pair.A.AddDir(a, lower);
+    pair.A.AddDir(a, upper);
+    pair.B.AddDir(b, lower);
+    if (i != count / 2) pair.B.AddDir(b, upper);
+  }
+  pair.Description = std::to_string(count) + " parents holding dNNNNNN/ and DNNNNNN/, the names "
+                     "descending: one level of " + std::to_string(2 * count) +
+                     " names in reverse order, each twice in two cases; tree 2 lacks one "
+                     "DNNNNNN/";
+  return pair;
+}
+
 TreePair CaseDirsPair(uint64_t count, uint64_t seed) {
   Random random(seed);
   TreePair pair;

@@ -26,6 +26,15 @@ TreePair BigDirPair(uint64_t files);
 // pkgNNNNN/src/ for `count` packages: one level where every name is the same.
 TreePair SameNamePair(uint64_t count);
 
+// pNNNNN/z/ for `count` parents, and pNNNNN/a/ under one of them: a level of equal names
+// with one name below them all. Tree 2 lacks that a/ and one z/.
+TreePair OneBelowEqualsPair(uint64_t count);
+
+// `count` parents each holding two directories whose names differ only in case, the names
+// descending from parent to parent: a level of 2 * `count` names in reverse order with every
+// name twice. Tree 2 lacks one upper-case twin.
+TreePair ReversedTwinsPair(uint64_t count);
+
 // `count` directories in groups of 200 whose names differ only in case between the trees.
 TreePair CaseDirsPair(uint64_t count, uint64_t seed);
 

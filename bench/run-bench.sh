@@ -10,7 +10,7 @@ shm=/dev/shm/vantrel-bench
 build=${VANTREL_BENCH_BUILD:-$repo/build-bench}
 runs=5
 sets="medium large"
-shapes="bigdir-ext4 bigdir-tmpfs samename casedirs chain records"
+shapes="bigdir-ext4 bigdir-tmpfs samename onebelow reversedtwins casedirs chain records"
 shape_runs=3
 jobs=""
 timeout_s=900
@@ -69,9 +69,10 @@ fi
 cmake -S "$repo" -B "$build" -DVANTREL_BUILD_GUI=OFF -DVANTREL_BUILD_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j "$(nproc)" --target vantrel-bench-gen vantrel-bench-floor \
-  vantrel-compare >/dev/null
+  vantrel-bench-sort vantrel-compare >/dev/null
 gen=$build/bench/vantrel-bench-gen
 floor=$build/bench/vantrel-bench-floor
+sort_levels=$build/bench/vantrel-bench-sort
 compare=$build/src/cli/vantrel-compare
 
 mkdir -p "$data"
@@ -252,3 +253,9 @@ for shape in $shapes; do
       "$(awk '{ print $3 }' "$work/samples" | median)" "$(awk '{ print $4 / 1024 }' "$work/samples" | median)"
   done
 done
+
+# --- the sort alone ----------------------------------------------------------------------------
+
+echo
+echo "== the level sort alone, in memory (one run each)"
+"$sort_levels" | sed 's/^/  /'
