@@ -366,6 +366,16 @@ TEST(SymbolicLinks, AreFilesOfTheirOwnLengthUnlessFollowed) {
   // Followed, /sys would be read whole; the other links are what they lead to.
   ASSERT_EQ(unlink((r + "tosys").c_str()), 0);
   ASSERT_EQ(unlink((copy + "tosys").c_str()), 0);
+
+  // A root given as a link to a directory is that directory, links followed or not.
+  ASSERT_EQ(symlink(r.c_str(), (temp / "L").c_str()), 0);
+  for (bool follow : {false, true}) {
+    Outcome throughLink = run(1, follow, temp / "L/", copy);
+    EXPECT_EQ(throughLink.records, 0);
+    ASSERT_FALSE(throughLink.matched.empty());
+    EXPECT_EQ(throughLink.matched.front(), "dir/");
+  }
+
   const std::string loop = "Too many levels of symbolic links";
   for (int jobs : {1, 4}) {
     SCOPED_TRACE(jobs);
