@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "FileSystem.h"
+#include "SignalWatcher.h"
 #include "StandardDescriptors.h"
 #include "StartArguments.h"
 #include "frmMain.h"
@@ -48,6 +49,9 @@ int main(int argc, char** argv) {
   // itself stays on this one.
   std::unique_ptr<vantrel::FileSystem> disk = vantrel::MakeDiskFileSystem(vantrel::DefaultJobs());
   frmMain window(*disk);
+  // Watching before the work directory exists: a signal from then on closes the window as
+  // File > Exit does, which removes the directory, whenever the event loop next turns.
+  SignalWatcher watcher([&window](int) { window.close(); });
   const QString failed = window.Load();
   if (!failed.isEmpty()) {
     QMessageBox::critical(nullptr, QStringLiteral("Vantrel "), failed);

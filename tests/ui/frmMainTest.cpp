@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <cerrno>
+#include <csignal>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -38,6 +39,7 @@
 #include "ModalAnswers.h"
 #include "Report.h"
 #include "ResultView.h"
+#include "SignalWatcher.h"
 #include "TestSupport.h"
 #include "frmMain.h"
 #include "frmProgress.h"
@@ -902,6 +904,22 @@ TEST_F(MainWindowTest, ClosingRemovesTheWorkDirectoryAndEndsAtOnceUnlessARunFini
             });
   Start();
   EXPECT_EQ(recordsAtClose, 2);
+  EXPECT_EQ(S().FileMissingCount, 2);
+}
+
+TEST_F(MainWindowTest, ASignalInAPauseClosesTheWindowAsExitDoes) {
+  SixMissingFiles six;
+  Open();
+  SignalWatcher watcher([this](int) { window->close(); });
+  Select(six.A(), six.B());
+  PauseWhen([&] { return S().FileMissingCount == 2; }, [] { raise(SIGTERM); });
+  ASSERT_EQ(StoredSettings().front(), "absent");
+  Start();
+  // The pause's wait woke for the signal: the window closed as Exit closes it, and the run
+  // never resumed.
+  EXPECT_EQ(terminations, 1);
+  EXPECT_FALSE(Exists(workDir));
+  EXPECT_NE(StoredSettings().front(), "absent");
   EXPECT_EQ(S().FileMissingCount, 2);
 }
 
