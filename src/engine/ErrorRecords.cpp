@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "RecordStore.h"
 #include "Session.h"
 #include "TextCompare.h"
 
@@ -23,22 +24,40 @@ constexpr std::string_view kBytes = "  Bytes";
 
 constexpr size_t kBufferSize = 64 * 1024;
 
-// A file that cannot be written makes the rest of the run meaningless.
-void FailErrorFile(Session& S, ErrorKind kind, int error) {
-  FailRun(S, ErrorFilePath(S, kind), error ? error : EIO);
+// The open-file number of a kind's record store.
+int StoreNumber(ErrorKind kind) { return KindNumber(kind) + 6; }
+
+// A file that cannot be opened or written makes the rest of the run meaningless.
+bool OpenFile(Session& S, const std::string& path, const char* mode, int number) {
+  std::FILE* file = std::fopen(path.c_str(), mode);
+  if (!file) {
+    FailRun(S, path, errno ? errno : EIO);
+    return false;
+  }
+  std::setvbuf(file, nullptr, _IOFBF, kBufferSize);
+  S.Files.Put(number, file);
+  return true;
 }
 
 bool OpenErrorFiles(Session& S, const char* mode) {
   for (ErrorKind kind : kErrorKinds) {
-    std::FILE* file = std::fopen(ErrorFilePath(S, kind).c_str(), mode);
-    if (!file) {
-      FailErrorFile(S, kind, errno);
-      return false;
-    }
-    std::setvbuf(file, nullptr, _IOFBF, kBufferSize);
-    S.Files.Put(KindNumber(kind), file);
+    if (!OpenFile(S, ErrorFilePath(S, kind), mode, KindNumber(kind))) return false;
+  }
+  for (ErrorKind kind : kErrorKinds) {
+    if (!OpenFile(S, RecordStorePath(S, kind), mode, StoreNumber(kind))) return false;
   }
   return true;
+}
+
+// Writes bytes to open file number; a failure closes it and ends the run.
+void WriteTo(Session& S, int number, const std::string& path, const std::string& bytes) {
+  std::FILE* file = S.Files.Get(number);
+  if (!file) return;
+  errno = 0;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::ferror(file)) {
+    FailRun(S, path, errno ? errno : EIO);
+    S.Files.Close(number);
+  }
 }
 
 void Append(std::string& text, std::string_view piece) {
@@ -181,14 +200,11 @@ void AppendReportLine(std::string& out, std::string_view line, ErrorKind kind) {
 void WriteErrorRecord(Session& S, const ErrorRecord& Record) {
   const int number = KindNumber(Record.Kind);
   if (number >= 1 && number <= 3) {
-    if (std::FILE* file = S.Files.Get(number)) {
-      std::string text = RecordText(Record, ErrorCounter(S, Record.Kind));
-      errno = 0;
-      if (std::fwrite(text.data(), 1, text.size(), file) != text.size() || std::ferror(file)) {
-        FailErrorFile(S, Record.Kind, errno);
-        S.Files.Close(number);
-      }
+    if (S.Files.Get(number)) {
+      WriteTo(S, number, ErrorFilePath(S, Record.Kind),
+              RecordText(Record, ErrorCounter(S, Record.Kind)));
     }
+    WriteTo(S, StoreNumber(Record.Kind), RecordStorePath(S, Record.Kind), EncodeRecord(Record));
   }
   Yield(S);
 }
@@ -199,13 +215,14 @@ bool ReopenErrorFiles(Session& S) { return OpenErrorFiles(S, "abe"); }
 
 bool CloseErrorFiles(Session& S) {
   bool ok = true;
-  for (ErrorKind kind : kErrorKinds) {
+  auto close = [&](int number, const std::string& path) {
     errno = 0;
-    if (!S.Files.Close(KindNumber(kind))) {
-      FailErrorFile(S, kind, errno);
-      ok = false;
-    }
-  }
+    if (S.Files.Close(number)) return;
+    FailRun(S, path, errno ? errno : EIO);
+    ok = false;
+  };
+  for (ErrorKind kind : kErrorKinds) close(KindNumber(kind), ErrorFilePath(S, kind));
+  for (ErrorKind kind : kErrorKinds) close(StoreNumber(kind), RecordStorePath(S, kind));
   return ok;
 }
 

@@ -85,16 +85,17 @@ std::string RecordText(const ErrorRecord& record, int32_t number);
 // quoted path under the first line's; every other line is copied as it is.
 void AppendReportLine(std::string& out, std::string_view line, ErrorKind kind);
 
-// Appends one record to its kind's error file, then yields once. The caller has raised the
+// Appends one record to its kind's error file and its record store, then yields once. The caller has raised the
 // kind's counter, whose value is the record's number. A kind outside the three writes
 // nothing but still yields. A write that fails ends the run as a failure.
 void WriteErrorRecord(Session& S, const ErrorRecord& Record);
 
-// Creates (or truncates) "1", "2" and "3" and opens them as files 1 to 3.
+// Creates (or truncates) "1", "2" and "3" and opens them as files 1 to 3, then their record
+// stores (RecordStore.h) as files 7 to 9.
 bool CreateErrorFiles(Session& S);
 // Reopens them for appending after a pause.
 bool ReopenErrorFiles(Session& S);
-// Closes files 1 to 3, which completes all buffered writing.
+// Closes files 1 to 3 and the stores, which completes all buffered writing.
 bool CloseErrorFiles(Session& S);
 // Closes every open file of the program.
 bool CloseAllFiles(Session& S);

@@ -6,7 +6,8 @@
 namespace vantrel {
 
 // The program's table of open files, addressed by small numbers: 1 to 3 the error files,
-// 5 an error file being read, 6 the report being written.
+// 5 an error file being read, 6 the report being written, 7 to 9 the record stores of
+// kinds 1 to 3.
 class OpenFiles {
  public:
   OpenFiles() = default;
@@ -23,7 +24,7 @@ class OpenFiles {
   bool CloseAll();
 
  private:
-  std::array<std::FILE*, 7> files_{};
+  std::array<std::FILE*, 10> files_{};
 };
 
 }  // namespace vantrel

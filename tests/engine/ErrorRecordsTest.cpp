@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ErrorRecords.h"
+#include "RecordStore.h"
 #include "Session.h"
 #include "TestSupport.h"
 
@@ -240,8 +241,10 @@ TEST_F(ErrorRecordsTest, MissingWorkDirStopsTheRun) {
 TEST_F(ErrorRecordsTest, ReopenAfterTheWorkDirVanishedStopsTheRun) {
   ASSERT_TRUE(CreateErrorFiles(S));
   ASSERT_TRUE(CloseErrorFiles(S));
-  for (ErrorKind kind : kErrorKinds)
+  for (ErrorKind kind : kErrorKinds) {
     unlink(ErrorFilePath(S, kind).c_str());
+    unlink(RecordStorePath(S, kind).c_str());
+  }
   ASSERT_EQ(rmdir(S.WorkDir.c_str()), 0);
 
   EXPECT_FALSE(ReopenErrorFiles(S));

@@ -1,0 +1,165 @@
+#include "RecordStore.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "FileSystem.h"
+#include "Session.h"
+
+namespace vantrel {
+namespace {
+
+// A length beyond this is not a record this program wrote.
+constexpr uint32_t kLongestBody = 1u << 30;
+
+template <typename T>
+void Put(std::string& out, T value) {
+  char bytes[sizeof value];
+  std::memcpy(bytes, &value, sizeof value);
+  out.append(bytes, sizeof value);
+}
+
+void PutPath(std::string& out, const std::string& path) {
+  Put(out, static_cast<uint32_t>(path.size()));
+  out += path;
+}
+
+// Reads the fields of one body in order; ok turns false at the first that does not fit.
+class BodyReader {
+ public:
+  explicit BodyReader(const std::string& body) : body_(body) {}
+
+  template <typename T>
+  T Take() {
+    T value{};
+    if (!ok || body_.size() - at_ < sizeof value) {
+      ok = false;
+      return value;
+    }
+    std::memcpy(&value, body_.data() + at_, sizeof value);
+    at_ += sizeof value;
+    return value;
+  }
+
+  std::string TakePath() {
+    const auto length = Take<uint32_t>();
+    if (!ok || body_.size() - at_ < length) {
+      ok = false;
+      return {};
+    }
+    std::string path = body_.substr(at_, length);
+    at_ += length;
+    return path;
+  }
+
+  bool Done() const { return ok && at_ == body_.size(); }
+
+  bool ok = true;
+
+ private:
+  const std::string& body_;
+  size_t at_ = 0;
+};
+
+bool Decode(const std::string& body, ErrorRecord& record) {
+  BodyReader in(body);
+  const auto kind = in.Take<uint8_t>();
+  const auto side = in.Take<uint8_t>();
+  record.RootLengthA = static_cast<size_t>(in.Take<uint64_t>());
+  record.RootLengthB = static_cast<size_t>(in.Take<uint64_t>());
+  record.Sizes.Size1 = in.Take<int64_t>();
+  record.Sizes.Size2 = in.Take<int64_t>();
+  record.PathA = in.TakePath();
+  record.PathB = in.TakePath();
+  if (!in.Done() || kind < 1 || kind > 3 || side > 2) return false;
+  record.Kind = static_cast<ErrorKind>(kind);
+  record.ExistsIn = static_cast<Side>(side);
+  return record.RootLengthA <= record.PathA.size() && record.RootLengthB <= record.PathB.size();
+}
+
+uint8_t SideNumber(Side side) {
+  switch (side) {
+    case Side::Tree1:
+      return 0;
+    case Side::Tree2:
+      return 1;
+    case Side::Both:
+      break;
+  }
+  return 2;
+}
+
+}  // namespace
+
+std::string RecordStorePath(const Session& S, ErrorKind kind) {
+  return ErrorFilePath(S, kind) + ".records";
+}
+
+std::string EncodeRecord(const ErrorRecord& record) {
+  std::string body;
+  Put(body, static_cast<uint8_t>(KindNumber(record.Kind)));
+  Put(body, SideNumber(record.ExistsIn));
+  Put(body, static_cast<uint64_t>(record.RootLengthA));
+  Put(body, static_cast<uint64_t>(record.RootLengthB));
+  Put(body, record.Sizes.Size1);
+  Put(body, record.Sizes.Size2);
+  PutPath(body, record.PathA);
+  PutPath(body, record.PathB);
+  std::string out;
+  out.reserve(sizeof(uint32_t) + body.size());
+  Put(out, static_cast<uint32_t>(body.size()));
+  out += body;
+  return out;
+}
+
+RecordReader::RecordReader(const std::string& path) : path_(path) {
+  file_ = std::fopen(path.c_str(), "rbe");
+  if (!file_) error_ = "Cannot read " + path + ": " + ErrorText(errno);
+}
+
+RecordReader::~RecordReader() {
+  if (file_) std::fclose(file_);
+}
+
+bool RecordReader::ReadBody(std::string& body) {
+  if (!file_ || !error_.empty()) return false;
+  uint32_t length = 0;
+  const size_t got = std::fread(&length, 1, sizeof length, file_);
+  if (got == 0 && std::feof(file_)) return false;
+  if (got == sizeof length && length <= kLongestBody) {
+    body.resize(length);
+    if (std::fread(body.data(), 1, length, file_) == length) return true;
+  }
+  error_ = std::ferror(file_) ? "Cannot read " + path_ + ": " + ErrorText(errno ? errno : EIO)
+                              : "The record store " + path_ + " is damaged";
+  return false;
+}
+
+bool RecordReader::Next(ErrorRecord& record) {
+  std::string body;
+  if (!ReadBody(body)) return false;
+  if (Decode(body, record)) return true;
+  error_ = "The record store " + path_ + " is damaged";
+  return false;
+}
+
+bool RecordReader::Skip(int64_t count) {
+  std::string body;
+  for (int64_t k = 0; k < count; ++k) {
+    if (!ReadBody(body)) return false;
+  }
+  return true;
+}
+
+std::optional<ErrorRecord> ReadRecord(const Session& S, ErrorKind kind, int64_t number,
+                                      std::string& error) {
+  error.clear();
+  if (number < 1) return std::nullopt;
+  RecordReader reader(S, kind);
+  ErrorRecord record;
+  if (reader.Skip(number - 1) && reader.Next(record)) return record;
+  error = reader.Error();
+  return std::nullopt;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "ErrorRecords.h"
+
+namespace vantrel {
+
+struct Session;
+
+// The exact records of a run. Beside each error file, whose paths are upper-cased text, the
+// work directory holds a store of the same records as values: "1.records", "2.records" and
+// "3.records", appended to as each record is written and opened and closed with the error
+// files. Record n of a store is the record numbered n in its error file. Nothing of a store
+// is held in memory, so a run's records cost only disk space.
+
+// WorkDir + "/1.records", "/2.records" or "/3.records".
+std::string RecordStorePath(const Session& S, ErrorKind kind);
+
+// One record as a store holds it: the length of the rest (4 bytes), then the kind and the
+// side (1 byte each), the two root lengths and the two sizes (8 bytes each), then each path
+// as its length (4 bytes) and its bytes. Integers are in the machine's byte order: a store
+// is read only by the program that wrote it.
+std::string EncodeRecord(const ErrorRecord& record);
+
+// Reads a store from its start, one record at a time. A store is complete up to the last
+// record written once its error files are closed: after a run, or during a pause.
+class RecordReader {
+ public:
+  explicit RecordReader(const std::string& path);
+  RecordReader(const Session& S, ErrorKind kind) : RecordReader(RecordStorePath(S, kind)) {}
+  ~RecordReader();
+  RecordReader(const RecordReader&) = delete;
+  RecordReader& operator=(const RecordReader&) = delete;
+
+  // Reads the next record into record; false at the end of the store or on a failure, which
+  // Error() then describes.
+  bool Next(ErrorRecord& record);
+  // Passes over the next count records without decoding them; false as for Next.
+  bool Skip(int64_t count);
+  // Empty, or what failed: the path and the system's reason, or that the store is damaged.
+  const std::string& Error() const { return error_; }
+
+ private:
+  bool ReadBody(std::string& body);
+
+  std::string path_;
+  std::FILE* file_ = nullptr;
+  std::string error_;
+};
+
+// Record number (counted from 1) of a kind in S's store, for example to copy its exact path.
+// Nothing when there is no such record; then error says why, or is empty when the store
+// simply holds fewer records.
+std::optional<ErrorRecord> ReadRecord(const Session& S, ErrorKind kind, int64_t number,
+                                      std::string& error);
+
+}  // namespace vantrel
