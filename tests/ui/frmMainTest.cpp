@@ -213,7 +213,8 @@ class MainWindowTest : public ::testing::Test {
     return line.str();
   }
 
-  vantrel::PosixFileSystem disk;
+  std::unique_ptr<vantrel::FileSystem> ownDisk = vantrel::MakeDiskFileSystem(1);
+  vantrel::FileSystem& disk = *ownDisk;
   ModalAnswers answers;
   std::unique_ptr<frmMain> window;
   std::string workDir;

@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "ComparisonRun.h"
@@ -129,8 +130,8 @@ class frmSelectTest : public ::testing::Test {
   }
 
   QuietListener listener_;
-  vantrel::PosixFileSystem fs_;
-  vantrel::Session S{listener_, fs_};
+  std::unique_ptr<vantrel::FileSystem> fs_ = vantrel::MakeDiskFileSystem(1);
+  vantrel::Session S{listener_, *fs_};
   QWidget main_;
 };
 
