@@ -8,9 +8,9 @@ set(VANTREL_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
 # keeps them.
 find_program(GZIP gzip REQUIRED)
 set(VANTREL_GZIPPED)
-function(vantrel_gzipped source name)
+function(vantrel_gzipped name)
   set(plain ${CMAKE_CURRENT_BINARY_DIR}/packaging/${name})
-  configure_file(${VANTREL_PACKAGING_DIR}/${source} ${plain} @ONLY)
+  configure_file(${VANTREL_PACKAGING_DIR}/${name} ${plain} @ONLY)
   add_custom_command(
     OUTPUT ${plain}.gz
     COMMAND ${GZIP} -9 -n -f -k ${name}
@@ -20,15 +20,15 @@ function(vantrel_gzipped source name)
   set(VANTREL_GZIPPED ${VANTREL_GZIPPED} ${plain}.gz PARENT_SCOPE)
 endfunction()
 
-vantrel_gzipped(vantrel-compare.1 vantrel-compare.1)
+vantrel_gzipped(vantrel-compare.1)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/packaging/vantrel-compare.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 if(VANTREL_BUILD_GUI)
-  vantrel_gzipped(vantrel.1 vantrel.1)
+  vantrel_gzipped(vantrel.1)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/packaging/vantrel.1.gz
           DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
-vantrel_gzipped(changelog changelog)
+vantrel_gzipped(changelog)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/packaging/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vantrel)
 add_custom_target(vantrel_packaging_files ALL DEPENDS ${VANTREL_GZIPPED})
@@ -53,7 +53,6 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Vantrel developers")
 set(CPACK_PACKAGE_CONTACT "The Vantrel developers <vantrel@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "compare two directory trees by names and file sizes")
-set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 # Whatever the umask of the machine that builds it.
