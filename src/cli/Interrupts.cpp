@@ -14,7 +14,8 @@
 namespace vantrel::cli::Interrupts {
 namespace {
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+// Those that end a process by default without a core dump, and that nothing here uses.
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2};
 // Long enough for a stopped run to finish on its own; short enough for a user at Ctrl-C.
 constexpr auto kGrace = std::chrono::seconds(2);
 

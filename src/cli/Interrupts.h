@@ -4,7 +4,7 @@
 
 namespace vantrel::cli {
 
-// SIGINT, SIGTERM, SIGHUP and SIGPIPE while vantrel-compare runs. The handler only notes the
+// SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGALRM, SIGUSR1 and SIGUSR2 while vantrel-compare runs. The handler only notes the
 // first signal and wakes a watcher thread; the run sees the note at its next yield as a stop
 // request, removes its files and ends by the signal (EndBySignal). Should the process not
 // have ended within a grace period (a long step that does not yield, a write blocked on a

@@ -30,8 +30,9 @@ const char* const kUsage =
     "\n"
     "Exit status: 0 if no differences were found, 1 if some were, 2 if there was trouble\n"
     "(bad arguments, a directory that cannot be read, a report that cannot be written).\n"
-    "Ended by SIGINT, SIGTERM, SIGHUP or SIGPIPE, it removes its work files and ends by the\n"
-    "same signal (a shell reports 128 + its number, 130 for Ctrl-C).\n";
+    "Ended by SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGALRM, SIGUSR1 or SIGUSR2, it removes its\n"
+    "work files and ends by the same signal (a shell reports 128 + its number: 130 for\n"
+    "Ctrl-C, 143 for SIGTERM).\n";
 
 namespace {
 

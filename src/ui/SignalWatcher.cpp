@@ -9,7 +9,8 @@
 
 namespace {
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+// Those that end a process by default without a core dump, and that nothing here uses.
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2};
 
 // The writing end, for the handler; -1 while no watcher exists.
 volatile std::sig_atomic_t writeEnd = -1;

@@ -43,6 +43,15 @@ std::string ReadAll(int fd) {
   return text;
 }
 
+// Whether a private mount namespace can be had here: root, and unshare allowed.
+bool CanUnshareMounts() {
+  if (geteuid() != 0 || access("/usr/bin/unshare", X_OK) != 0) return false;
+  Launch probe;
+  probe.program = "/usr/bin/unshare";
+  probe.args = {"-m", "/bin/true"};
+  return RunTool(probe).status == 0;
+}
+
 class OutputAndSignalsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -65,6 +74,16 @@ class OutputAndSignalsTest : public ::testing::Test {
   }
 
   std::vector<std::string> LeftInTmp() { return Entries(tmp / "run"); }
+
+  // Runs a shell script in a private mount namespace with the tool as $1, the trees as $2
+  // and $3, and the empty directory "scratch" as $4, on which the script mounts what it
+  // needs: what it mounts and makes there no one else ever sees.
+  Outcome InPrivateMountNamespace(const std::string& script) {
+    Launch inNamespace = Tool({"-m", "/bin/sh", "-c", script, "sh", VANTREL_COMPARE, temp / "a",
+                               temp / "b", temp / "scratch"});
+    inNamespace.program = "/usr/bin/unshare";
+    return RunTool(inNamespace);
+  }
 
   // Side a has count files that b lacks, with long names: a report of about 90 bytes each.
   void MakeLargeReport(int count) {
@@ -126,17 +145,10 @@ TEST_F(OutputAndSignalsTest, StandardOutputNamedAsTheOutputKeepsItsPositionAndMo
 }
 
 TEST_F(OutputAndSignalsTest, DeviceNodesStayDevices) {
-  if (geteuid() != 0 || access("/usr/bin/unshare", X_OK) != 0) {
-    GTEST_SKIP() << "device nodes are made as root in a private mount namespace";
-  }
-  Launch probe;
-  probe.program = "/usr/bin/unshare";
-  probe.args = {"-m", "/bin/true"};
-  if (RunTool(probe).status != 0) GTEST_SKIP() << "no private mount namespace here";
-
+  if (!CanUnshareMounts()) GTEST_SKIP() << "device nodes are made in a private mount namespace";
   MakeDir(temp / "a/only-here");
   MakeDir(temp / "scratch");
-  // The nodes live on a tmpfs that only this namespace sees; the real /dev is not touched.
+  // The nodes live on a tmpfs that only the namespace sees; the real /dev is not touched.
   const std::string script = R"sh(
     mount -t tmpfs tmpfs "$4" || exit 99
     mknod -m 666 "$4/null" c 1 3 && mknod -m 666 "$4/full" c 1 7 || exit 98
@@ -144,12 +156,7 @@ TEST_F(OutputAndSignalsTest, DeviceNodesStayDevices) {
     "$1" -q -o "$4/full" "$2" "$3" 2>"$4/said"; echo "full $? $(stat -c %F "$4/full")"
     cat "$4/said"; ls -A "$4"
   )sh";
-  Launch inNamespace;
-  inNamespace.program = "/usr/bin/unshare";
-  inNamespace.args = {"-m", "/bin/sh", "-c", script, "sh", VANTREL_COMPARE, temp / "a", temp / "b",
-                      temp / "scratch"};
-  inNamespace.tmpdir = tmp / "run";
-  const Outcome run = RunTool(inNamespace);
+  const Outcome run = InPrivateMountNamespace(script);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "null 1 character special file\n"
                      "full 2 character special file\n"
@@ -157,6 +164,29 @@ TEST_F(OutputAndSignalsTest, DeviceNodesStayDevices) {
                          ": No space left on device\n"
                          "full\nnull\nsaid\n");
   EXPECT_EQ(Entries(temp / "scratch"), std::vector<std::string>{});
+  EXPECT_EQ(LeftInTmp(), std::vector<std::string>{});
+}
+
+TEST_F(OutputAndSignalsTest, AFullDiskLeavesTheOldFileAsItWas) {
+  if (!CanUnshareMounts()) GTEST_SKIP() << "a small file system is mounted in a private namespace";
+  MakeLargeReport(1500);
+  MakeDir(temp / "scratch");
+  // A 64 KiB file system cannot take the report of about 130 KB, neither as a new file beside
+  // the old one nor written over a file with two names.
+  const std::string script = R"sh(
+    mount -t tmpfs -o size=64k tmpfs "$4" || exit 99
+    echo older >"$4/single"; echo older >"$4/linked"; ln "$4/linked" "$4/other"
+    "$1" -q -o "$4/single" "$2" "$3" 2>"$4/said"; echo "single $?"
+    "$1" -q -o "$4/linked" "$2" "$3" 2>>"$4/said"; echo "linked $?"
+    cat "$4/single" "$4/linked" "$4/other" "$4/said"; ls -A "$4"
+  )sh";
+  const std::string scratch = temp / "scratch";
+  const Outcome run = InPrivateMountNamespace(script);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "single 2\nlinked 2\nolder\nolder\nolder\n"
+                     "vantrel-compare: Cannot write " + scratch + "/single: No space left on device\n"
+                     "vantrel-compare: Cannot write " + scratch + "/linked: No space left on device\n"
+                     "linked\nother\nsaid\nsingle\n");
   EXPECT_EQ(LeftInTmp(), std::vector<std::string>{});
 }
 
@@ -246,7 +276,8 @@ TEST_F(OutputAndSignalsTest, ASignalInTheMiddleOfARunEndsItByThatSignalLeavingNo
     const char* name;
   };
   for (const Case& c : {Case{SIGTERM, 143, "SIGTERM"}, Case{SIGINT, 130, "SIGINT"},
-                        Case{SIGHUP, 129, "SIGHUP"}}) {
+                        Case{SIGHUP, 129, "SIGHUP"}, Case{SIGALRM, 142, "SIGALRM"},
+                        Case{SIGUSR1, 138, "SIGUSR1"}, Case{SIGPIPE, 141, "SIGPIPE"}}) {
     int errPipe[2];
     ASSERT_EQ(pipe2(errPipe, O_CLOEXEC), 0);
     TempDir capture;
@@ -260,6 +291,14 @@ TEST_F(OutputAndSignalsTest, ASignalInTheMiddleOfARunEndsItByThatSignalLeavingNo
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_GE(held, 60000) << "the run did not fill its standard error";
+    if (c.sig == SIGPIPE) {
+      // The reader of standard error goes away: the write the run is held in breaks.
+      close(errPipe[0]);
+      EXPECT_EQ(Finish(pid), c.status) << c.name;
+      EXPECT_EQ(LeftInTmp(), std::vector<std::string>{}) << c.name;
+      EXPECT_EQ(ReadFile(capture / "out"), "") << c.name;
+      continue;
+    }
     kill(pid, c.sig);
     const std::string err = ReadAll(errPipe[0]);
     close(errPipe[0]);

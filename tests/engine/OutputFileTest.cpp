@@ -81,6 +81,15 @@ TEST_F(OutputFileTest, NewAndRegularFilesAreReplacedWholeKeepingTheirPermissions
   EXPECT_EQ(Entries(out / "dir"), std::vector<std::string>{"report.txt"});
 }
 
+TEST_F(OutputFileTest, ANameAsLongAsAllowedStillGetsItsFileBeside) {
+  // The file written beside it must not take a name longer than the longest allowed.
+  const std::string name = out / "dir/" + std::string(255, 'n');
+  WriteFile(name, "older");
+  ASSERT_EQ(Save(name), "");
+  EXPECT_EQ(ReadFile(name), "the new report\r\n");
+  EXPECT_EQ(Entries(out / "dir"), std::vector<std::string>{std::string(255, 'n')});
+}
+
 TEST_F(OutputFileTest, SymbolicLinksAreFollowedAndStay) {
   WriteFile(dest, "older");
   ASSERT_EQ(chmod(dest.c_str(), 0600), 0);
