@@ -13,7 +13,7 @@ namespace vantrel {
 namespace {
 
 // A run of equal names longer than this is searched through an index instead of by the
-// designed scans, which build a path for every entry of the run and so make a level of many
+// plain scans, which build a path for every entry of the run and so make a level of many
 // directories of one name (every package's "src") quadratic.
 constexpr int32_t kLongRun = 16;
 

@@ -11,7 +11,7 @@ namespace vantrel {
 // full never produce an error record, and neither do their counterparts in the other tree:
 // a difference that comes from a read failure is not a difference.
 enum class ReadState : uint8_t {
-  Read,       // listed and examined as designed
+  Read,       // listed and examined in full
   NotListed,  // a directory whose contents were not read (listing failed, or a link loop)
   Unknown,    // listed by its parent, but its type and length could not be read
 };

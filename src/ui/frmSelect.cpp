@@ -105,7 +105,7 @@ void frmSelect::BuildSide(Side& side, int number, int left) {
   side.Frame->setGeometry(TwipsRect(left, 240, 2535, 3615));
 
   // The lists sit inside their frame, so that a screen reader announces them as part of the
-  // frame's group; their positions are the designed ones less the frame's own. They keep the
+  // frame's group; their positions are the dialog positions less the frame's own. They keep the
   // dialog's font rather than the frame's.
   const QFont plain = ListFont();
   side.Dir = new DirectoryList(side.Frame);

@@ -1,4 +1,4 @@
-// The program's own pictures: each is compiled in, has its design size, draws what it is meant
+// The program's own pictures: each is compiled in, has its drawing size, draws what it is meant
 // to show, and stays crisp at 16 pixels and at twice that on a HiDPI screen.
 #include <gtest/gtest.h>
 
@@ -42,7 +42,7 @@ bool Black(const QColor& c) {
   return c.alpha() == 255 && c.red() < 40 && c.green() < 40 && c.blue() < 40;
 }
 
-TEST(PicturesTest, EveryPictureIsCompiledInAtItsDesignSize) {
+TEST(PicturesTest, EveryPictureIsCompiledInAtItsDrawingSize) {
   const struct {
     const char* Name;
     int Size;
@@ -63,7 +63,7 @@ TEST(PicturesTest, EveryPictureIsCompiledInAtItsDesignSize) {
 
 TEST(PicturesTest, ToolbarPicturesShowWhatTheyAreFor) {
   for (int size : {16, 32}) {
-    const int s = size / 16;  // design pixels to device pixels
+    const int s = size / 16;  // drawing pixels to device pixels
     // The folders are yellow; the floppy disk is not.
     for (const char* folder : {"select", "folders"}) {
       EXPECT_GT(CountPixels(Render(folder, size), Yellow), 20 * s * s) << folder;

@@ -65,7 +65,7 @@ class frmAboutTest : public ::testing::Test {
   QWidget main_;
 };
 
-TEST_F(frmAboutTest, ShowsTheDesignedTexts) {
+TEST_F(frmAboutTest, ShowsItsTitleVersionAuthorAndButtons) {
   frmAbout about(&main_);
   EXPECT_EQ(about.windowTitle(), "About Vantrel");
   EXPECT_EQ(Child<QLabel>(about, "lblTitle")->text(), "Vantrel");
@@ -86,7 +86,7 @@ TEST_F(frmAboutTest, NamesTheLicenceInOneLineThatFitsBetweenTheDescriptionAndThe
   EXPECT_GE(licence->geometry().top(), Child<QGroupBox>(about, "Frame1")->geometry().bottom());
 }
 
-TEST_F(frmAboutTest, DescriptionIsTheDesignedTextCharacterForCharacter) {
+TEST_F(frmAboutTest, DescriptionIsTheFixedTextCharacterForCharacter) {
   EXPECT_EQ(frmAbout::DescriptionText(), kParagraphs.join("\r\n\r\n"));
 
   frmAbout about(&main_);
