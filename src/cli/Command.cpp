@@ -127,7 +127,8 @@ int Compare(const vantrel::cli::Options& options) {
     status = kTrouble;
   }
   if (int sig = Interrupts::Caught()) {
-    if (!delivered) Complain(std::string("interrupted by SIG") + sigabbrev_np(sig) + "; no report written");
+    if (!delivered)
+      Complain(std::string("interrupted by SIG") + sigabbrev_np(sig) + "; no report written");
     Interrupts::EndBySignal(sig);
   }
   return status;

@@ -34,7 +34,8 @@ void OnSignal(int sig) {
 void RemoveGuarded() {
   std::lock_guard<std::mutex> lock(guardedLock);
   if (guarded.empty()) return;
-  for (const char* name : kWorkFiles) unlink((guarded + "/" + name).c_str());
+  for (const char* name : kWorkFiles)
+    unlink((guarded + "/" + name).c_str());
   rmdir(guarded.c_str());
 }
 
@@ -76,7 +77,9 @@ void Guard(const std::string& workDir) {
   guarded = workDir;
 }
 
-int Caught() { return caught; }
+int Caught() {
+  return caught;
+}
 
 void EndBySignal(int sig) {
   struct sigaction action {};

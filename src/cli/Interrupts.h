@@ -4,12 +4,12 @@
 
 namespace vantrel::cli {
 
-// SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGALRM, SIGUSR1 and SIGUSR2 while vantrel-compare runs. The handler only notes the
-// first signal and wakes a watcher thread; the run sees the note at its next yield as a stop
-// request, removes its files and ends by the signal (EndBySignal). Should the process not
-// have ended within a grace period (a long step that does not yield, a write blocked on a
-// pipe nobody reads), the watcher removes the work directory's files and the directory
-// itself and ends the process by the signal.
+// SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGALRM, SIGUSR1 and SIGUSR2 while vantrel-compare runs. The
+// handler only notes the first signal and wakes a watcher thread; the run sees the note at its next
+// yield as a stop request, removes its files and ends by the signal (EndBySignal). Should the
+// process not have ended within a grace period (a long step that does not yield, a write blocked on
+// a pipe nobody reads), the watcher removes the work directory's files and the directory itself and
+// ends the process by the signal.
 namespace Interrupts {
 
 // Installs the handlers and starts the watcher. Called once, before the work directory

@@ -39,12 +39,13 @@ namespace {
 constexpr int kVersionOption = 256;
 constexpr int kFollowLinksOption = 257;
 
-const option kLongOptions[] = {
-    {"output", required_argument, nullptr, 'o'}, {"jobs", required_argument, nullptr, 'j'},
-    {"quiet", no_argument, nullptr, 'q'},        {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, kVersionOption},
-    {"follow-links", no_argument, nullptr, kFollowLinksOption},
-    {nullptr, 0, nullptr, 0}};
+const option kLongOptions[] = {{"output", required_argument, nullptr, 'o'},
+                               {"jobs", required_argument, nullptr, 'j'},
+                               {"quiet", no_argument, nullptr, 'q'},
+                               {"help", no_argument, nullptr, 'h'},
+                               {"version", no_argument, nullptr, kVersionOption},
+                               {"follow-links", no_argument, nullptr, kFollowLinksOption},
+                               {nullptr, 0, nullptr, 0}};
 
 bool ParseJobs(const char* text, int& jobs) {
   std::string_view digits(text);
@@ -68,7 +69,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
   copies.push_back("vantrel-compare");
   copies.insert(copies.end(), args.begin(), args.end());
   std::vector<char*> argv;
-  for (std::string& arg : copies) argv.push_back(arg.data());
+  for (std::string& arg : copies)
+    argv.push_back(arg.data());
   argv.push_back(nullptr);
   const int argc = static_cast<int>(copies.size());
 

@@ -34,27 +34,26 @@ size_t CharLength(std::string_view text, size_t at, uint32_t& code) {
 }
 
 // C0 and C1 controls and DEL: a terminal acts on these instead of showing them.
-bool IsControl(uint32_t code) { return code < 0x20 || (code >= 0x7F && code <= 0x9F); }
+bool IsControl(uint32_t code) {
+  return code < 0x20 || (code >= 0x7F && code <= 0x9F);
+}
 
 void PutEscape(std::string& out, unsigned char byte) {
   static const char* const kHex = "0123456789ABCDEF";
-  switch (byte) {
-    case '\a': out += "\\a"; return;
-    case '\b': out += "\\b"; return;
-    case '\t': out += "\\t"; return;
-    case '\n': out += "\\n"; return;
-    case '\v': out += "\\v"; return;
-    case '\f': out += "\\f"; return;
-    case '\r': out += "\\r"; return;
-    default:
-      out += "\\x";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0x0F];
+  // The letters of \a to \r, the bytes 7 to 13.
+  static const char* const kLetters = "abtnvfr";
+  out += '\\';
+  if (byte >= '\a' && byte <= '\r') {
+    out += kLetters[byte - '\a'];
+  } else {
+    out += 'x';
+    out += kHex[byte >> 4];
+    out += kHex[byte & 0x0F];
   }
 }
 
 // Copies text, escaping what cannot be shown; inside quotes also the quote and backslash.
-// Returns whether anything had to be escaped.
+// Returns whether anything could not be shown (quote and backslash do not count).
 bool Escape(std::string_view text, bool quoted, std::string& out) {
   bool escaped = false;
   for (size_t at = 0; at < text.size();) {
@@ -63,7 +62,9 @@ bool Escape(std::string_view text, bool quoted, std::string& out) {
     if (length == 0 || IsControl(code)) {
       // An invalid sequence is escaped one byte at a time; a control character whole.
       const size_t bytes = length == 0 ? 1 : length;
-      for (size_t i = 0; i < bytes; ++i) PutEscape(out, static_cast<unsigned char>(text[at + i]));
+      for (size_t i = 0; i < bytes; ++i) {
+        PutEscape(out, static_cast<unsigned char>(text[at + i]));
+      }
       at += bytes;
       escaped = true;
       continue;
@@ -78,10 +79,8 @@ bool Escape(std::string_view text, bool quoted, std::string& out) {
 }  // namespace
 
 std::string QuoteName(std::string_view name) {
-  std::string plain;
-  if (!Escape(name, false, plain)) return std::string(name);
   std::string quoted = "$'";
-  Escape(name, true, quoted);
+  if (!Escape(name, true, quoted)) return std::string(name);
   quoted += '\'';
   return quoted;
 }

@@ -124,8 +124,8 @@ OutputFailure TakeOverAttributes(int out, const struct stat* old, const std::str
 OutputFailure Replace(int in, const std::string& source, const std::string& target,
                       const struct stat* old, const StopCheck& stop) {
   const std::string dir = DirectoryOf(target);
-  std::string temp = (dir == "/" ? "" : dir) + "/." + NameOf(target).substr(0, kTempNameStem) +
-                     ".vantrel-XXXXXX";
+  std::string temp =
+      (dir == "/" ? "" : dir) + "/." + NameOf(target).substr(0, kTempNameStem) + ".vantrel-XXXXXX";
   const int out = mkostemp(temp.data(), O_CLOEXEC);
   if (out < 0) return Fail("Cannot create a file in", dir, errno);
   OutputFailure failure = Copy(in, source, out, target, stop);

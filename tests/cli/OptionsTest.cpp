@@ -31,7 +31,8 @@ TEST(OptionsTest, ReadsEveryOptionInEverySpelling) {
     std::string error;
     auto options = ParseOptions(c.args, error);
     std::string shown;
-    for (const auto& arg : c.args) shown += " " + arg;
+    for (const auto& arg : c.args)
+      shown += " " + arg;
     ASSERT_TRUE(options) << shown << ": " << error;
     EXPECT_EQ(options->Output, c.output) << shown;
     EXPECT_EQ(options->Jobs, c.jobs) << shown;
@@ -46,8 +47,9 @@ TEST(OptionsTest, LinksAreFollowedOnlyWhenAskedFor) {
     std::vector<std::string> args;
     bool follow;
   };
-  for (const Case& c : {Case{{"x", "y"}, false}, Case{{"--follow-links", "x", "y"}, true},
-                        Case{{"x", "y", "--follow"}, true}, Case{{"-q", "--", "--follow-links", "y"}, false}}) {
+  for (const Case& c :
+       {Case{{"x", "y"}, false}, Case{{"--follow-links", "x", "y"}, true},
+        Case{{"x", "y", "--follow"}, true}, Case{{"-q", "--", "--follow-links", "y"}, false}}) {
     std::string error;
     auto options = ParseOptions(c.args, error);
     ASSERT_TRUE(options) << c.args[0] << ": " << error;

@@ -158,11 +158,13 @@ TEST_F(OutputAndSignalsTest, DeviceNodesStayDevices) {
   )sh";
   const Outcome run = InPrivateMountNamespace(script);
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "null 1 character special file\n"
-                     "full 2 character special file\n"
-                     "vantrel-compare: Cannot write " + temp / "scratch/full" +
-                         ": No space left on device\n"
-                         "full\nnull\nsaid\n");
+  EXPECT_EQ(run.out,
+            "null 1 character special file\n"
+            "full 2 character special file\n"
+            "vantrel-compare: Cannot write " +
+                temp / "scratch/full" +
+                ": No space left on device\n"
+                "full\nnull\nsaid\n");
   EXPECT_EQ(Entries(temp / "scratch"), std::vector<std::string>{});
   EXPECT_EQ(LeftInTmp(), std::vector<std::string>{});
 }
@@ -183,10 +185,15 @@ TEST_F(OutputAndSignalsTest, AFullDiskLeavesTheOldFileAsItWas) {
   const std::string scratch = temp / "scratch";
   const Outcome run = InPrivateMountNamespace(script);
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "single 2\nlinked 2\nolder\nolder\nolder\n"
-                     "vantrel-compare: Cannot write " + scratch + "/single: No space left on device\n"
-                     "vantrel-compare: Cannot write " + scratch + "/linked: No space left on device\n"
-                     "linked\nother\nsaid\nsingle\n");
+  EXPECT_EQ(run.out,
+            "single 2\nlinked 2\nolder\nolder\nolder\n"
+            "vantrel-compare: Cannot write " +
+                scratch +
+                "/single: No space left on device\n"
+                "vantrel-compare: Cannot write " +
+                scratch +
+                "/linked: No space left on device\n"
+                "linked\nother\nsaid\nsingle\n");
   EXPECT_EQ(LeftInTmp(), std::vector<std::string>{});
 }
 
@@ -250,8 +257,8 @@ TEST_F(OutputAndSignalsTest, ANameCannotBreakOrForgeAMessageLine) {
   ASSERT_EQ(chmod((temp / "a/" + forged).c_str(), 0), 0);
   const Outcome run = RunTool(Tool({"-q", temp / "a", temp / "b"}, true));
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.err, "vantrel-compare: $'" + temp /
-                         "a/x\\nvantrel-compare: etc: forged/': Permission denied\n");
+  EXPECT_EQ(run.err, "vantrel-compare: $'" +
+                         temp / "a/x\\nvantrel-compare: etc: forged/': Permission denied\n");
   // The report keeps the name's own bytes.
   EXPECT_NE(run.out.find("\"   " + temp / ("a/" + forged) + "/   \"    Permission denied\r\n"),
             std::string::npos)
@@ -307,8 +314,8 @@ TEST_F(OutputAndSignalsTest, ASignalInTheMiddleOfARunEndsItByThatSignalLeavingNo
     EXPECT_EQ(ReadFile(capture / "out"), "") << c.name;
     // The run itself stopped at the request, long before the end of its scan.
     EXPECT_LT(CountLines(err, "vantrel-compare: " + temp / "a/"), kLocked * 3 / 4u) << c.name;
-    const std::string last = "vantrel-compare: interrupted by " + std::string(c.name) +
-                             "; no report written\n";
+    const std::string last =
+        "vantrel-compare: interrupted by " + std::string(c.name) + "; no report written\n";
     ASSERT_GE(err.size(), last.size());
     EXPECT_EQ(err.substr(err.size() - last.size()), last) << c.name;
   }

@@ -12,7 +12,8 @@ TEST(QuotingTest, OnlyNamesThatCannotBeShownAreQuoted) {
   const std::vector<Case> cases = {
       {"/data/plain name/", "/data/plain name/"},
       {"/data/it's \\ fine/", "/data/it's \\ fine/"},
-      {"/data/K\xC3\xB6ln \xE2\x82\xAC \xF0\x9F\x98\x80/", "/data/K\xC3\xB6ln \xE2\x82\xAC \xF0\x9F\x98\x80/"},
+      {"/data/K\xC3\xB6ln \xE2\x82\xAC \xF0\x9F\x98\x80/",
+       "/data/K\xC3\xB6ln \xE2\x82\xAC \xF0\x9F\x98\x80/"},
       {"/a\nb/", "$'/a\\nb/'"},
       {"tab\tcr\rbell\a", "$'tab\\tcr\\rbell\\a'"},
       {"esc\x1B[2Jdel\x7F", "$'esc\\x1B[2Jdel\\x7F'"},
@@ -24,10 +25,13 @@ TEST(QuotingTest, OnlyNamesThatCannotBeShownAreQuoted) {
       {"cut\xE2\x82", "$'cut\\xE2\\x82'"},
       {"\xC0\xAF", "$'\\xC0\\xAF'"},
       {"\xED\xA0\x80", "$'\\xED\\xA0\\x80'"},
-      {"\xC2\x9B" "31m", "$'\\xC2\\x9B31m'"},
+      {"\xC2\x9B"
+       "31m",
+       "$'\\xC2\\x9B31m'"},
       {"\xF4\x90\x80\x80", "$'\\xF4\\x90\\x80\\x80'"},
   };
-  for (const Case& c : cases) EXPECT_EQ(QuoteName(c.name), c.shown) << c.shown;
+  for (const Case& c : cases)
+    EXPECT_EQ(QuoteName(c.name), c.shown) << c.shown;
 }
 
 TEST(QuotingTest, OneLineEscapesWithoutQuotes) {

@@ -26,7 +26,9 @@ void Redirect(int from, int to) {
 
 }  // namespace
 
-bool CanRunUnprivileged() { return geteuid() != 0 || access(kSetpriv, X_OK) == 0; }
+bool CanRunUnprivileged() {
+  return geteuid() != 0 || access(kSetpriv, X_OK) == 0;
+}
 
 pid_t Start(const Launch& launch, int out, int err) {
   const std::string program = launch.program.empty() ? VANTREL_COMPARE : launch.program;
@@ -37,7 +39,8 @@ pid_t Start(const Launch& launch, int out, int err) {
   command.push_back(program);
   command.insert(command.end(), launch.args.begin(), launch.args.end());
   std::vector<char*> argv;
-  for (std::string& arg : command) argv.push_back(arg.data());
+  for (std::string& arg : command)
+    argv.push_back(arg.data());
   argv.push_back(nullptr);
 
   const pid_t pid = fork();
@@ -45,7 +48,8 @@ pid_t Start(const Launch& launch, int out, int err) {
   if (chdir(launch.cwd.c_str()) != 0) _exit(127);
   if (!launch.tmpdir.empty()) setenv("TMPDIR", launch.tmpdir.c_str(), 1);
   // Whatever the test runner ignores or blocks, the program starts as from a shell.
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) std::signal(sig, SIG_DFL);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+    std::signal(sig, SIG_DFL);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);

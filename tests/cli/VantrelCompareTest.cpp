@@ -34,26 +34,45 @@ TEST_F(VantrelCompareTest, IdenticalTreesExitZeroWithTheEmptyReport) {
   Outcome run = RunTool({"-q", temp / "a", temp / "b"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
-  std::string expected = CrLfLines({"", std::string(20, '-') + "  DIRECTORY MISSING ERRORS", "",
-                                    "", "", std::string(28, ' ') + "NO DIRECTORY MISSING ERRORS FOUND",
-                                    "", "", std::string(20, '-') + "  FILE MISSING ERRORS", "", "",
-                                    "", std::string(28, ' ') + "NO FILE MISSING ERRORS FOUND", "",
-                                    "", std::string(20, '-') + "  FILE SIZE ERRORS", "", "", "",
-                                    std::string(28, ' ') + "NO FILE SIZE ERRORS FOUND", ""});
+  std::string expected = CrLfLines({"",
+                                    std::string(20, '-') + "  DIRECTORY MISSING ERRORS",
+                                    "",
+                                    "",
+                                    "",
+                                    std::string(28, ' ') + "NO DIRECTORY MISSING ERRORS FOUND",
+                                    "",
+                                    "",
+                                    std::string(20, '-') + "  FILE MISSING ERRORS",
+                                    "",
+                                    "",
+                                    "",
+                                    std::string(28, ' ') + "NO FILE MISSING ERRORS FOUND",
+                                    "",
+                                    "",
+                                    std::string(20, '-') + "  FILE SIZE ERRORS",
+                                    "",
+                                    "",
+                                    "",
+                                    std::string(28, ' ') + "NO FILE SIZE ERRORS FOUND",
+                                    ""});
   EXPECT_EQ(run.out, expected);
 }
 
 TEST_F(VantrelCompareTest, LinksAreEntriesUnlessFollowed) {
   MakeDir(temp / "a/dir");
   WriteFile(temp / "a/file", "12345");
-  for (const auto& [target, link] : std::vector<std::pair<std::string, std::string>>{
-           {"file", "tofile"}, {"dir", "todir"}, {"..", "dir/up"}, {"nowhere", "dangling"},
-           {"/sys", "tosys"}}) {
+  for (const auto& [target, link] :
+       std::vector<std::pair<std::string, std::string>>{{"file", "tofile"},
+                                                        {"dir", "todir"},
+                                                        {"..", "dir/up"},
+                                                        {"nowhere", "dangling"},
+                                                        {"/sys", "tosys"}}) {
     ASSERT_EQ(symlink(target.c_str(), (temp / "a/" + link).c_str()), 0) << link;
   }
-  ASSERT_EQ(std::system(("rmdir '" + temp / "b" + "' && cp -a '" + temp / "a" + "' '" +
-                         temp / "b" + "'").c_str()),
-            0);
+  ASSERT_EQ(
+      std::system(("rmdir '" + temp / "b" + "' && cp -a '" + temp / "a" + "' '" + temp / "b" + "'")
+                      .c_str()),
+      0);
   Outcome plain = RunTool({"-q", temp / "a", temp / "b"});
   EXPECT_EQ(plain.status, 0) << plain.err;
   EXPECT_EQ(plain.err, "");
@@ -61,7 +80,8 @@ TEST_F(VantrelCompareTest, LinksAreEntriesUnlessFollowed) {
 
   // Followed (without the one to /sys, which would be read whole), the links back up are
   // entries that cannot be read.
-  for (const char* side : {"a", "b"}) ASSERT_EQ(unlink((temp / side + "/tosys").c_str()), 0);
+  for (const char* side : {"a", "b"})
+    ASSERT_EQ(unlink((temp / side + "/tosys").c_str()), 0);
   Outcome followed = RunTool({"-q", "--follow-links", temp / "a", temp / "b"});
   EXPECT_EQ(followed.status, 2);
   EXPECT_NE(followed.err.find(temp / "a/dir/up/: Too many levels of symbolic links\n"),

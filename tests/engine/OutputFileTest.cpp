@@ -108,7 +108,8 @@ TEST_F(OutputFileTest, SymbolicLinksAreFollowedAndStay) {
   EXPECT_EQ(ReadFile(out / "dir/new.txt"), "the new report\r\n");
 
   ASSERT_EQ(symlink("loop", (out / "loop").c_str()), 0);
-  EXPECT_EQ(Save(out / "loop"), "Cannot write " + out / "loop" + ": Too many levels of symbolic links");
+  EXPECT_EQ(Save(out / "loop"),
+            "Cannot write " + out / "loop" + ": Too many levels of symbolic links");
   EXPECT_EQ(Entries(out / "dir"), (std::vector<std::string>{"new.txt", "report.txt"}));
 }
 
@@ -144,7 +145,8 @@ TEST_F(OutputFileTest, FailuresNameWhatFailedAndLoseNothing) {
   for (const Case& c : std::vector<Case>{
            {out / "missing/report.txt",
             "Cannot create a file in " + out / "missing" + ": No such file or directory"},
-           {out / "plain/report.txt", "Cannot create a file in " + out / "plain" + ": Not a directory"},
+           {out / "plain/report.txt",
+            "Cannot create a file in " + out / "plain" + ": Not a directory"},
            {out / "dir/taken", "Cannot write " + out / "dir/taken" + ": Is a directory"},
        }) {
     EXPECT_EQ(Save(c.destination), c.message);
@@ -185,8 +187,9 @@ std::string AsUnprivileged(const std::function<std::string()>& body) {
   const pid_t pid = fork();
   if (pid == 0) {
     close(pipeFds[0]);
-    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
-                           setresuid(kNobody, kNobody, kNobody) != 0)) {
+    if (geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
+         setresuid(kNobody, kNobody, kNobody) != 0)) {
       _exit(1);
     }
     const std::string said = body();
@@ -196,7 +199,8 @@ std::string AsUnprivileged(const std::function<std::string()>& body) {
   close(pipeFds[1]);
   std::string said;
   char buffer[4096];
-  for (ssize_t got; (got = read(pipeFds[0], buffer, sizeof buffer)) > 0;) said.append(buffer, got);
+  for (ssize_t got; (got = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+    said.append(buffer, got);
   close(pipeFds[0]);
   int status = 0;
   waitpid(pid, &status, 0);
@@ -206,7 +210,8 @@ std::string AsUnprivileged(const std::function<std::string()>& body) {
 TEST_F(OutputFileTest, AWritableFileInADirectoryThatIsNotIsRefusedNamingTheDirectory) {
   // The unprivileged user reaches the source and the destination's directory, may write the
   // old file but may not create a file beside it.
-  for (const std::string& dir : {work.Path(), out.Path(), out / "dir"}) chmod(dir.c_str(), 0755);
+  for (const std::string& dir : {work.Path(), out.Path(), out / "dir"})
+    chmod(dir.c_str(), 0755);
   chmod(source.c_str(), 0644);
   WriteFile(dest, "older");
   chmod(dest.c_str(), 0666);
@@ -230,7 +235,8 @@ TEST_F(OutputFileTest, OwnerAndGroupAreKeptWhereTheUserMaySetThem) {
 
   // Nobody owns the file and may replace it, but may not give the new one the old group:
   // that group's access is not handed to nobody's own group.
-  for (const std::string& dir : {work.Path(), out.Path()}) chmod(dir.c_str(), 0755);
+  for (const std::string& dir : {work.Path(), out.Path()})
+    chmod(dir.c_str(), 0755);
   chmod(source.c_str(), 0644);
   ASSERT_EQ(chown((out / "dir").c_str(), kNobody, kNobody), 0);
   ASSERT_EQ(chown(dest.c_str(), kNobody, 0), 0);

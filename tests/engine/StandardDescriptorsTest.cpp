@@ -40,7 +40,8 @@ std::string InAChildWithoutStandardStreams() {
   close(fds[1]);
   std::string said;
   char buffer[256];
-  for (ssize_t got; (got = read(fds[0], buffer, sizeof buffer)) > 0;) said.append(buffer, got);
+  for (ssize_t got; (got = read(fds[0], buffer, sizeof buffer)) > 0;)
+    said.append(buffer, got);
   close(fds[0]);
   waitpid(pid, nullptr, 0);
   return said;
@@ -56,7 +57,8 @@ TEST(StandardDescriptorsTest, ClosedStreamsAreTakenByDevNullAndStillFailWhenUsed
 }
 
 TEST(StandardDescriptorsTest, OpenStreamsAreLeftAlone) {
-  struct stat before {}, after {};
+  struct stat before {
+  }, after{};
   ASSERT_EQ(fstat(1, &before), 0);
   ASSERT_TRUE(OpenStandardDescriptors());
   ASSERT_EQ(fstat(1, &after), 0);
