@@ -116,7 +116,7 @@ int Compare(const vantrel::cli::Options& options) {
   int status = kNoDifferences;
   const bool delivered = !Interrupts::Caught() && DeliverReport(S, options);
   bool differences = S.DirMissingCount != 0 || S.FileMissingCount != 0 || S.SizeErrorCount != 0;
-  if (!delivered || !S.ReadProblems.empty()) {
+  if (!delivered || !S.ReadProblems.empty() || S.LastRunEnd != vantrel::RunEnd::Completed) {
     status = kTrouble;
   } else if (differences) {
     status = kDifferences;

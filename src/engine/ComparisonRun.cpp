@@ -41,6 +41,14 @@ RunOutcome Outcome(const Session& S) {
   return outcome;
 }
 
+// A directory of the walk that has vanished may have gone with its whole tree: when the
+// root cannot be listed any more either, nothing further can be compared.
+void CheckRootAfterFailure(Session& S, const std::string& Root, bool listed) {
+  if (listed || S.StopRequested) return;
+  const Listing root = S.FS.List(Root, {});
+  if (root.Error != 0) FailRun(S, Root, root.Error);
+}
+
 }  // namespace
 
 void RunComparison(Session& S) {
@@ -103,6 +111,8 @@ void CompareTrees(Session& S) {
     std::string path2 = S.RootPath2 + S.MatchedDirs[i];
     bool listed1 = BuildFileTable(S, S.FileTable1, path1, S.FileCount1);
     bool listed2 = BuildFileTable(S, S.FileTable2, path2, S.FileCount2);
+    CheckRootAfterFailure(S, S.RootPath1, listed1);
+    CheckRootAfterFailure(S, S.RootPath2, listed2);
     // A side that could not be listed would make every file of the other look missing.
     if (listed1 && listed2) CompareFileTables(S, path1, path2);
     if (S.Progress < 500.0f) S.Progress = S.Progress + share;
@@ -115,7 +125,9 @@ void CompareTrees(Session& S) {
 void FinishComparison(Session& S) {
   S.Progress = 500.0f;
   CloseAllFiles(S);
-  S.Listener.RunFinished(Outcome(S));
+  const RunOutcome outcome = Outcome(S);
+  S.LastRunEnd = outcome.End;
+  S.Listener.RunFinished(outcome);
   if (S.FreshStart) ResetSession(S);
   S.RunActive = false;
 }

@@ -84,6 +84,14 @@ std::string ProblemsSection(const Session& S) {
   return text;
 }
 
+// After the other sections of a run that ended early: why it is not complete.
+std::string NotCompleteSection(const Session& S) {
+  std::string text = SectionHeading("COMPARISON NOT COMPLETE");
+  PutLine(text, "   " + NotCompleteReason(S));
+  PutLine(text, "");
+  return text;
+}
+
 std::string WriteReport(Session& S, std::FILE* report) {
   for (ErrorKind kind : kErrorKinds) {
     const std::string heading = kHeadings[KindNumber(kind) - 1];
@@ -102,10 +110,20 @@ std::string WriteReport(Session& S, std::FILE* report) {
   if (!S.ReadProblems.empty() && !Write(report, ProblemsSection(S))) {
     return Failure("Cannot write", ReportPath(S), errno);
   }
+  if (S.LastRunEnd != RunEnd::Completed && !Write(report, NotCompleteSection(S))) {
+    return Failure("Cannot write", ReportPath(S), errno);
+  }
   return {};
 }
 
 }  // namespace
+
+std::string NotCompleteReason(const Session& S) {
+  if (S.LastRunEnd == RunEnd::Failed && S.RunFailure) {
+    return S.RunFailure->Path + ": " + S.RunFailure->Reason;
+  }
+  return "The comparison was stopped before it ended.";
+}
 
 std::string ReportPath(const Session& S) { return S.WorkDir + "/result.txt"; }
 

@@ -6,10 +6,16 @@ namespace vantrel {
 
 struct Session;
 
+// Why the last run is not complete, when it ended early: "The comparison was stopped before
+// it ended.", or the path that failed and the system's reason.
+std::string NotCompleteReason(const Session& S);
+
 // WorkDir + "/result.txt".
 std::string ReportPath(const Session& S);
 
-// Assembles "result.txt" in the work directory from the three error files. Returns an
+// Assembles "result.txt" in the work directory from the three error files, followed by the
+// entries that could not be read and, for a run that ended early, why it is not
+// complete. Returns an
 // empty string on success, otherwise what failed with the system's reason.
 std::string BuildReport(Session& S);
 

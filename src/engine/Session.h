@@ -9,6 +9,7 @@
 #include "EntryTable.h"
 #include "OpenFiles.h"
 #include "ReadProblem.h"
+#include "RunListener.h"
 
 namespace vantrel {
 
@@ -64,6 +65,9 @@ struct Session {
   bool FollowLinks = false;
   std::optional<ReadProblem> RunFailure;
   bool WalkEnded = false;
+  // How the last finished run ended; what the report says about it. Completed until a run
+  // has finished otherwise.
+  RunEnd LastRunEnd = RunEnd::Completed;
 };
 
 // One yield to the event loop through the listener, which may ask for a stop.

@@ -21,6 +21,7 @@
 #include <QToolButton>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "ComparisonRun.h"
 #include "DisplayForms.h"
@@ -588,9 +589,15 @@ void frmMain::ShowReadProblems() {
                  : QStringLiteral("%1 entries could not be read and were not compared.").arg(count);
   QMessageBox box(QMessageBox::Warning, QStringLiteral("Entries Not Read"), text, QMessageBox::Ok,
                   this);
-  box.setInformativeText(
-      QStringLiteral("The results cover everything else. "
-                     "Show Details lists each entry with the reason."));
+  // After a failure that ended the run (a root that cannot be read, say), or a stop, the
+  // results do not cover everything else.
+  const QString coverage =
+      S.LastRunEnd == vantrel::RunEnd::Completed
+          ? QStringLiteral("The results cover everything else. ")
+      : S.LastRunEnd == vantrel::RunEnd::Stopped
+          ? QStringLiteral("The comparison was stopped, so the results are not complete. ")
+          : QStringLiteral("The comparison could not go on, so the results are not complete. ");
+  box.setInformativeText(coverage + QStringLiteral("Show Details lists each entry with the reason."));
   box.setDetailedText(details);
   box.exec();
 }
@@ -658,6 +665,23 @@ void frmMain::RunFinished(const vantrel::RunOutcome& outcome) {
     }
   }
   SetFinishedCommands(outcome.AnyError());
+  if (outcome.End != vantrel::RunEnd::Completed) ShowRunNotComplete(outcome);
+}
+
+void frmMain::ShowRunNotComplete(const vantrel::RunOutcome& outcome) {
+  const bool stopped = outcome.End == vantrel::RunEnd::Stopped;
+  const QString until = stopped ? QStringLiteral("before the comparison was stopped.")
+                                : QStringLiteral("before the comparison ended early.");
+  using vantrel::ErrorKind;
+  const std::pair<ErrorKind, const char*> nothingFound[] = {
+      {ErrorKind::DirectoryMissing, "No directories missing were found "},
+      {ErrorKind::FileMissing, "No files missing were found "},
+      {ErrorKind::FileSize, "No files of different size were found "},
+  };
+  for (const auto& [kind, text] : nothingFound) {
+    if (outcome.Count(kind) == 0) ResultBox(kind)->setPlainText(QString::fromLatin1(text) + until);
+  }
+  ShowRunState(stopped ? QStringLiteral("Stopped") : QStringLiteral("Not complete"));
 }
 
 void frmMain::SessionReset() {

@@ -122,6 +122,8 @@ class frmMain : public QMainWindow, private vantrel::RunListener {
   void RestoreGeometry();
   void SaveGeometry();
   void ShowReadProblems();
+  // A run that ended early: its empty kinds and the status bar say so.
+  void ShowRunNotComplete(const vantrel::RunOutcome& outcome);
   void ShowSaveError(const std::string& message);
   void ShowHint(QObject* watched, const QPoint& pos);
   QString BoxHint(QObject* watched) const;

@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "ErrorRecords.h"
+#include "RecordStore.h"
 #include "Report.h"
 #include "RunSupport.h"
 #include "Session.h"
@@ -239,6 +241,103 @@ std::vector<std::string> Names(const std::string& dir) {
     closedir(d);
   }
   return names;
+}
+
+// The last section of the report of a run that ended early.
+std::string NotComplete(const std::string& reason) {
+  return CrLfLines({"", "--------------------  COMPARISON NOT COMPLETE", "", "", "", "   " + reason, ""});
+}
+
+std::string ProblemSection(const std::string& path, const std::string& reason) {
+  return CrLfLines({"", "--------------------  ENTRIES THAT COULD NOT BE READ", "", "", "",
+                    "\"   " + path + "   \"    " + reason, ""});
+}
+
+// Each way a run can end early, on the example trees: the report keeps what was found and
+// ends with the section that says why it is not complete.
+TEST(ReportOfAnIncompleteRun, SaysWhyAtTheEnd) {
+  int64_t lastYield = 0;
+  {
+    FakeFileSystem fs;
+    AddExampleTrees(fs);
+    SessionFixture fix(fs);
+    StartRun(fix.S, "/Data/", "/Backup/");
+    lastYield = fix.Listener.Yields;
+  }
+  const std::string nothing = Section("DIRECTORY MISSING ERRORS", "") +
+                              Section("FILE MISSING ERRORS", "") + Section("FILE SIZE ERRORS", "");
+  struct Case {
+    const char* name;
+    // Sets the case up, and returns the report it must give.
+    std::function<std::string(FakeFileSystem&, SessionFixture&)> setUp;
+  };
+  const Case cases[] = {
+      {"stop at the last yield",
+       [&](FakeFileSystem&, SessionFixture& fix) {
+         fix.Listener.StopAtYield(lastYield);
+         return kExampleReport + NotComplete("The comparison was stopped before it ended.");
+       }},
+      {"stop asked for at a yield the run never reaches",
+       [&](FakeFileSystem&, SessionFixture& fix) {
+         fix.Listener.StopAtYield(lastYield + 1);
+         return kExampleReport;
+       }},
+      {"unreadable root",
+       [&](FakeFileSystem& fs, SessionFixture&) {
+         fs.FailListing("/Backup/", EACCES);
+         return nothing + ProblemSection("/Backup/", "Permission denied") +
+                NotComplete("/Backup/: Permission denied");
+       }},
+      {"error file that cannot be created",
+       [&](FakeFileSystem&, SessionFixture& fix) {
+         const std::string file2 = ErrorFilePath(fix.S, ErrorKind::FileMissing);
+         test::MakeDir(file2);
+         return nothing + ProblemSection(file2, "Is a directory") +
+                NotComplete(file2 + ": Is a directory");
+       }},
+      {"record store that cannot be written",
+       [&](FakeFileSystem&, SessionFixture& fix) {
+         const std::string store = RecordStorePath(fix.S, ErrorKind::FileSize);
+         EXPECT_EQ(symlink("/dev/full", store.c_str()), 0);
+         return kExampleReport + ProblemSection(store, "No space left on device") +
+                NotComplete(store + ": No space left on device");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeFileSystem fs;
+    AddExampleTrees(fs);
+    SessionFixture fix(fs);
+    const std::string expected = c.setUp(fs, fix);
+    StartRun(fix.S, "/Data/", "/Backup/");
+    ASSERT_EQ(BuildReport(fix.S), "");
+    EXPECT_EQ(ReadFile(ReportPath(fix.S)), expected);
+    rmdir(ErrorFilePath(fix.S, ErrorKind::FileMissing).c_str());
+  }
+}
+
+// A tree that vanishes once it has been read: the walk finds its root gone and ends.
+TEST_F(ReportTest, ARootThatVanishesDuringTheWalkEndsTheRun) {
+  fs.AddFile("/R/a/x", 1);
+  fs.AddFile("/R/b/y", 1);
+  fs.AddFile("/S/a/x", 1);
+  fs.AddFile("/S/b/y", 1);
+  fix.Listener.OnYield = [&](int64_t) {
+    if (fix.Listener.Events.back() != "comparing") return;
+    for (const char* gone : {"/S/", "/S/a/", "/S/b/"}) fs.FailListing(gone, ENOENT);
+  };
+  StartRun(S, "/R/", "/S/");
+
+  EXPECT_EQ(fix.Outcome().End, RunEnd::Failed);
+  EXPECT_EQ(fix.Outcome().FailedPath, "/S/");
+  ASSERT_EQ(BuildReport(S), "");
+  EXPECT_EQ(ReadFile(ReportPath(S)),
+            Section("DIRECTORY MISSING ERRORS", "") + Section("FILE MISSING ERRORS", "") +
+                Section("FILE SIZE ERRORS", "") +
+                CrLfLines({"", "--------------------  ENTRIES THAT COULD NOT BE READ", "", "", "",
+                           "\"   /S/a/   \"    No such file or directory",
+                           "\"   /S/   \"    No such file or directory", ""}) +
+                NotComplete("/S/: No such file or directory"));
 }
 
 TEST(ReportAcrossFileSystems, SaveCopiesToAnotherFileSystem) {

@@ -282,6 +282,13 @@ const char* const kFinishedWithErrors =
 const char* const kFinishedWithoutErrors =
     "window on, select off/off, save off/off, start off &Resume, button 6 off Resume (Resume "
     "Comparing Directories), stop off/off, panel 2 Idle";
+// A stopped run ends in the finished states, with the status bar saying it was stopped.
+const char* const kStoppedWithErrors =
+    "window on, select off/off, save on/on, start off &Resume, button 6 off Resume (Resume "
+    "Comparing Directories), stop off/off, panel 2 Stopped";
+const char* const kStoppedWithoutErrors =
+    "window on, select off/off, save off/off, start off &Resume, button 6 off Resume (Resume "
+    "Comparing Directories), stop off/off, panel 2 Stopped";
 
 TEST_F(MainWindowTest, CommandsFollowTheStateTableThroughASession) {
   SixMissingFiles trees;
@@ -317,7 +324,7 @@ TEST_F(MainWindowTest, CommandsFollowTheStateTableThroughASession) {
   Start();
   EXPECT_EQ(paused, kPaused);
   EXPECT_EQ(stopping, kStopping);
-  EXPECT_EQ(States(), kFinishedWithErrors);
+  EXPECT_EQ(States(), kStoppedWithErrors);
 }
 
 TEST_F(MainWindowTest, ARunShowsEachKindInItsBox) {
@@ -408,12 +415,14 @@ TEST_F(MainWindowTest, StopInAPauseKeepsTheRecordsSoFar) {
   Start();
   EXPECT_EQ(S().FileMissingCount, 2);
   EXPECT_EQ(BoxText(2), shownInPause);
-  EXPECT_EQ(BoxText(1), "NO DIRECTORY MISSING ERRORS FOUND");
-  EXPECT_EQ(BoxText(3), "NO FILE SIZE ERRORS FOUND");
-  EXPECT_EQ(States(), kFinishedWithErrors);
+  // An empty kind of a stopped run says that nothing was found up to the stop, and the
+  // status bar that the run was stopped.
+  EXPECT_EQ(BoxText(1), "No directories missing were found before the comparison was stopped.");
+  EXPECT_EQ(BoxText(3), "No files of different size were found before the comparison was stopped.");
+  EXPECT_EQ(States(), kStoppedWithErrors);
 }
 
-TEST_F(MainWindowTest, StopWhileReadingShowsThatNothingWasFound) {
+TEST_F(MainWindowTest, StopWhileReadingSaysNothingWasFoundBeforeTheStopNotThatNoneExist) {
   SixMissingFiles trees;
   Open();
   Select(trees.A(), trees.B());
@@ -428,10 +437,61 @@ TEST_F(MainWindowTest, StopWhileReadingShowsThatNothingWasFound) {
             });
   Start();
   EXPECT_TRUE(readingPhase);
-  EXPECT_EQ(BoxText(1), "NO DIRECTORY MISSING ERRORS FOUND");
+  EXPECT_EQ(BoxText(1), "No directories missing were found before the comparison was stopped.");
+  EXPECT_EQ(BoxText(2), "No files missing were found before the comparison was stopped.");
+  EXPECT_EQ(BoxText(3), "No files of different size were found before the comparison was stopped.");
+  EXPECT_EQ(States(), kStoppedWithoutErrors);
+}
+
+// The run's last yield is counted on a first run; a stop there still leaves the run
+// unfinished, while the complete run keeps the fixed lines and "Idle".
+TEST_F(MainWindowTest, AStopAtTheLastYieldIsNotAComparisonThatEnded) {
+  FakeFileSystem fake;
+  fake.AddFile("/a/sub/f.txt", 1);
+  fake.AddFile("/b/sub/f.txt", 1);
+  Open(fake);
+  Select("/a", "/b");
+  int64_t yields = 0;
+  window->OnYield = [&](int64_t n) { yields = n; };
+  Start();
+  ASSERT_GT(yields, 0);
   EXPECT_EQ(BoxText(2), "NO FILE MISSING ERRORS FOUND");
-  EXPECT_EQ(BoxText(3), "NO FILE SIZE ERRORS FOUND");
-  EXPECT_EQ(States(), kFinishedWithoutErrors);
+  EXPECT_EQ(Panel(2), "Idle");
+
+  const int64_t last = yields;
+  answers.AnswerBox(QMessageBox::Yes);
+  Action("mnuFileNew")->trigger();
+  Select("/a", "/b");
+  window->OnYield = [&, first = yields](int64_t n) {
+    if (n - first == last) Action("mnuRunStop")->trigger();
+  };
+  Start();
+  EXPECT_EQ(BoxText(1), "No directories missing were found before the comparison was stopped.");
+  EXPECT_EQ(BoxText(2), "No files missing were found before the comparison was stopped.");
+  EXPECT_EQ(Panel(2), "Stopped");
+}
+
+// A root that cannot be read ends the run: the boxes and the status bar say it is not
+// complete, and the problem box does not claim the rest was compared.
+TEST_F(MainWindowTest, AnUnreadableRootLeavesTheRunNotComplete) {
+  FakeFileSystem fake;
+  fake.AddFile("/a/x", 1);
+  fake.AddDir("/b/");
+  fake.FailListing("/b/", EACCES);
+  Open(fake);
+  Select("/a", "/b");
+  answers.AnswerBox(QMessageBox::Ok);
+  Start();
+  ASSERT_EQ(answers.Boxes.size(), 1u);
+  EXPECT_EQ(answers.Boxes[0].Text, "1 entry could not be read and was not compared.");
+  EXPECT_EQ(answers.Boxes[0].Informative,
+            "The comparison could not go on, so the results are not complete. "
+            "Show Details lists each entry with the reason.");
+  EXPECT_EQ(answers.Boxes[0].Details, "/b/: Permission denied\n");
+  EXPECT_EQ(BoxText(1), "No directories missing were found before the comparison ended early.");
+  EXPECT_EQ(BoxText(2), "No files missing were found before the comparison ended early.");
+  EXPECT_EQ(BoxText(3), "No files of different size were found before the comparison ended early.");
+  EXPECT_EQ(Panel(2), "Not complete");
 }
 
 TEST_F(MainWindowTest, NewSessionAsksFirstAndEndsAPausedRun) {
