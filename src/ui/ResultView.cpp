@@ -20,22 +20,112 @@ constexpr int kMargin = 4;
 // Measuring every line of a large run would cost more than loading it.
 constexpr int kMeasuredLines = 64;
 
-// Read by assistive technology as a read-only text field with the box's name.
-class ResultViewAccessible : public QAccessibleWidget {
+// Read by assistive technology as a read-only, multi-line text field with the box's name:
+// the records through the text interface, line by line, with the caret and the selection.
+class ResultViewAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
  public:
   explicit ResultViewAccessible(QWidget* widget)
       : QAccessibleWidget(widget, QAccessible::EditableText) {}
+
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+    return QAccessibleWidget::interface_cast(type);
+  }
 
   QAccessible::State state() const override {
     QAccessible::State state = QAccessibleWidget::state();
     state.readOnly = true;
     state.multiLine = true;
+    state.selectableText = true;
     return state;
   }
 
   QString text(QAccessible::Text kind) const override {
-    if (kind == QAccessible::Value) return static_cast<ResultView*>(widget())->toPlainText();
+    if (kind == QAccessible::Value) return View()->toPlainText();
     return QAccessibleWidget::text(kind);
+  }
+
+  void selection(int index, int* start, int* end) const override {
+    *start = *end = 0;
+    if (index != 0) return;
+    const auto [from, to] = View()->SelectionOffsets();
+    *start = Clamp(from);
+    *end = Clamp(to);
+  }
+  int selectionCount() const override {
+    const auto [from, to] = View()->SelectionOffsets();
+    return from != to ? 1 : 0;
+  }
+  void addSelection(int start, int end) override { View()->SelectOffsets(start, end); }
+  void removeSelection(int index) override {
+    if (index == 0) View()->SelectOffsets(View()->CursorOffset(), View()->CursorOffset());
+  }
+  void setSelection(int index, int start, int end) override {
+    if (index == 0) View()->SelectOffsets(start, end);
+  }
+  int cursorPosition() const override { return Clamp(View()->CursorOffset()); }
+  void setCursorPosition(int position) override { View()->SelectOffsets(position, position); }
+
+  QString text(int start, int end) const override {
+    if (end < 0) end = characterCount();
+    return View()->toPlainText().mid(start, std::max(0, end - start));
+  }
+  int characterCount() const override { return Clamp(View()->toPlainText().size()); }
+
+  // Lines are found through the view's index of line starts rather than by searching a text
+  // that may hold millions of records.
+  QString textAtOffset(int offset, QAccessible::TextBoundaryType boundary, int* start,
+                       int* end) const override {
+    if (boundary != QAccessible::LineBoundary) {
+      return QAccessibleTextInterface::textAtOffset(offset, boundary, start, end);
+    }
+    return LineText(View()->LineAtOffset(offset), start, end);
+  }
+  QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary, int* start,
+                           int* end) const override {
+    if (boundary != QAccessible::LineBoundary) {
+      return QAccessibleTextInterface::textBeforeOffset(offset, boundary, start, end);
+    }
+    return LineText(View()->LineAtOffset(offset) - 1, start, end);
+  }
+  QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundary, int* start,
+                          int* end) const override {
+    if (boundary != QAccessible::LineBoundary) {
+      return QAccessibleTextInterface::textAfterOffset(offset, boundary, start, end);
+    }
+    return LineText(View()->LineAtOffset(offset) + 1, start, end);
+  }
+
+  QRect characterRect(int offset) const override {
+    const QRect local = View()->CharacterRect(offset);
+    if (local.isNull()) return {};
+    return QRect(View()->viewport()->mapToGlobal(local.topLeft()), local.size());
+  }
+  int offsetAtPoint(const QPoint& point) const override {
+    return Clamp(View()->OffsetAt(View()->viewport()->mapFromGlobal(point)));
+  }
+  void scrollToSubstring(int start, int /*end*/) override { View()->ShowOffset(start); }
+  QString attributes(int offset, int* start, int* end) const override {
+    *start = *end = offset;
+    return {};
+  }
+
+ private:
+  ResultView* View() const { return static_cast<ResultView*>(widget()); }
+  static int Clamp(qsizetype value) {
+    return static_cast<int>(std::clamp<qsizetype>(value, 0, INT_MAX));
+  }
+  // A line with its line end, as the text interface counts lines; nothing outside the text.
+  QString LineText(qsizetype line, int* start, int* end) const {
+    *start = *end = -1;
+    const ResultView* view = View();
+    if (line < 0 || line >= view->lineCount()) return {};
+    const qsizetype from = view->LineStart(line);
+    const qsizetype to =
+        line + 1 < view->lineCount() ? view->LineStart(line + 1) : view->toPlainText().size();
+    *start = Clamp(from);
+    *end = Clamp(to);
+    return view->toPlainText().mid(from, to - from);
   }
 };
 
@@ -75,6 +165,7 @@ void ResultView::setPlainText(const QString& text) {
   horizontalScrollBar()->setValue(0);
   UpdateScrollBars();
   viewport()->update();
+  NotifyCursor();
 }
 
 void ResultView::LoadErrorFile(const std::string& path) {
@@ -181,6 +272,10 @@ void ResultView::paintEvent(QPaintEvent*) {
     } else {
       painter.drawText(x, baseline, text);
     }
+    if (hasFocus() && index == cursor_.Line) {
+      const int caret = x + metrics.horizontalAdvance(text.left(cursor_.Column));
+      painter.drawLine(caret, static_cast<int>(top), caret, static_cast<int>(top) + height - 1);
+    }
   }
 }
 
@@ -217,6 +312,81 @@ qsizetype ResultView::Offset(const Position& position) const {
   return lineStarts_[position.Line] + position.Column;
 }
 
+ResultView::Position ResultView::PositionOf(qsizetype offset) const {
+  const qsizetype line = LineAtOffset(offset);
+  const qsizetype column = std::clamp<qsizetype>(offset - lineStarts_[line], 0, LineLength(line));
+  return {line, column};
+}
+
+qsizetype ResultView::LineAtOffset(qsizetype offset) const {
+  const auto after = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), offset);
+  return std::max<qsizetype>(0, (after - lineStarts_.begin()) - 1);
+}
+
+std::pair<qsizetype, qsizetype> ResultView::SelectionOffsets() const {
+  return {Offset(std::min(anchor_, cursor_)), Offset(std::max(anchor_, cursor_))};
+}
+
+void ResultView::SelectOffsets(qsizetype anchor, qsizetype cursor) {
+  anchor_ = PositionOf(anchor);
+  MoveCursor(PositionOf(cursor), true);
+}
+
+QRect ResultView::CharacterRect(qsizetype offset) const {
+  if (offset < 0 || offset >= text_.size()) return {};
+  const Position at = PositionOf(offset);
+  const QFontMetrics metrics = fontMetrics();
+  const QString text = line(at.Line);
+  const int top = kMargin + static_cast<int>(at.Line - verticalScrollBar()->value()) * LineHeight();
+  const int left = kMargin - horizontalScrollBar()->value() +
+                   metrics.horizontalAdvance(text.left(at.Column));
+  const int width = at.Column < text.size() ? metrics.horizontalAdvance(text.at(at.Column))
+                                            : metrics.averageCharWidth();
+  return QRect(left, top, width, LineHeight());
+}
+
+qsizetype ResultView::OffsetAt(const QPoint& viewportPoint) const {
+  return Offset(PositionAt(viewportPoint));
+}
+
+void ResultView::ShowOffset(qsizetype offset) {
+  const Position at = PositionOf(offset);
+  QScrollBar* bar = verticalScrollBar();
+  if (at.Line < bar->value()) bar->setValue(static_cast<int>(at.Line));
+  if (at.Line >= bar->value() + bar->pageStep()) {
+    bar->setValue(static_cast<int>(at.Line - bar->pageStep() + 1));
+  }
+}
+
+void ResultView::MoveCursor(Position to, bool extend) {
+  cursor_ = to;
+  if (!extend) anchor_ = cursor_;
+  ShowCursor();
+  viewport()->update();
+  NotifyCursor();
+}
+
+void ResultView::ShowCursor() {
+  ShowOffset(Offset(cursor_));
+  const QFontMetrics metrics = fontMetrics();
+  const int x = metrics.horizontalAdvance(line(cursor_.Line).left(cursor_.Column));
+  QScrollBar* bar = horizontalScrollBar();
+  const int visible = viewport()->width() - 2 * kMargin;
+  if (x < bar->value()) bar->setValue(x);
+  if (x > bar->value() + visible) bar->setValue(x - visible);
+}
+
+void ResultView::NotifyCursor() {
+  if (!QAccessible::isActive()) return;
+  if (HasSelection()) {
+    const auto [from, to] = SelectionOffsets();
+    QAccessibleTextSelectionEvent selection(this, static_cast<int>(from), static_cast<int>(to));
+    QAccessible::updateAccessibility(&selection);
+  }
+  QAccessibleTextCursorEvent moved(this, static_cast<int>(Offset(cursor_)));
+  QAccessible::updateAccessibility(&moved);
+}
+
 QString ResultView::selectedText() const {
   const qsizetype from = Offset(std::min(anchor_, cursor_));
   const qsizetype to = Offset(std::max(anchor_, cursor_));
@@ -227,6 +397,7 @@ void ResultView::selectAll() {
   anchor_ = Position{};
   cursor_ = Position{lineStarts_.size() - 1, LineLength(lineStarts_.size() - 1)};
   viewport()->update();
+  NotifyCursor();
 }
 
 void ResultView::copy() const {
@@ -239,6 +410,7 @@ void ResultView::mousePressEvent(QMouseEvent* event) {
   if (!(event->modifiers() & Qt::ShiftModifier)) anchor_ = cursor_;
   selecting_ = true;
   viewport()->update();
+  NotifyCursor();
 }
 
 void ResultView::mouseMoveEvent(QMouseEvent* event) {
@@ -253,7 +425,9 @@ void ResultView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void ResultView::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) selecting_ = false;
+  if (event->button() != Qt::LeftButton || !selecting_) return;
+  selecting_ = false;
+  NotifyCursor();
 }
 
 void ResultView::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -267,20 +441,62 @@ void ResultView::mouseDoubleClickEvent(QMouseEvent* event) {
 void ResultView::keyPressEvent(QKeyEvent* event) {
   if (event->matches(QKeySequence::Copy)) {
     copy();
-  } else if (event->matches(QKeySequence::SelectAll)) {
-    selectAll();
-  } else if (event->matches(QKeySequence::MoveToStartOfDocument)) {
-    verticalScrollBar()->setValue(0);
-  } else if (event->matches(QKeySequence::MoveToEndOfDocument)) {
-    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
-  } else if (event->key() == Qt::Key_Home) {
-    horizontalScrollBar()->setValue(0);
-  } else if (event->key() == Qt::Key_End) {
-    horizontalScrollBar()->setValue(horizontalScrollBar()->maximum());
-  } else {
-    // Arrows and page keys scroll, as in any read-only scroll area.
-    QAbstractScrollArea::keyPressEvent(event);
+    return;
   }
+  if (event->matches(QKeySequence::SelectAll)) {
+    selectAll();
+    return;
+  }
+  // The caret moves over the records as in a read-only text field, so that the keyboard
+  // and a screen reader can go through them line by line; Shift extends the selection.
+  const bool extend = event->modifiers() & Qt::ShiftModifier;
+  const bool control = event->modifiers() & Qt::ControlModifier;
+  const qsizetype lines = lineStarts_.size();
+  const qsizetype page = std::max(1, verticalScrollBar()->pageStep());
+  Position to = cursor_;
+  switch (event->key()) {
+    case Qt::Key_Up:
+      to.Line = std::max<qsizetype>(0, to.Line - 1);
+      break;
+    case Qt::Key_Down:
+      to.Line = std::min(lines - 1, to.Line + 1);
+      break;
+    case Qt::Key_PageUp:
+      to.Line = std::max<qsizetype>(0, to.Line - page);
+      break;
+    case Qt::Key_PageDown:
+      to.Line = std::min(lines - 1, to.Line + page);
+      break;
+    case Qt::Key_Left:
+      if (to.Column > 0) {
+        --to.Column;
+      } else if (to.Line > 0) {
+        --to.Line;
+        to.Column = LineLength(to.Line);
+      }
+      break;
+    case Qt::Key_Right:
+      if (to.Column < LineLength(to.Line)) {
+        ++to.Column;
+      } else if (to.Line + 1 < lines) {
+        ++to.Line;
+        to.Column = 0;
+      }
+      break;
+    case Qt::Key_Home:
+      if (control) to.Line = 0;
+      to.Column = 0;
+      break;
+    case Qt::Key_End:
+      if (control) to.Line = lines - 1;
+      to.Column = LineLength(to.Line);
+      break;
+    default:
+      QAbstractScrollArea::keyPressEvent(event);
+      return;
+  }
+  to.Column = std::min(to.Column, LineLength(to.Line));
+  MoveCursor(to, extend);
 }
 
 void ResultView::contextMenuEvent(QContextMenuEvent* event) {

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <string>
+#include <utility>
 
 // A read-only view of plain text made for the result boxes, which may hold the records of a
 // very large run. The text is kept whole with an index of its line starts; only the lines in
@@ -27,6 +28,22 @@ class ResultView : public QAbstractScrollArea {
   QString selectedText() const;
   void selectAll();
   void copy() const;
+
+  // Places in the text as offsets into toPlainText(), as assistive technology counts them.
+  // The caret is where the selection ends; without a selection both offsets are the caret's.
+  qsizetype CursorOffset() const { return Offset(cursor_); }
+  std::pair<qsizetype, qsizetype> SelectionOffsets() const;
+  // Selects from anchor to cursor (equal offsets place the caret) and shows the caret.
+  void SelectOffsets(qsizetype anchor, qsizetype cursor);
+  qsizetype LineAtOffset(qsizetype offset) const;
+  qsizetype LineStart(qsizetype line) const { return lineStarts_[line]; }
+  // The line of the caret.
+  qsizetype CursorLine() const { return cursor_.Line; }
+  // The cell of one character in viewport coordinates; empty outside the text.
+  QRect CharacterRect(qsizetype offset) const;
+  qsizetype OffsetAt(const QPoint& viewportPoint) const;
+  // Scrolls so that the line holding offset is in sight.
+  void ShowOffset(qsizetype offset);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -54,8 +71,14 @@ class ResultView : public QAbstractScrollArea {
   void UpdateScrollBars();
   void MeasureWidestLine();
   Position PositionAt(const QPoint& point) const;
+  Position PositionOf(qsizetype offset) const;
   qsizetype Offset(const Position& position) const;
   bool HasSelection() const { return anchor_ != cursor_; }
+  // Moves the caret, extending the selection or not, keeps it in sight and tells assistive
+  // technology.
+  void MoveCursor(Position to, bool extend);
+  void ShowCursor();
+  void NotifyCursor();
 
   QString text_;
   QList<qsizetype> lineStarts_;

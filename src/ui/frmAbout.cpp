@@ -10,6 +10,7 @@
 #include "DialogPlacement.h"
 #include "Fonts.h"
 #include "frmContact.h"
+#include "WindowRules.h"
 
 namespace {
 
@@ -58,6 +59,7 @@ frmAbout::frmAbout(QWidget* mainWindow) : QDialog(mainWindow), mainWindow_(mainW
   setObjectName(QStringLiteral("frmAbout"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);
+  KeepWindowFunctions(this, WindowFunctions::MoveAndClose);
   setModal(true);
   setFixedSize(TwipsToPixels(6390), TwipsToPixels(3735));
   setFont(vantrel::SerifFont(8.25));

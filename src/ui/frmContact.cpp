@@ -7,6 +7,7 @@
 
 #include "DialogPlacement.h"
 #include "Fonts.h"
+#include "WindowRules.h"
 
 QString frmContact::ContactAddress() {
   return QStringLiteral("vantrel@example.org");
@@ -17,6 +18,7 @@ frmContact::frmContact(QWidget* mainWindow) : QDialog(mainWindow) {
   setWindowTitle(QStringLiteral("Contact Info"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);
+  KeepWindowFunctions(this, WindowFunctions::MoveAndClose);
   setModal(true);
   setFixedSize(TwipsToPixels(5280), TwipsToPixels(1995));
 

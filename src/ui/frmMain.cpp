@@ -17,8 +17,10 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolButton>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -245,7 +247,8 @@ void frmMain::CreateStatusBar() {
   auto addPanel = [this](const char* name, const char* spoken, int width) {
     auto* panel = new QLabel(statusBar_);
     panel->setObjectName(QString::fromLatin1(name));
-    panel->setAccessibleName(QString::fromLatin1(spoken));
+    // The panel's text is what a screen reader reads; the description says which panel.
+    panel->setAccessibleDescription(QString::fromLatin1(spoken));
     panel->setFixedWidth(width);
     panel->setContentsMargins(3, 0, 3, 0);
     statusBar_->addWidget(panel);
@@ -361,6 +364,22 @@ void frmMain::RestoreGeometry() {
   if (width * kTwipsPerPixel < 6150) width = kMinimumWidth;
   if (height * kTwipsPerPixel < 6500) height = kMinimumHeight;
   resize(width, height);
+  KeepOnScreen();
+}
+
+// A stored geometry may come from a larger screen or another scale factor: the window is
+// made to fit the screen it opens on, but never below its minimum size.
+void frmMain::KeepOnScreen() {
+  QScreen* screen = QGuiApplication::screenAt(geometry().center());
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  const QRect area = screen->availableGeometry();
+  const int width = std::max(kMinimumWidth, std::min(this->width(), area.width()));
+  const int height = std::max(kMinimumHeight, std::min(this->height(), area.height()));
+  const int left = std::max(area.left(), std::min(x(), area.right() + 1 - width));
+  const int top = std::max(area.top(), std::min(y(), area.bottom() + 1 - height));
+  resize(width, height);
+  move(left, top);
 }
 
 void frmMain::SaveGeometry() {

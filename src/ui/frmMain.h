@@ -120,6 +120,7 @@ class frmMain : public QMainWindow, private vantrel::RunListener {
   void CreateStatusBar();
   void CreateBoxes();
   void RestoreGeometry();
+  void KeepOnScreen();
   void SaveGeometry();
   void ShowReadProblems();
   // A run that ended early: its empty kinds and the status bar say so.

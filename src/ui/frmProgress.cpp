@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QKeyEvent>
 #include <QTimer>
 #include <cmath>
 
@@ -12,6 +13,7 @@
 #include "DisplayForms.h"
 #include "Fonts.h"
 #include "Session.h"
+#include "WindowRules.h"
 
 frmProgress::frmProgress(QWidget* mainWindow, vantrel::Session& session)
     : QWidget(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
@@ -54,6 +56,7 @@ frmProgress::frmProgress(QWidget* mainWindow, vantrel::Session& session)
   connect(pauseButton_, &QPushButton::clicked, this, [this] {
     if (loaded_) emit PauseAsked();
   });
+  KeepWindowFunctions(this, WindowFunctions::None);
 
   timer_ = new QTimer(this);
   timer_->setObjectName(QStringLiteral("Timer1"));
@@ -113,6 +116,15 @@ void frmProgress::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   Centre();
   raise();
+}
+
+void frmProgress::keyPressEvent(QKeyEvent* event) {
+  // Esc pauses, as the window's only button does.
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    pauseButton_->click();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void frmProgress::closeEvent(QCloseEvent* event) {

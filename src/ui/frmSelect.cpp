@@ -16,6 +16,7 @@
 #include "DirectoryList.h"
 #include "Fonts.h"
 #include "VolumeSource.h"
+#include "WindowRules.h"
 
 namespace {
 
@@ -62,6 +63,7 @@ frmSelect::frmSelect(QWidget* mainWindow, VolumeSource* volumes)
   setWindowTitle(QStringLiteral("Select Directories"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);
+  KeepWindowFunctions(this, WindowFunctions::Close);
   setModal(true);
   setFixedSize(TwipsToPixels(7275), TwipsToPixels(4110));
 

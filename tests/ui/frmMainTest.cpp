@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +20,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
@@ -41,6 +43,7 @@
 #include "ResultView.h"
 #include "SignalWatcher.h"
 #include "TestSupport.h"
+#include "WindowRules.h"
 #include "frmMain.h"
 #include "frmProgress.h"
 
@@ -891,13 +894,19 @@ TEST_F(MainWindowTest, WindowsNameTheirPartsForAssistiveTechnology) {
            Named{Box(3), "File Size Errors", QAccessible::EditableText},
            Named{Find<QWidget>("Text6"), "Directory #1", QAccessible::EditableText},
            Named{Find<QWidget>("Text7"), "Directory #2", QAccessible::EditableText},
-           Named{Find<QWidget>("Panel1"), "Status message", QAccessible::StaticText},
-           Named{Find<QWidget>("Panel2"), "Run state", QAccessible::StaticText},
+           Named{Find<QWidget>("Panel1"), "Welcome", QAccessible::StaticText},
+           Named{Find<QWidget>("Panel2"), "Idle", QAccessible::StaticText},
            Named{Button(2), "Select Directories", QAccessible::Button},
        }) {
     check(named);
   }
   EXPECT_TRUE(QAccessible::queryAccessibleInterface(Box(1))->state().readOnly);
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(Find<QWidget>("Panel1"))
+                ->text(QAccessible::Description),
+            "Status message");
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(Find<QWidget>("Panel2"))
+                ->text(QAccessible::Description),
+            "Run state");
 
   Select(trees.A(), trees.B());
   bool checked = false;
@@ -1036,3 +1045,104 @@ TEST_F(MainWindowTest, SelectWithTheDialogsOkMakesTheSessionReady) {
 }
 
 }  // namespace
+
+TEST_F(MainWindowTest, ScreenReadersReadTheRecordsLineByLineWithTheCaret) {
+  DifferentTrees trees;
+  Open();
+  Select(trees.A(), trees.B());
+  Start();
+  ResultView* box = Box(2);
+  ASSERT_GE(box->lineCount(), 3);
+  QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(box)->textInterface();
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->text(0, text->characterCount()), BoxText(2));
+
+  int start = 0;
+  int end = 0;
+  const QString first = box->line(0) + "\n";
+  const QString second = box->line(1) + "\n";
+  EXPECT_EQ(text->textAtOffset(3, QAccessible::LineBoundary, &start, &end), first);
+  EXPECT_EQ(std::pair(start, end), std::pair(0, int(first.size())));
+  EXPECT_EQ(text->textAfterOffset(3, QAccessible::LineBoundary, &start, &end), second);
+  EXPECT_EQ(start, first.size());
+  EXPECT_EQ(text->textBeforeOffset(first.size(), QAccessible::LineBoundary, &start, &end), first);
+  EXPECT_EQ(text->textBeforeOffset(0, QAccessible::LineBoundary, &start, &end), "");
+
+  // The caret goes down line by line with the arrow key (records are followed by an empty
+  // line); Shift+End selects the rest of the line.
+  box->setFocus();
+  EXPECT_EQ(text->cursorPosition(), 0);
+  QTest::keyClick(box, Qt::Key_Down);
+  EXPECT_EQ(text->cursorPosition(), first.size());
+  QTest::keyClick(box, Qt::Key_Down);
+  const int third = first.size() + second.size();
+  EXPECT_EQ(text->cursorPosition(), third);
+  QTest::keyClick(box, Qt::Key_End, Qt::ShiftModifier);
+  ASSERT_EQ(text->selectionCount(), 1);
+  text->selection(0, &start, &end);
+  EXPECT_EQ(std::pair(start, end), std::pair(third, third + int(box->line(2).size())));
+  EXPECT_EQ(box->selectedText(), box->line(2));
+  EXPECT_FALSE(box->line(2).isEmpty());
+
+  // Assistive technology can place the selection and the caret itself.
+  text->setSelection(0, 2, 9);
+  EXPECT_EQ(box->selectedText(), BoxText(2).mid(2, 7));
+  text->setCursorPosition(5);
+  EXPECT_EQ(text->selectionCount(), 0);
+  EXPECT_EQ(box->CursorOffset(), 5);
+
+  // The status panels are read by their text; the description says which panel it is.
+  QAccessibleInterface* panel = QAccessible::queryAccessibleInterface(Find<QWidget>("Panel2"));
+  EXPECT_EQ(panel->text(QAccessible::Name), "Idle");
+}
+
+TEST_F(MainWindowTest, TheProgressWindowCannotBeMinimisedAndEscPauses) {
+  SixMissingFiles trees;
+  Open();
+  Select(trees.A(), trees.B());
+  bool checked = false;
+  bool paused = false;
+  window->OnYield = [&](int64_t) {
+    if (checked) return;
+    checked = true;
+    frmProgress* progress = Progress();
+    const Qt::WindowFlags flags = progress->windowFlags();
+    EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
+    EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                          Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint));
+    EXPECT_EQ(AppliedWindowFunctions(progress), 0);
+    progress->showMinimized();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !progress->isMinimized(); }));
+    EXPECT_TRUE(progress->isVisible());
+    Later([&] {
+      paused = S().RunActive && !S().Proceed && !Progress()->isVisible();
+      Action("mnuRunStart")->trigger();
+    });
+    QTest::keyClick(progress, Qt::Key_Escape);
+  };
+  Start();
+  EXPECT_TRUE(checked);
+  EXPECT_TRUE(paused);
+  EXPECT_EQ(S().FileMissingCount, 6);
+}
+
+TEST_F(MainWindowTest, AStoredGeometryLargerThanTheScreenIsFittedToIt) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  const auto twips = [](int pixels) { return QByteArray::number(pixels * 15); };
+  StoreSettings(twips(area.left() + 200).constData(), twips(area.top() + 100).constData(),
+                twips(area.width() * 2).constData(), twips(area.height() + 300).constData());
+  Open(disk, false);
+  EXPECT_EQ(window->geometry(), area);
+  window.reset();
+
+  // A window that fits keeps its place; one that would reach past the edge moves in.
+  StoreSettings("1500", "1500", twips(area.width() - 50).constData(), "7000");
+  Open(disk, false);
+  EXPECT_EQ(window->geometry(), QRect(area.left() + 50, 100, area.width() - 50, 467));
+  window.reset();
+
+  // The minimum size holds on any screen.
+  StoreSettings("0", "0", "6150", "6500");
+  Open(disk, false);
+  EXPECT_EQ(window->size(), QSize(410, 434));
+}
