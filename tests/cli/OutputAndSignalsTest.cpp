@@ -292,12 +292,14 @@ TEST_F(OutputAndSignalsTest, ASignalInTheMiddleOfARunEndsItByThatSignalLeavingNo
     const pid_t pid = Start(Tool({"-q", temp / "a", temp / "b"}, true), out, errPipe[1]);
     close(out);
     close(errPipe[1]);
+    // Full but for less than a line: the run is waiting to write.
+    const int full = fcntl(errPipe[0], F_GETPIPE_SZ) - 200;
     int held = 0;
-    for (int i = 0; i < 20000 && held < 60000; ++i) {
+    for (int i = 0; i < 20000 && held < full; ++i) {
       ioctl(errPipe[0], FIONREAD, &held);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    EXPECT_GE(held, 60000) << "the run did not fill its standard error";
+    EXPECT_GE(held, full) << "the run did not fill its standard error";
     if (c.sig == SIGPIPE) {
       // The reader of standard error goes away: the write the run is held in breaks.
       close(errPipe[0]);

@@ -39,23 +39,32 @@ pid_t Start(const Launch& launch, int out, int err) {
   command.push_back(program);
   command.insert(command.end(), launch.args.begin(), launch.args.end());
   std::vector<char*> argv;
-  for (std::string& arg : command)
-    argv.push_back(arg.data());
+  for (std::string& arg : command) argv.push_back(arg.data());
   argv.push_back(nullptr);
+  // Everything is made before fork(): a test may have threads, and the child only calls
+  // what is safe after fork() in a threaded process.
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (launch.tmpdir.empty() || std::string(*entry).rfind("TMPDIR=", 0) != 0) {
+      environment.push_back(*entry);
+    }
+  }
+  if (!launch.tmpdir.empty()) environment.push_back("TMPDIR=" + launch.tmpdir);
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
 
   const pid_t pid = fork();
   if (pid != 0) return pid;
   if (chdir(launch.cwd.c_str()) != 0) _exit(127);
-  if (!launch.tmpdir.empty()) setenv("TMPDIR", launch.tmpdir.c_str(), 1);
   // Whatever the test runner ignores or blocks, the program starts as from a shell.
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
-    std::signal(sig, SIG_DFL);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGALRM, SIGUSR1}) signal(sig, SIG_DFL);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
   Redirect(out, STDOUT_FILENO);
   Redirect(err, STDERR_FILENO);
-  execv(argv[0], argv.data());
+  execve(argv[0], argv.data(), envp.data());
   _exit(127);
 }
 
