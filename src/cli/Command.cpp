@@ -147,13 +147,15 @@ int Main(int argc, char** argv) {
     std::fputs("Try 'vantrel-compare --help' for more information.\n", stderr);
     return kTrouble;
   }
-  if (options->Help) {
-    std::fputs(vantrel::cli::kUsage, stdout);
-    return kNoDifferences;
-  }
-  if (options->Version) {
-    std::printf("vantrel-compare %s\n", VANTREL_VERSION);
-    return kNoDifferences;
+  if (options->Help || options->Version) {
+    if (options->Help) {
+      std::fputs(vantrel::cli::kUsage, stdout);
+    } else {
+      std::printf("vantrel-compare %s\n", VANTREL_VERSION);
+    }
+    if (std::fflush(stdout) == 0) return kNoDifferences;
+    Complain(std::string("cannot write to standard output: ") + vantrel::ErrorText(errno));
+    return kTrouble;
   }
   return Compare(*options);
 }

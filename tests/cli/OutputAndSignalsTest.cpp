@@ -206,6 +206,11 @@ TEST_F(OutputAndSignalsTest, ClosedAndBrokenStandardOutput) {
   close(err);
   EXPECT_EQ(ReadFile(capture / "err"),
             "vantrel-compare: cannot write the report to standard output: Bad file descriptor\n");
+  const int helpErr = open((capture / "help").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  EXPECT_EQ(Finish(Start(Tool({"--help"}), kClosed, helpErr)), 2);
+  close(helpErr);
+  EXPECT_EQ(ReadFile(capture / "help"),
+            "vantrel-compare: cannot write to standard output: Bad file descriptor\n");
 
   // As `vantrel-compare a b | head -1`: the reader goes after one line, the rest of a report
   // far larger than the pipe holds cannot be written, and that alone is not worth a message.
