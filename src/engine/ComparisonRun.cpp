@@ -31,6 +31,7 @@ RunOutcome Outcome(const Session& S) {
   outcome.FileMissingCount = S.FileMissingCount;
   outcome.SizeErrorCount = S.SizeErrorCount;
   outcome.ProblemCount = S.ReadProblems.size();
+  outcome.ExcludedCount = S.ExcludedCount;
   if (S.RunFailure) {
     outcome.End = RunEnd::Failed;
     outcome.FailedPath = S.RunFailure->Path;
@@ -62,6 +63,7 @@ void RunComparison(Session& S) {
   S.ProblemPaths.clear();
   S.RunFailure.reset();
   S.WalkEnded = false;
+  S.ExcludedCount = 0;
   S.FS.NewRun();
 
   CloseAllFiles(S);
@@ -109,8 +111,8 @@ void CompareTrees(Session& S) {
     });
     std::string path1 = S.RootPath1 + S.MatchedDirs[i];
     std::string path2 = S.RootPath2 + S.MatchedDirs[i];
-    bool listed1 = BuildFileTable(S, S.FileTable1, path1, S.FileCount1);
-    bool listed2 = BuildFileTable(S, S.FileTable2, path2, S.FileCount2);
+    bool listed1 = BuildFileTable(S, S.FileTable1, path1, S.FileCount1, S.MatchedDirs[i]);
+    bool listed2 = BuildFileTable(S, S.FileTable2, path2, S.FileCount2, S.MatchedDirs[i]);
     CheckRootAfterFailure(S, S.RootPath1, listed1);
     CheckRootAfterFailure(S, S.RootPath2, listed2);
     // A side that could not be listed would make every file of the other look missing.

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "Exclusions.h"
 #include "FileSystem.h"
 #include "Session.h"
 #include "Sorting.h"
@@ -87,6 +88,8 @@ void BuildDirTable(Session& S, EntryTable& Table, const std::string& Root, int32
     Listing listing;
     if (cursor == 0 || Table[cursor].State == ReadState::Read) {
       listing = S.FS.List(listPath, rootDone ? SubdirectoryRequest(S) : RootRequest(S));
+      RemoveExcluded(S, listing, std::string_view(listPath).substr(Root.size()),
+                     rootDone ? CountExcluded::Directories : CountExcluded::All);
       if (listing.Error != 0 && cursor == 0) {
         // Nothing can be compared without the root.
         FailRun(S, listPath, listing.Error);

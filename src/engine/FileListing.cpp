@@ -1,5 +1,6 @@
 #include "FileListing.h"
 
+#include "Exclusions.h"
 #include "FileSystem.h"
 #include "Session.h"
 #include "Sorting.h"
@@ -10,8 +11,10 @@ ListRequest FileTableRequest(const Session& S) {
   return {.Lengths = true, .FollowLinks = S.FollowLinks};
 }
 
-bool BuildFileTable(Session& S, EntryTable& Table, const std::string& DirPath, int32_t& Count) {
+bool BuildFileTable(Session& S, EntryTable& Table, const std::string& DirPath, int32_t& Count,
+                    std::string_view RelDir) {
   Listing listing = S.FS.List(DirPath, FileTableRequest(S));
+  RemoveExcluded(S, listing, RelDir, CountExcluded::Files);
   Table.Erase();
   int32_t n = 0;
   if (listing.Error != 0) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "EntryTable.h"
 #include "FileSystem.h"
@@ -13,8 +14,10 @@ struct Session;
 // Empties Table and fills it with the files of DirPath (every entry that is not a
 // directory), sorted by name, with their lengths; sets Count. Returns false when the
 // directory could not be listed: the problem is recorded and the table is left empty, and
-// the caller must not compare it.
-bool BuildFileTable(Session& S, EntryTable& Table, const std::string& DirPath, int32_t& Count);
+// the caller must not compare it. RelDir is DirPath relative to its tree's root ("" for a
+// root), against which the exclusion patterns are matched.
+bool BuildFileTable(Session& S, EntryTable& Table, const std::string& DirPath, int32_t& Count,
+                    std::string_view RelDir = {});
 
 // What BuildFileTable asks of the file system, for announcing its listings ahead.
 ListRequest FileTableRequest(const Session& S);

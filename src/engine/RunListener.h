@@ -25,6 +25,8 @@ struct RunOutcome {
   int32_t SizeErrorCount = 0;
   // Entries that could not be read, the failure included.
   size_t ProblemCount = 0;
+  // Entries left out by the exclusion patterns.
+  int64_t ExcludedCount = 0;
   // For a failed run: the path (as the file system knows it) and the system's reason.
   std::string FailedPath;
   std::string FailureReason;

@@ -63,6 +63,10 @@ struct Session {
   // Links below the roots are followed into what they lead to, instead of being files of
   // their own length. Set between runs, never during one.
   bool FollowLinks = false;
+  // Patterns of entries left out of the comparison on both sides (Exclusions.h), and how
+  // many entries the current run left out. Set between runs, never during one.
+  std::vector<std::string> ExcludePatterns;
+  int64_t ExcludedCount = 0;
   std::optional<ReadProblem> RunFailure;
   bool WalkEnded = false;
   // How the last finished run ended; what the report says about it. Completed until a run
