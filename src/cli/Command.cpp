@@ -127,8 +127,9 @@ int Compare(const vantrel::cli::Options& options) {
     status = kTrouble;
   }
   if (int sig = Interrupts::Caught()) {
-    if (!delivered)
+    if (!delivered) {
       Complain(std::string("interrupted by SIG") + sigabbrev_np(sig) + "; no report written");
+    }
     Interrupts::EndBySignal(sig);
   }
   return status;

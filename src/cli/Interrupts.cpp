@@ -34,8 +34,9 @@ void OnSignal(int sig) {
 void RemoveGuarded() {
   std::lock_guard<std::mutex> lock(guardedLock);
   if (guarded.empty()) return;
-  for (const char* name : kWorkFiles)
+  for (const char* name : kWorkFiles) {
     unlink((guarded + "/" + name).c_str());
+  }
   rmdir(guarded.c_str());
 }
 

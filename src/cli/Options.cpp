@@ -69,8 +69,9 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
   copies.push_back("vantrel-compare");
   copies.insert(copies.end(), args.begin(), args.end());
   std::vector<char*> argv;
-  for (std::string& arg : copies)
+  for (std::string& arg : copies) {
     argv.push_back(arg.data());
+  }
   argv.push_back(nullptr);
   const int argc = static_cast<int>(copies.size());
 

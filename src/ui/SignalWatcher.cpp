@@ -18,7 +18,9 @@ volatile std::sig_atomic_t writeEnd = -1;
 void OnSignal(int sig) {
   const int saved = errno;
   const unsigned char number = static_cast<unsigned char>(sig);
-  if (writeEnd >= 0) (void)!write(writeEnd, &number, 1);
+  // A full socket already holds a signal to act on; nothing is lost by a failed write.
+  if (writeEnd >= 0 && write(writeEnd, &number, 1) < 0) {
+  }
   errno = saved;
 }
 

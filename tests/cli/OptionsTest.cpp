@@ -31,8 +31,9 @@ TEST(OptionsTest, ReadsEveryOptionInEverySpelling) {
     std::string error;
     auto options = ParseOptions(c.args, error);
     std::string shown;
-    for (const auto& arg : c.args)
+    for (const auto& arg : c.args) {
       shown += " " + arg;
+    }
     ASSERT_TRUE(options) << shown << ": " << error;
     EXPECT_EQ(options->Output, c.output) << shown;
     EXPECT_EQ(options->Jobs, c.jobs) << shown;

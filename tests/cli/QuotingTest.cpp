@@ -30,8 +30,9 @@ TEST(QuotingTest, OnlyNamesThatCannotBeShownAreQuoted) {
        "$'\\xC2\\x9B31m'"},
       {"\xF4\x90\x80\x80", "$'\\xF4\\x90\\x80\\x80'"},
   };
-  for (const Case& c : cases)
+  for (const Case& c : cases) {
     EXPECT_EQ(QuoteName(c.name), c.shown) << c.shown;
+  }
 }
 
 TEST(QuotingTest, OneLineEscapesWithoutQuotes) {

@@ -80,8 +80,9 @@ TEST_F(VantrelCompareTest, LinksAreEntriesUnlessFollowed) {
 
   // Followed (without the one to /sys, which would be read whole), the links back up are
   // entries that cannot be read.
-  for (const char* side : {"a", "b"})
+  for (const char* side : {"a", "b"}) {
     ASSERT_EQ(unlink((temp / side + "/tosys").c_str()), 0);
+  }
   Outcome followed = RunTool({"-q", "--follow-links", temp / "a", temp / "b"});
   EXPECT_EQ(followed.status, 2);
   EXPECT_NE(followed.err.find(temp / "a/dir/up/: Too many levels of symbolic links\n"),

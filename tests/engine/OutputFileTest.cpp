@@ -199,8 +199,9 @@ std::string AsUnprivileged(const std::function<std::string()>& body) {
   close(pipeFds[1]);
   std::string said;
   char buffer[4096];
-  for (ssize_t got; (got = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+  for (ssize_t got; (got = read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
     said.append(buffer, got);
+  }
   close(pipeFds[0]);
   int status = 0;
   waitpid(pid, &status, 0);
@@ -210,8 +211,9 @@ std::string AsUnprivileged(const std::function<std::string()>& body) {
 TEST_F(OutputFileTest, AWritableFileInADirectoryThatIsNotIsRefusedNamingTheDirectory) {
   // The unprivileged user reaches the source and the destination's directory, may write the
   // old file but may not create a file beside it.
-  for (const std::string& dir : {work.Path(), out.Path(), out / "dir"})
+  for (const std::string& dir : {work.Path(), out.Path(), out / "dir"}) {
     chmod(dir.c_str(), 0755);
+  }
   chmod(source.c_str(), 0644);
   WriteFile(dest, "older");
   chmod(dest.c_str(), 0666);
@@ -235,8 +237,9 @@ TEST_F(OutputFileTest, OwnerAndGroupAreKeptWhereTheUserMaySetThem) {
 
   // Nobody owns the file and may replace it, but may not give the new one the old group:
   // that group's access is not handed to nobody's own group.
-  for (const std::string& dir : {work.Path(), out.Path()})
+  for (const std::string& dir : {work.Path(), out.Path()}) {
     chmod(dir.c_str(), 0755);
+  }
   chmod(source.c_str(), 0644);
   ASSERT_EQ(chown((out / "dir").c_str(), kNobody, kNobody), 0);
   ASSERT_EQ(chown(dest.c_str(), kNobody, 0), 0);

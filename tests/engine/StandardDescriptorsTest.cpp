@@ -40,8 +40,9 @@ std::string InAChildWithoutStandardStreams() {
   close(fds[1]);
   std::string said;
   char buffer[256];
-  for (ssize_t got; (got = read(fds[0], buffer, sizeof buffer)) > 0;)
+  for (ssize_t got; (got = read(fds[0], buffer, sizeof buffer)) > 0;) {
     said.append(buffer, got);
+  }
   close(fds[0]);
   waitpid(pid, nullptr, 0);
   return said;
