@@ -1,5 +1,7 @@
 #include "ComparisonRun.h"
 
+#include <vector>
+
 #include "DirectoryComparison.h"
 #include "DirectoryScan.h"
 #include "ErrorRecords.h"
@@ -14,6 +16,9 @@ namespace {
 
 void EmptyTables(Session& S) {
   S.MatchedDirs.Erase();
+  S.MatchedPairs.Erase();
+  S.KeptFiles1.Erase();
+  S.KeptFiles2.Erase();
   S.MatchedDirCount = 0;
   S.DirTable1.Erase();
   S.DirTable2.Erase();
@@ -50,6 +55,33 @@ void CheckRootAfterFailure(Session& S, const std::string& Root, bool listed) {
   if (root.Error != 0) FailRun(S, Root, root.Error);
 }
 
+// The table indices of matched directory i on either side; 0 (nothing kept) when the
+// directory comparison did not say.
+int32_t Index1(const Session& S, int32_t i) {
+  return i <= S.MatchedPairs.Length() ? S.MatchedPairs[i].Index1 : 0;
+}
+
+int32_t Index2(const Session& S, int32_t i) {
+  return i <= S.MatchedPairs.Length() ? S.MatchedPairs[i].Index2 : 0;
+}
+
+// The files kept of directories found on one side only are never compared.
+void ReleaseUnmatched(Session& S) {
+  std::vector<bool> matched1(static_cast<size_t>(S.DirCount1) + 1);
+  std::vector<bool> matched2(static_cast<size_t>(S.DirCount2) + 1);
+  for (const MatchedPair& pair : S.MatchedPairs) {
+    matched1[static_cast<size_t>(pair.Index1)] = true;
+    matched2[static_cast<size_t>(pair.Index2)] = true;
+  }
+  auto in = [](const std::vector<bool>& matched) {
+    return [&matched](int32_t k) {
+      return static_cast<size_t>(k) < matched.size() && matched[static_cast<size_t>(k)];
+    };
+  };
+  S.KeptFiles1.KeepOnly(in(matched1));
+  S.KeptFiles2.KeepOnly(in(matched2));
+}
+
 }  // namespace
 
 void RunComparison(Session& S) {
@@ -74,12 +106,12 @@ void RunComparison(Session& S) {
   if (S.StopRequested) return;
 
   BuildDirTable(S, S.DirTable1, S.RootPath1, S.DirCount1, S.FirstMarker1, S.FileTable1,
-                S.FileCount1);
+                S.FileCount1, &S.KeptFiles1);
   S.Progress = 75.0f;
   if (S.StopRequested) return;
 
   BuildDirTable(S, S.DirTable2, S.RootPath2, S.DirCount2, S.FirstMarker2, S.FileTable2,
-                S.FileCount2);
+                S.FileCount2, &S.KeptFiles2);
   S.Progress = 150.0f;
   if (S.StopRequested) return;
 
@@ -91,6 +123,7 @@ void CompareTrees(Session& S) {
   Yield(S);
   if (S.StopRequested) return;
   CompareDirTables(S);
+  ReleaseUnmatched(S);
   S.Listener.PhaseChanged(Phase::Comparing);
   S.Progress = 200.0f;
   Yield(S);
@@ -100,19 +133,25 @@ void CompareTrees(Session& S) {
   const int32_t n = S.MatchedDirCount;
   const float share =
       static_cast<float>((500.0 - static_cast<double>(S.Progress)) / (static_cast<double>(n) + 1.0));
-  // Each matched directory is listed once on either side.
+  // A matched directory whose files the scan did not keep is listed once on either side.
   ReadAhead ahead(S.FS, 2);
   for (int32_t i = 1; i <= n; ++i) {
     Yield(S);
     if (S.StopRequested) return;
     ahead.Before(i, n + 1, [&](int32_t k) {
-      S.FS.WillList(S.RootPath1 + S.MatchedDirs[k], FileTableRequest(S));
-      S.FS.WillList(S.RootPath2 + S.MatchedDirs[k], FileTableRequest(S));
+      if (!S.KeptFiles1.Has(Index1(S, k))) {
+        S.FS.WillList(S.RootPath1 + S.MatchedDirs[k], FileTableRequest(S));
+      }
+      if (!S.KeptFiles2.Has(Index2(S, k))) {
+        S.FS.WillList(S.RootPath2 + S.MatchedDirs[k], FileTableRequest(S));
+      }
     });
     std::string path1 = S.RootPath1 + S.MatchedDirs[i];
     std::string path2 = S.RootPath2 + S.MatchedDirs[i];
-    bool listed1 = BuildFileTable(S, S.FileTable1, path1, S.FileCount1, S.MatchedDirs[i]);
-    bool listed2 = BuildFileTable(S, S.FileTable2, path2, S.FileCount2, S.MatchedDirs[i]);
+    bool listed1 = TakeFileTable(S, S.KeptFiles1, Index1(S, i), S.FileTable1, path1,
+                                 S.FileCount1, S.MatchedDirs[i]);
+    bool listed2 = TakeFileTable(S, S.KeptFiles2, Index2(S, i), S.FileTable2, path2,
+                                 S.FileCount2, S.MatchedDirs[i]);
     CheckRootAfterFailure(S, S.RootPath1, listed1);
     CheckRootAfterFailure(S, S.RootPath2, listed2);
     // A side that could not be listed would make every file of the other look missing.

@@ -96,12 +96,15 @@ bool ParentExamined(const EntryTable& Table, const EntryRec& entry) {
 
 // A pair found in both trees is compared inside only when both sides were read; otherwise
 // both are marked as not listed, so that nothing below either side is reported.
-void MatchPair(Session& S, EntryRec& entry1, EntryRec& entry2, const std::string& path) {
+void MatchPair(Session& S, int32_t index1, int32_t index2, const std::string& path) {
+  EntryRec& entry1 = S.DirTable1[index1];
+  EntryRec& entry2 = S.DirTable2[index2];
   entry1.Matched = true;
   entry2.Matched = true;
   if (entry1.State == ReadState::Read && entry2.State == ReadState::Read) {
     ++S.MatchedDirCount;
     S.MatchedDirs.Append(path);
+    S.MatchedPairs.Append({index1, index2});
     return;
   }
   if (entry1.State == ReadState::Read) entry1.State = ReadState::NotListed;
@@ -193,7 +196,7 @@ void CompareDirTables(Session& S) {
     if (S.StopRequested) return;
     if (k != 0) {
       counterparts[static_cast<size_t>(i)] = k;
-      MatchPair(S, entry, S.DirTable2[k], path);
+      MatchPair(S, i, k, path);
     } else if (entry.State != ReadState::Unknown) {
       ++S.DirMissingCount;
       WriteErrorRecord(S, DirectoryMissingRecord(S, Side::Tree1, path, parent));

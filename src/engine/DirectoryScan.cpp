@@ -6,6 +6,7 @@
 
 #include "Exclusions.h"
 #include "FileSystem.h"
+#include "KeptFiles.h"
 #include "Session.h"
 #include "Sorting.h"
 
@@ -14,14 +15,17 @@ namespace {
 
 constexpr DirIdentity kNoIdentity{};
 
-// Below the root only the kinds are needed, and the identity to notice a loop: a link
-// followed back up the tree, or a directory mounted below itself.
-ListRequest SubdirectoryRequest(const Session& S) {
-  return {.Identity = true, .FollowLinks = S.FollowLinks};
+// Every directory is listed once, with the lengths of its files, which are kept for the walk
+// over the matched directories; the identity notices a loop: a link followed back up the
+// tree, or a directory mounted below itself.
+ListRequest ScanRequest(const Session& S) {
+  return {.Lengths = true, .Identity = true, .FollowLinks = S.FollowLinks};
 }
 
-ListRequest RootRequest(const Session& S) {
-  return {.Lengths = true, .Identity = true, .FollowLinks = S.FollowLinks};
+// The root's files go straight into its file table, where an entry whose length could not be
+// read is as unknown as one whose kind could not: it may be a directory on the other side.
+EntryKind RootKind(const ListedEntry& found) {
+  return found.Error != 0 ? EntryKind::Unknown : found.Kind;
 }
 
 // True when the directory just listed at Index is the same directory as one of its
@@ -49,6 +53,20 @@ std::string FullPath(const EntryTable& Table, const std::string& Root, int32_t I
   return path;
 }
 
+// Takes the excluded entries out of a listing. The root's are all counted at once; below
+// it the directories are, and the number of files is returned, to be counted when the
+// directory's files are compared, as only those of directories on both sides are.
+size_t TakeOutExcluded(Session& S, Listing& listing, std::string_view relDir, bool belowRoot) {
+  if (!belowRoot) {
+    RemoveExcluded(S, listing, relDir, CountExcluded::All);
+    return 0;
+  }
+  const size_t entries = listing.Entries.size();
+  const int64_t counted = S.ExcludedCount;
+  RemoveExcluded(S, listing, relDir, CountExcluded::Directories);
+  return entries - listing.Entries.size() - static_cast<size_t>(S.ExcludedCount - counted);
+}
+
 }  // namespace
 
 void ParentPath(Session& S, std::string& Result, const std::string& Prefix, int32_t Index,
@@ -68,7 +86,8 @@ void ParentPath(Session& S, std::string& Result, const std::string& Prefix, int3
 }
 
 void BuildDirTable(Session& S, EntryTable& Table, const std::string& Root, int32_t& DirCount,
-                   int32_t& FirstMarker, EntryTable& FileTable, int32_t& FileCount) {
+                   int32_t& FirstMarker, EntryTable& FileTable, int32_t& FileCount,
+                   KeptFiles* Kept) {
   int32_t n = 0;
   int32_t cursor = 0;
   int32_t lastMarker = 0;
@@ -86,10 +105,12 @@ void BuildDirTable(Session& S, EntryTable& Table, const std::string& Root, int32
     // List the cursor's directory. An entry whose type could not be read is not
     // listed at all; a directory that cannot be listed keeps its entry without children.
     Listing listing;
-    if (cursor == 0 || Table[cursor].State == ReadState::Read) {
-      listing = S.FS.List(listPath, rootDone ? SubdirectoryRequest(S) : RootRequest(S));
-      RemoveExcluded(S, listing, std::string_view(listPath).substr(Root.size()),
-                     rootDone ? CountExcluded::Directories : CountExcluded::All);
+    bool listed = cursor == 0 || Table[cursor].State == ReadState::Read;
+    size_t excludedFiles = 0;
+    if (listed) {
+      listing = S.FS.List(listPath, ScanRequest(S));
+      excludedFiles = TakeOutExcluded(S, listing, std::string_view(listPath).substr(Root.size()),
+                                      rootDone);
       if (listing.Error != 0 && cursor == 0) {
         // Nothing can be compared without the root.
         FailRun(S, listPath, listing.Error);
@@ -119,16 +140,20 @@ void BuildDirTable(Session& S, EntryTable& Table, const std::string& Root, int32
       Yield(S);
       if (S.StopRequested) return;
       if (found.Name == "." || found.Name == "..") continue;
-      bool unknown = found.Kind == EntryKind::Unknown;
+      EntryKind kind = rootDone ? found.Kind : RootKind(found);
+      bool unknown = kind == EntryKind::Unknown;
       if (unknown) NoteReadProblem(S, listPath + found.Name, found.Error);
-      if (!rootDone && found.Kind != EntryKind::Directory) {
+      if (!rootDone && kind != EntryKind::Directory) {
         ++FileCount;
         EntryRec& file = FileTable.Append();
         file.Name = found.Name;
         file.Data = found.Length;
         if (unknown) file.State = ReadState::Unknown;
       }
-      if (found.Kind != EntryKind::File) {
+      if (rootDone && Kept && kind != EntryKind::Directory) {
+        Kept->Add(found.Name, found.Length, unknown || found.Error != 0, found.Error);
+      }
+      if (kind != EntryKind::File) {
         ++n;
         EntryRec& dir = Table.Append();
         dir.Name = std::move(found.Name);
@@ -136,6 +161,8 @@ void BuildDirTable(Session& S, EntryTable& Table, const std::string& Root, int32
         if (unknown) dir.State = ReadState::Unknown;
       }
     }
+
+    if (rootDone && Kept && listing.Error == 0 && listed) Kept->Keep(cursor, excludedFiles);
 
     // A yield without a stop check; a stop arriving here ends the sorts below.
     Yield(S);
@@ -189,7 +216,7 @@ void BuildDirTable(Session& S, EntryTable& Table, const std::string& Root, int32
     listPath += '/';
     ahead.Before(cursor, lastMarker, [&](int32_t k) {
       if (Table[k].State == ReadState::Read) {
-        S.FS.WillList(FullPath(Table, Root, k), SubdirectoryRequest(S));
+        S.FS.WillList(FullPath(Table, Root, k), ScanRequest(S));
       }
     });
   }

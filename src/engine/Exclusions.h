@@ -21,9 +21,9 @@ struct Listing;
 bool Excludes(const std::vector<std::string>& Patterns, std::string_view RelDir,
               std::string_view Name, bool IsDirectory);
 
-// Which of the entries taken out of a listing count as excluded. A directory below the root
-// is listed twice, once by the scan and once for its files, so each of those listings
-// counts what it takes into its table.
+// Which of the entries taken out of a listing count as excluded. Below the root the scan
+// counts the directories it takes out, and the files are counted when the files of their
+// directory are compared (only those of directories on both sides are).
 enum class CountExcluded { All, Directories, Files };
 
 // Takes the entries that S.ExcludePatterns exclude out of a listing of a directory

@@ -2,6 +2,7 @@
 
 #include "Exclusions.h"
 #include "FileSystem.h"
+#include "KeptFiles.h"
 #include "Session.h"
 #include "Sorting.h"
 
@@ -34,13 +35,36 @@ bool BuildFileTable(Session& S, EntryTable& Table, const std::string& DirPath, i
     EntryRec& entry = Table.Append();
     entry.Name = std::move(found.Name);
     entry.Data = found.Length;
-    if (found.Kind == EntryKind::Unknown) {
+    if (found.Kind == EntryKind::Unknown || found.Error != 0) {
       // Kept, so that the other tree's file of this name is not reported as missing.
       entry.State = ReadState::Unknown;
       NoteReadProblem(S, DirPath + entry.Name, found.Error);
     }
   }
   SortTable(S, Table, 1, n);
+  Count = n;
+  return true;
+}
+
+bool TakeFileTable(Session& S, KeptFiles& Kept, int32_t Index, EntryTable& Table,
+                   const std::string& DirPath, int32_t& Count, std::string_view RelDir) {
+  if (!Kept.Has(Index)) return BuildFileTable(S, Table, DirPath, Count, RelDir);
+  Table.Erase();
+  int32_t n = 0;
+  S.ExcludedCount += static_cast<int64_t>(Kept.Take(Index, [&](std::string_view name, int64_t length, bool failed, int error) {
+    Yield(S);
+    if (S.StopRequested) return false;
+    ++n;
+    EntryRec& entry = Table.Append();
+    entry.Name = name;
+    entry.Data = length;
+    if (failed) {
+      entry.State = ReadState::Unknown;
+      NoteReadProblem(S, DirPath + entry.Name, error);
+    }
+    return true;
+  }));
+  if (!S.StopRequested) SortTable(S, Table, 1, n);
   Count = n;
   return true;
 }

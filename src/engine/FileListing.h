@@ -9,6 +9,7 @@
 
 namespace vantrel {
 
+class KeptFiles;
 struct Session;
 
 // Empties Table and fills it with the files of DirPath (every entry that is not a
@@ -18,6 +19,11 @@ struct Session;
 // root), against which the exclusion patterns are matched.
 bool BuildFileTable(Session& S, EntryTable& Table, const std::string& DirPath, int32_t& Count,
                     std::string_view RelDir = {});
+
+// The same from the files the scan kept of the directory at table index Index (which are
+// then released), or by listing DirPath when none were kept.
+bool TakeFileTable(Session& S, KeptFiles& Kept, int32_t Index, EntryTable& Table,
+                   const std::string& DirPath, int32_t& Count, std::string_view RelDir = {});
 
 // What BuildFileTable asks of the file system, for announcing its listings ahead.
 ListRequest FileTableRequest(const Session& S);

@@ -15,7 +15,9 @@ struct ListedEntry {
   std::string Name;
   EntryKind Kind = EntryKind::File;
   int64_t Length = 0;  // bytes, for files when lengths were asked for
-  int Error = 0;       // errno of the failed query when Kind is Unknown
+  // errno of the failed query: the kind's when Kind is Unknown, the length's when Kind is File
+  // (the listing told the kind, but the length could not be read)
+  int Error = 0;
 };
 
 // Identity of a directory on the machine, to recognise a link back to an ancestor.

@@ -167,7 +167,8 @@ void Examine(int dirFd, unsigned char type, const ListRequest& request, ListedEn
     return;
   }
   bool link = type == DT_LNK;
-  if (!request.Lengths && (Plain(type) || (link && !request.FollowLinks))) {
+  bool file = Plain(type) || (link && !request.FollowLinks);
+  if (!request.Lengths && file) {
     entry.Kind = EntryKind::File;
     return;
   }
@@ -177,7 +178,8 @@ void Examine(int dirFd, unsigned char type, const ListRequest& request, ListedEn
                          fstatat(dirFd, entry.Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0
                    : fstatat(dirFd, entry.Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
   if (!found) {
-    entry.Kind = EntryKind::Unknown;
+    // The listing's type still tells a file from a directory when only the length is lost.
+    entry.Kind = file ? EntryKind::File : EntryKind::Unknown;
     entry.Error = errno;
     return;
   }

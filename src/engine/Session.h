@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "EntryTable.h"
+#include "KeptFiles.h"
 #include "OpenFiles.h"
 #include "ReadProblem.h"
 #include "RunListener.h"
@@ -15,6 +16,11 @@ namespace vantrel {
 
 class FileSystem;
 class RunListener;
+
+struct MatchedPair {
+  int32_t Index1 = 0;
+  int32_t Index2 = 0;
+};
 
 // The process-wide state of a comparison session. Every procedure works on it under these
 // names; command handlers set the flags and the running comparison polls them after every
@@ -40,6 +46,11 @@ struct Session {
   int32_t FileCount1 = 0;
   int32_t FileCount2 = 0;
   OneBased<std::string> MatchedDirs;
+  // For each of MatchedDirs, the indices of its two sides in the directory tables, under
+  // which the scans kept their files.
+  OneBased<MatchedPair> MatchedPairs;
+  KeptFiles KeptFiles1;
+  KeptFiles KeptFiles2;
   bool DirsSelected = false;
   bool Proceed = false;
   bool ProgressVisible = false;

@@ -127,6 +127,10 @@ TEST_F(ComparisonRunTest, CompletedRunTellsItsPhasesAndOutcome) {
   EXPECT_FALSE(S.RunActive);
   EXPECT_TRUE(S.DirsSelected);
   EXPECT_TRUE(S.ReadProblems.empty());
+  // The walk takes the files the scan kept: no directory is listed twice.
+  Lines listed = fs.Listed();
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(std::adjacent_find(listed.begin(), listed.end()), listed.end());
 }
 
 TEST_F(ComparisonRunTest, PausesAtEveryYieldChangeNothing) {

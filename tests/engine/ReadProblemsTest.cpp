@@ -180,6 +180,49 @@ TEST(ReadProblems, UnreadableDirectoryOnDisk) {
   }
 }
 
+// A directory that can be read but not searched lists its names and kinds, but no file's
+// length: its files are problems met when its table is made, after every problem of both
+// scans, and neither they nor their counterparts are reported.
+TEST(ReadProblems, FilesWhoseLengthCannotBeReadOnDisk) {
+  if (geteuid() == 0) return test::RerunAsUnprivilegedUser();
+  test::TempDir disk;
+  const std::string r = disk / "R/", s = disk / "S/";
+  for (const std::string& root : {r, s}) {
+    test::MakeDir(root);
+    test::MakeDir(root + "a");
+    test::MakeDir(root + "a/sub");
+    test::WriteFile(root + "a/f1", "x");
+    test::WriteFile(root + "a/f2", root == r ? "x" : "xyz");
+    test::MakeDir(root + "z");
+  }
+  test::WriteFile(s + "a/only2", "x");
+  std::string upper1 = r, upper2 = s;
+  for (std::string* path : {&upper1, &upper2})
+    std::transform(path->begin(), path->end(), path->begin(), ::toupper);
+  for (int jobs : {1, 4}) {
+    SCOPED_TRACE(jobs);
+    ASSERT_EQ(chmod((r + "a").c_str(), 0444), 0);
+    ASSERT_EQ(chmod((s + "z").c_str(), 0), 0);
+    std::unique_ptr<FileSystem> reader = MakeDiskFileSystem(jobs);
+    SessionFixture fix(*reader);
+    StartRun(fix.S, r, s);
+    chmod((r + "a").c_str(), 0755);
+    chmod((s + "z").c_str(), 0755);
+
+    ASSERT_EQ(fix.S.ReadProblems.size(), 4u);
+    EXPECT_EQ(fix.S.ReadProblems[0], (ReadProblem{r + "a/sub/", "Permission denied"}));
+    EXPECT_EQ(fix.S.ReadProblems[1], (ReadProblem{s + "z/", "Permission denied"}));
+    Problems files(fix.S.ReadProblems.begin() + 2, fix.S.ReadProblems.end());
+    std::sort(files.begin(), files.end(),
+              [](const ReadProblem& x, const ReadProblem& y) { return x.Path < y.Path; });
+    EXPECT_EQ(files, (Problems{{r + "a/f1", "Permission denied"}, {r + "a/f2", "Permission denied"}}));
+    EXPECT_EQ(fix.ErrorFile(ErrorKind::DirectoryMissing), "");
+    EXPECT_EQ(fix.ErrorFile(ErrorKind::FileSize), "");
+    EXPECT_EQ(MissingRecords(fix.ErrorFile(ErrorKind::FileMissing)),
+              (Lines{upper2 + "A/ONLY2 in " + upper1 + "A/"}));
+  }
+}
+
 TEST(ReadProblems, UnreadableRootEndsTheRunWithNothingCompared) {
   for (const std::string root : {"/R/", "/S/"}) {
     FakeFileSystem fs;

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantrel {
+
+// The files of the directories a scan listed, kept from the scan for the walk over the
+// matched directories, so that no directory has to be listed twice. Each directory's files
+// are one block of bytes (name, length, or the errno of a length that could not be read),
+// in the order of the listing, released as soon as they are taken.
+class KeptFiles {
+ public:
+  // One file of the directory being kept: its length, or, when Failed, the errno of the
+  // query that failed instead.
+  void Add(std::string_view name, int64_t length, bool failed, int error);
+  // The files added since the last call are those of the directory at table index Index,
+  // which also had Excluded files left out.
+  void Keep(int32_t index, uint64_t excluded = 0);
+
+  bool Has(int32_t index) const;
+
+  // Calls take(name, length, failed, error) for every file kept of directory Index, in the
+  // order they were added, as long as it returns true; then releases them. Returns the
+  // number of files left out of the directory.
+  template <typename Taker>
+  uint64_t Take(int32_t index, Taker take);
+
+  // Releases the files of every directory for which keep(index) is false.
+  template <typename Predicate>
+  void KeepOnly(Predicate keep);
+
+  void Erase();
+
+ private:
+  static uint64_t ReadNumber(const char*& at);
+
+  std::string adding_;
+  int32_t added_ = 0;
+  std::vector<std::unique_ptr<char[]>> dirs_;  // by table index; null when nothing was kept
+};
+
+template <typename Taker>
+uint64_t KeptFiles::Take(int32_t index, Taker take) {
+  if (!Has(index)) return 0;
+  std::unique_ptr<char[]> block = std::move(dirs_[static_cast<size_t>(index)]);
+  const char* at = block.get();
+  uint64_t count = ReadNumber(at);
+  const uint64_t excluded = ReadNumber(at);
+  for (; count > 0; --count) {
+    uint64_t head = ReadNumber(at);
+    std::string_view name(at, static_cast<size_t>(head >> 1));
+    at += name.size();
+    uint64_t value = ReadNumber(at);
+    bool failed = (head & 1) != 0;
+    int64_t length = failed ? 0 : static_cast<int64_t>(value);
+    if (!take(name, length, failed, failed ? static_cast<int>(value) : 0)) break;
+  }
+  return excluded;
+}
+
+template <typename Predicate>
+void KeptFiles::KeepOnly(Predicate keep) {
+  for (size_t k = 0; k < dirs_.size(); ++k) {
+    if (dirs_[k] && !keep(static_cast<int32_t>(k))) dirs_[k].reset();
+  }
+}
+
+}  // namespace vantrel

@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "FileListing.h"
+#include "KeptFiles.h"
+#include "RunSupport.h"
+#include "Session.h"
+#include "TestSupport.h"
+
+namespace vantrel {
+namespace {
+
+struct File {
+  std::string name;
+  int64_t length = 0;
+  bool failed = false;
+  int error = 0;
+  bool operator==(const File&) const = default;
+};
+
+std::vector<File> TakeAll(KeptFiles& kept, int32_t index) {
+  std::vector<File> files;
+  kept.Take(index, [&](std::string_view name, int64_t length, bool failed, int error) {
+    files.push_back({std::string(name), length, failed, error});
+    return true;
+  });
+  return files;
+}
+
+TEST(KeptFiles, GiveBackEveryFileExactlyOnceInTheOrderKept) {
+  const std::vector<File> files = {
+      {"a", 0},
+      {std::string(255, 'n'), 127},               // a name past one byte of its length
+      {"big", int64_t{5} << 32},                  // a length past 32 bits
+      {"top", INT64_MAX},
+      {"lost", 0, true, EACCES},
+      {std::string("\xc3\xa9t\xc3\xa9\0x", 7), 128},  // bytes as they are, a NUL included
+      {"", 1},
+  };
+  KeptFiles kept;
+  for (const File& f : files) kept.Add(f.name, f.length, f.failed, f.error);
+  kept.Keep(7);
+  kept.Keep(3);  // a directory without files
+
+  EXPECT_FALSE(kept.Has(0));
+  EXPECT_TRUE(kept.Has(3));
+  EXPECT_TRUE(kept.Has(7));
+  EXPECT_FALSE(kept.Has(8));
+  EXPECT_EQ(TakeAll(kept, 7), files);
+  EXPECT_FALSE(kept.Has(7)) << "taken files are released";
+  EXPECT_EQ(TakeAll(kept, 7), std::vector<File>{});
+  EXPECT_EQ(TakeAll(kept, 3), std::vector<File>{});
+}
+
+TEST(KeptFiles, KeepOnlyReleasesTheRest) {
+  KeptFiles kept;
+  for (int32_t index : {1, 2, 4}) {
+    kept.Add("f" + std::to_string(index), index, false, 0);
+    kept.Keep(index);
+  }
+  kept.KeepOnly([](int32_t index) { return index != 2; });
+  EXPECT_TRUE(kept.Has(1));
+  EXPECT_FALSE(kept.Has(2));
+  EXPECT_EQ(TakeAll(kept, 4), (std::vector<File>{{"f4", 4}}));
+  kept.Erase();
+  EXPECT_FALSE(kept.Has(1));
+}
+
+// The table made from kept files is the one a listing of the directory gives, and a file
+// whose length could not be read is a problem of the run at the time its table is made.
+TEST(KeptFiles, TableIsTheListingsOwn) {
+  test::FakeFileSystem fs;
+  fs.AddDir("/d/");
+  for (const char* name : {"b.txt", "A.txt", "c.txt", "B.TXT"}) fs.AddFile(std::string("/d/") + name, 3);
+  fs.AddDir("/d/sub/");
+  test::SessionFixture fix(fs);
+  Session& S = fix.S;
+  EntryTable listed;
+  int32_t listedCount = 0;
+  ASSERT_TRUE(BuildFileTable(S, listed, "/d/", listedCount));
+
+  KeptFiles kept;
+  kept.Add("b.txt", 3, false, 0);
+  kept.Add("A.txt", 3, false, 0);
+  kept.Add("c.txt", 3, false, 0);
+  kept.Add("B.TXT", 3, false, 0);
+  kept.Keep(1);
+  EntryTable taken;
+  int32_t takenCount = 0;
+  ASSERT_TRUE(TakeFileTable(S, kept, 1, taken, "/d/", takenCount));
+  EXPECT_EQ(test::Contents(taken), test::Contents(listed));
+  EXPECT_EQ(takenCount, listedCount);
+  EXPECT_EQ(fs.ListCount(), 1) << "kept files are not listed again";
+
+  kept.Add("x", 0, true, EIO);
+  kept.Keep(2);
+  ASSERT_TRUE(TakeFileTable(S, kept, 2, taken, "/d/", takenCount));
+  ASSERT_EQ(takenCount, 1);
+  EXPECT_EQ(taken[1].State, ReadState::Unknown);
+  EXPECT_EQ(S.ReadProblems, (std::vector<ReadProblem>{{"/d/x", "Input/output error"}}));
+
+  // Nothing kept: the directory is listed.
+  ASSERT_TRUE(TakeFileTable(S, kept, 5, taken, "/d/", takenCount));
+  EXPECT_EQ(test::Contents(taken), test::Contents(listed));
+  EXPECT_EQ(fs.ListCount(), 2);
+}
+
+}  // namespace
+}  // namespace vantrel
