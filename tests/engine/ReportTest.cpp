@@ -316,7 +316,26 @@ TEST(ReportOfAnIncompleteRun, SaysWhyAtTheEnd) {
   }
 }
 
-// A tree that vanishes once it has been read: the walk finds its root gone and ends.
+// A tree that vanishes once it has been scanned is compared as the scan read it: the walk
+// takes the files the scan kept and reads nothing more.
+TEST_F(ReportTest, ATreeThatVanishesAfterItsScanIsComparedAsRead) {
+  fs.AddFile("/R/a/x", 1);
+  fs.AddFile("/R/b/y", 1);
+  fs.AddFile("/S/a/x", 1);
+  fs.AddFile("/S/b/y", 2);
+  fix.Listener.OnYield = [&](int64_t) {
+    if (fix.Listener.Events.back() != "comparing") return;
+    for (const char* gone : {"/S/", "/S/a/", "/S/b/"}) fs.FailListing(gone, ENOENT);
+  };
+  StartRun(S, "/R/", "/S/");
+
+  EXPECT_EQ(fix.Outcome().End, RunEnd::Completed);
+  EXPECT_TRUE(S.ReadProblems.empty());
+  EXPECT_EQ(S.SizeErrorCount, 1);
+}
+
+// Where the walk has to list a directory (nothing of it was kept) and finds it gone, it
+// looks at the root, and a root gone too ends the run.
 TEST_F(ReportTest, ARootThatVanishesDuringTheWalkEndsTheRun) {
   fs.AddFile("/R/a/x", 1);
   fs.AddFile("/R/b/y", 1);
@@ -324,6 +343,8 @@ TEST_F(ReportTest, ARootThatVanishesDuringTheWalkEndsTheRun) {
   fs.AddFile("/S/b/y", 1);
   fix.Listener.OnYield = [&](int64_t) {
     if (fix.Listener.Events.back() != "comparing") return;
+    S.KeptFiles1.Erase();
+    S.KeptFiles2.Erase();
     for (const char* gone : {"/S/", "/S/a/", "/S/b/"}) fs.FailListing(gone, ENOENT);
   };
   StartRun(S, "/R/", "/S/");
