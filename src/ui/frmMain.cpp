@@ -1,5 +1,7 @@
 #include "frmMain.h"
 
+#include <sys/stat.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -15,14 +17,18 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 #include <utility>
 
 #include "ComparisonRun.h"
@@ -33,6 +39,7 @@
 #include "Report.h"
 #include "ResultView.h"
 #include "SettingsStore.h"
+#include "StartArguments.h"
 #include "Twips.h"
 #include "frmAbout.h"
 #include "frmContact.h"
@@ -301,6 +308,7 @@ void frmMain::CreateBoxes() {
     box->setAccessibleName(label->text());
     box->setMouseTracking(true);
     box->installEventFilter(this);
+    box->setAcceptDrops(true);
     label->setBuddy(box);
     return box;
   };
@@ -396,10 +404,14 @@ void frmMain::Layout() {
   Place(statusBar_, 0, clientHeight - kStatusBarHeight, clientWidth, kStatusBarHeight);
 
   const QRectF frame4 = Place(selectedDirsFrame_, 15, 45, clientWidth - 30, 70);
-  auto placePath = [&](QLineEdit* box, double top, const std::string& rootPath) {
+  auto placePath = [&](QLineEdit* box, double top, const std::string& rootPath,
+                       const std::string& pending) {
     const QRectF area = Place(box, frame4.left() + 100, top, frame4.width() - 120, 20);
-    if (S.DirsSelected) {
-      const QString shown = vantrel::PathDisplayForm(vantrel::DecodePath(rootPath), area.width());
+    // A side chosen on its own waits in its box, in the same form, until the other one comes.
+    const std::string& shownPath =
+        S.DirsSelected ? rootPath : (pending.empty() ? pending : vantrel::MakeRootPath(pending));
+    if (!shownPath.empty()) {
+      const QString shown = vantrel::PathDisplayForm(vantrel::DecodePath(shownPath), area.width());
       box->setText(shown);
       box->setToolTip(shown);
       box->setCursorPosition(0);
@@ -407,8 +419,8 @@ void frmMain::Layout() {
       box->setText(QString());
     }
   };
-  placePath(dir1PathBox_, frame4.top() + 25, S.RootPath1);
-  placePath(dir2PathBox_, frame4.top() + 45, S.RootPath2);
+  placePath(dir1PathBox_, frame4.top() + 25, S.RootPath1, pendingDirectory_[0]);
+  placePath(dir2PathBox_, frame4.top() + 45, S.RootPath2, pendingDirectory_[1]);
 
   const QRectF frame1 =
       Place(dirMissingFrame_, 15, 125, clientWidth - 30, (clientHeight - 170) / 3);
@@ -525,6 +537,42 @@ void frmMain::SelectDirectories() {
 void frmMain::ChooseDirectories(const std::string& directory1, const std::string& directory2) {
   vantrel::ChooseRoots(S, directory1, directory2);
   ShowSelection();
+}
+
+void frmMain::TakeStartArguments(const StartArguments& given) {
+  if (given.Directories.size() == 2) {
+    ChooseDirectories(given.Directories[0], given.Directories[1]);
+  } else if (given.Directories.size() == 1) {
+    ChooseDirectory(1, given.Directories[0]);
+  }
+  show();
+  if (!given.Problem.empty()) {
+    QMessageBox::warning(this, QStringLiteral("Vantrel "),
+                         QFile::decodeName(QByteArray::fromStdString(given.Problem)));
+  } else if (given.Start && S.DirsSelected) {
+    // From the event loop, so that the window is up before the run holds it.
+    QTimer::singleShot(0, this, &frmMain::StartResume);
+  }
+}
+
+bool frmMain::CanChooseDirectories() const {
+  return S.FreshStart && !S.RunActive;
+}
+
+bool frmMain::ChooseDirectory(int side, const std::string& directory) {
+  if (!CanChooseDirectories() || (side != 1 && side != 2)) return false;
+  std::string first = S.DirsSelected ? S.RootPath1 : pendingDirectory_[0];
+  std::string second = S.DirsSelected ? S.RootPath2 : pendingDirectory_[1];
+  (side == 1 ? first : second) = directory;
+  if (!first.empty() && !second.empty()) {
+    pendingDirectory_[0].clear();
+    pendingDirectory_[1].clear();
+    ChooseDirectories(first, second);
+  } else {
+    pendingDirectory_[side - 1] = directory;
+    Layout();
+  }
+  return true;
 }
 
 void frmMain::ShowSelection() {
@@ -712,6 +760,8 @@ void frmMain::SessionReset() {
     box->setPlainText(QString());
   dir1PathBox_->clear();
   dir2PathBox_->clear();
+  pendingDirectory_[0].clear();
+  pendingDirectory_[1].clear();
 }
 
 void frmMain::PauseRun() {
@@ -868,7 +918,61 @@ void frmMain::ShowHint(QObject* watched, const QPoint& pos) {
   if (auto* box = qobject_cast<QLineEdit*>(watched)) box->setToolTip(hint);
 }
 
+// The local directories among the dropped URLs, as the system names them.
+static std::vector<std::string> DroppedDirectories(const QMimeData* data) {
+  std::vector<std::string> directories;
+  if (data == nullptr || !data->hasUrls()) return directories;
+  for (const QUrl& url : data->urls()) {
+    if (!url.isLocalFile()) continue;
+    const QByteArray path = QFile::encodeName(url.toLocalFile());
+    struct stat info;
+    if (stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode)) {
+      directories.push_back(path.toStdString());
+    }
+  }
+  return directories;
+}
+
+bool frmMain::HandleDrop(QObject* watched, QEvent* event) {
+  const int side = watched == dir1PathBox_ ? 1 : watched == dir2PathBox_ ? 2 : 0;
+  if (side == 0) return false;
+  if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+    auto* drag = static_cast<QDragMoveEvent*>(event);
+    const bool wanted = CanChooseDirectories() && !DroppedDirectories(drag->mimeData()).empty();
+    if (wanted) {
+      drag->acceptProposedAction();
+    } else {
+      drag->ignore();
+    }
+    return true;
+  }
+  if (event->type() != QEvent::Drop) return false;
+  auto* drop = static_cast<QDropEvent*>(event);
+  const std::vector<std::string> directories = DroppedDirectories(drop->mimeData());
+  if (directories.empty() || !CanChooseDirectories()) {
+    drop->ignore();
+    return true;
+  }
+  drop->acceptProposedAction();
+  // Two folders at once fill both sides in their order, whichever box they land on.
+  if (directories.size() >= 2) {
+    ChooseDirectories(directories[0], directories[1]);
+  } else {
+    ChooseDirectory(side, directories[0]);
+  }
+  return true;
+}
+
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+      if (HandleDrop(watched, event)) return true;
+      break;
+    default:
+      break;
+  }
   if (event->type() == QEvent::MouseMove) {
     QObject* over = watched;
     // A result box's mouse moves arrive at its viewport.

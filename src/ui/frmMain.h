@@ -20,6 +20,7 @@ class ResultView;
 class QStatusBar;
 class QToolButton;
 class frmProgress;
+struct StartArguments;
 
 namespace vantrel {
 class FileSystem;
@@ -59,6 +60,15 @@ class frmMain : public QMainWindow, private vantrel::RunListener {
   // The session's part of OK in the selection dialog, for a caller that already knows the
   // two directories; the Select command's own steps follow it as after the dialog.
   void ChooseDirectories(const std::string& directory1, const std::string& directory2);
+  // One side's directory (1 or 2), as a folder dropped on its path box: with both sides
+  // known the pair is chosen as above; until then the side waits in its box. Only while
+  // nothing has run yet (idle or ready); false otherwise.
+  bool ChooseDirectory(int side, const std::string& directory);
+  // What the command line asked for: the directories chosen, the window shown, then a
+  // problem with the arguments said in a box, or the run started from the event loop.
+  void TakeStartArguments(const StartArguments& given);
+  // Whether a directory can be chosen now: no run has begun since the last New Session.
+  bool CanChooseDirectories() const;
 
   // The progress window while it is loaded (shown or hidden for a pause), else nullptr.
   frmProgress* ProgressWindow() const;
@@ -131,7 +141,12 @@ class frmMain : public QMainWindow, private vantrel::RunListener {
   // Toolbar button 2, 4, 6 or 8 (the odd indices are separators).
   QToolButton* ToolbarButton(int index) const;
 
+  // Drops of folders from a file manager on the path boxes.
+  bool HandleDrop(QObject* watched, QEvent* event);
+
   vantrel::Session S;
+  // A side chosen before the other one, shown in its box until the pair is complete.
+  std::string pendingDirectory_[2];
   std::unique_ptr<frmProgress> progress_;
   int64_t yields_ = 0;
   std::chrono::steady_clock::time_point lastEvents_{};

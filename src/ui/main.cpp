@@ -1,6 +1,5 @@
 // The desktop program: one main window over the real file system.
 #include <QApplication>
-#include <QFile>
 #include <QIcon>
 #include <QMessageBox>
 #include <cstdio>
@@ -35,6 +34,12 @@ bool HasGraphicalSession(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (!vantrel::OpenStandardDescriptors()) return 1;
+  // --help and --version answer without a display.
+  const EarlyAnswer early = ReadEarlyOptions(argc, argv);
+  if (early.Exit) {
+    std::fputs(early.Output.toLocal8Bit().constData(), stdout);
+    return early.Status;
+  }
   if (!HasGraphicalSession(argc, argv)) {
     std::fputs("vantrel: needs a graphical session; vantrel-compare works without one\n", stderr);
     return 1;
@@ -45,26 +50,23 @@ int main(int argc, char** argv) {
   QApplication::setDesktopFileName(QStringLiteral("vantrel"));
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/app.svg")));
 
+  // Qt has taken its own options out of argv; what is left is the program's.
+  EarlyAnswer mistake;
+  const StartArguments given = ReadCommandLine(argc, argv, &mistake);
+  if (mistake.Exit) {
+    std::fputs(mistake.Error.toLocal8Bit().constData(), stderr);
+    return mistake.Status;
+  }
+
   // With more than one core, directories are read ahead of the run on a few threads; the run
   // itself stays on this one.
   std::unique_ptr<vantrel::FileSystem> disk = vantrel::MakeDiskFileSystem(vantrel::DefaultJobs());
   frmMain window(*disk);
-  // Watching before the work directory exists: a signal from then on closes the window as
-  // File > Exit does, which removes the directory, whenever the event loop next turns.
-  SignalWatcher watcher([&window](int) { window.close(); });
   const QString failed = window.Load();
   if (!failed.isEmpty()) {
     QMessageBox::critical(nullptr, QStringLiteral("Vantrel "), failed);
     return 1;
   }
-  // Qt has taken its own options out of argv; what is left are the folders to compare.
-  const StartArguments given = ReadStartArguments(argc, argv);
-  if (given.Directories.size() == 2)
-    window.ChooseDirectories(given.Directories[0], given.Directories[1]);
-  window.show();
-  if (!given.Problem.empty()) {
-    QMessageBox::warning(&window, QStringLiteral("Vantrel "),
-                         QFile::decodeName(given.Problem.c_str()));
-  }
+  window.TakeStartArguments(given);
   return QApplication::exec();
 }

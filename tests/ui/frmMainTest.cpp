@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -25,6 +26,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 #include <cerrno>
 #include <csignal>
 #include <deque>
@@ -41,6 +43,7 @@
 #include "ModalAnswers.h"
 #include "Report.h"
 #include "ResultView.h"
+#include "StartArguments.h"
 #include "SignalWatcher.h"
 #include "TestSupport.h"
 #include "WindowRules.h"
@@ -1145,4 +1148,96 @@ TEST_F(MainWindowTest, AStoredGeometryLargerThanTheScreenIsFittedToIt) {
   StoreSettings("0", "0", "6150", "6500");
   Open(disk, false);
   EXPECT_EQ(window->size(), QSize(410, 434));
+}
+
+TEST_F(MainWindowTest, TheCommandLineChoosesTheDirectoriesAndStartsTheRun) {
+  DifferentTrees trees;
+  Open(disk, false);
+  StartArguments given = ReadStartArguments({trees.A(), trees.B()}, true);
+  ASSERT_EQ(given.Problem, "");
+  window->TakeStartArguments(given);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(States(), kReady);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return S().Progress == 500.0f; }));
+  EXPECT_EQ(States(), kFinishedWithErrors);
+  EXPECT_EQ(S().RootPath1, vantrel::MakeRootPath(trees.A()));
+  EXPECT_EQ(S().FileMissingCount, 2);
+  window->close();
+  window.reset();
+
+  // One directory is the first side, waiting for the second; a problem is said in a box and
+  // nothing is chosen or started.
+  Open(disk, false);
+  window->TakeStartArguments(ReadStartArguments({trees.A()}, false));
+  EXPECT_EQ(States(), kIdle);
+  auto* text6 = Find<QLineEdit>("Text6");
+  EXPECT_EQ(text6->text(), vantrel::PathDisplayForm(
+                               QString::fromStdString(vantrel::MakeRootPath(trees.A())),
+                               text6->width()));
+  window->close();
+  window.reset();
+
+  Open(disk, false);
+  answers.AnswerBox(QMessageBox::Ok);
+  window->TakeStartArguments(ReadStartArguments({trees.A(), trees.A() + "/nothing"}, true));
+  ASSERT_EQ(answers.Boxes.size(), 1u);
+  EXPECT_EQ(answers.Boxes[0].Text.toStdString(), trees.A() + "/nothing: No such file or directory");
+  QTest::qWait(20);
+  EXPECT_EQ(States(), kIdle);
+}
+
+// A drag of folders from a file manager, as URLs.
+void DropOn(QWidget* box, const std::vector<std::string>& paths, bool* accepted = nullptr) {
+  QMimeData data;
+  QList<QUrl> urls;
+  for (const std::string& path : paths) urls << QUrl::fromLocalFile(QString::fromStdString(path));
+  data.setUrls(urls);
+  const QPoint at = box->rect().center();
+  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(box, &enter);
+  QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(box, &drop);
+  if (accepted) *accepted = enter.isAccepted() && drop.isAccepted();
+}
+
+TEST_F(MainWindowTest, FoldersDroppedOnThePathBoxesChooseTheirSides) {
+  DifferentTrees trees;
+  WriteFile(trees.temp / "file.txt", "x");
+  Open();
+  auto* text6 = Find<QLineEdit>("Text6");
+  auto* text7 = Find<QLineEdit>("Text7");
+  const QString a = QString::fromStdString(vantrel::MakeRootPath(trees.A()));
+  const QString b = QString::fromStdString(vantrel::MakeRootPath(trees.B()));
+
+  // One folder on the second box waits there; the first box's folder completes the pair.
+  bool accepted = false;
+  DropOn(text7, {trees.B()}, &accepted);
+  EXPECT_TRUE(accepted);
+  EXPECT_EQ(States(), kIdle);
+  EXPECT_EQ(text6->text(), "");
+  EXPECT_EQ(text7->text(), vantrel::PathDisplayForm(b, text7->width()));
+  DropOn(text6, {trees.A()});
+  EXPECT_EQ(States(), kReady);
+  EXPECT_EQ(S().RootPath1, a.toStdString());
+  EXPECT_EQ(S().RootPath2, b.toStdString());
+
+  // In the ready state a drop replaces its side; two folders fill both in their order.
+  DropOn(text6, {trees.B()});
+  EXPECT_EQ(S().RootPath1, b.toStdString());
+  EXPECT_EQ(S().RootPath2, b.toStdString());
+  DropOn(text7, {trees.A(), trees.B()});
+  EXPECT_EQ(S().RootPath1, a.toStdString());
+  EXPECT_EQ(S().RootPath2, b.toStdString());
+
+  // A file is not a folder to compare.
+  DropOn(text6, {trees.temp / "file.txt"}, &accepted);
+  EXPECT_FALSE(accepted);
+  EXPECT_EQ(S().RootPath1, a.toStdString());
+
+  // Once a run has begun, the pair stays until New Session.
+  Start();
+  DropOn(text6, {trees.B()}, &accepted);
+  EXPECT_FALSE(accepted);
+  EXPECT_EQ(S().RootPath1, a.toStdString());
+  EXPECT_EQ(States(), kFinishedWithErrors);
 }
