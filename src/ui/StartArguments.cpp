@@ -105,9 +105,14 @@ EarlyAnswer ReadEarlyOptions(int argc, char** argv) {
   EarlyAnswer answer;
   if (options.Parser.isSet(options.Help)) {
     answer.Exit = true;
-    // Without an application object the parser does not know the program's name.
-    answer.Output = options.Parser.helpText().replace(QStringLiteral("<executable_name>"),
-                                                       QStringLiteral("vantrel"));
+    // The parser would name the program by its path, or without an application object not
+    // at all.
+    QString help = options.Parser.helpText();
+    const qsizetype usageEnd = help.indexOf(QStringLiteral(" [options]"));
+    if (help.startsWith(QStringLiteral("Usage: ")) && usageEnd > 0) {
+      help.replace(7, usageEnd - 7, QStringLiteral("vantrel"));
+    }
+    answer.Output = help;
   } else if (options.Parser.isSet(options.Version)) {
     answer.Exit = true;
     answer.Output = VersionText();

@@ -62,6 +62,9 @@ int main(int argc, char** argv) {
   // itself stays on this one.
   std::unique_ptr<vantrel::FileSystem> disk = vantrel::MakeDiskFileSystem(vantrel::DefaultJobs());
   frmMain window(*disk);
+  // Watching before the work directory exists: a signal from then on closes the window as
+  // File > Exit does, which removes the directory, whenever the event loop next turns.
+  SignalWatcher watcher([&window](int) { window.close(); });
   const QString failed = window.Load();
   if (!failed.isEmpty()) {
     QMessageBox::critical(nullptr, QStringLiteral("Vantrel "), failed);
