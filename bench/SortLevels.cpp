@@ -26,7 +26,8 @@ class CountingListener : public vantrel::RunListener {
 
 vantrel::EntryTable Level(const std::vector<std::string>& names) {
   vantrel::EntryTable table;
-  for (const std::string& name : names) table.Append().Name = name;
+  for (const std::string& name : names)
+    table.Append().Name = name;
   return table;
 }
 

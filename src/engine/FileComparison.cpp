@@ -97,7 +97,8 @@ class TwinPairing {
     for (int32_t i = first1; i <= last1; ++i) {
       if (!Step()) return Forget();
       if (partners_[static_cast<size_t>(i - first1)] != 0) continue;
-      while (k <= last2 && taken[static_cast<size_t>(k - first2)]) ++k;
+      while (k <= last2 && taken[static_cast<size_t>(k - first2)])
+        ++k;
       if (k > last2) break;
       taken[static_cast<size_t>(k - first2)] = true;
       partners_[static_cast<size_t>(i - first1)] = k;

@@ -11,8 +11,7 @@ struct Session;
 
 // Binary search of Table[Lo..Hi] for a name equal to Entry's apart from letter case;
 // 0 when there is none or when a stop was requested (the caller tells them apart).
-int32_t FindFileEntry(Session& S, EntryTable& Table, const EntryRec& Entry, int32_t Lo,
-                      int32_t Hi);
+int32_t FindFileEntry(Session& S, EntryTable& Table, const EntryRec& Entry, int32_t Lo, int32_t Hi);
 
 // Compares FileTable1 with FileTable2, the files of DirPath1 and DirPath2, and writes a
 // record for every file on one side only and every pair of different lengths. Files pair by

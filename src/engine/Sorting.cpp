@@ -126,18 +126,22 @@ bool RankNames(const EntryTable& Table, int32_t Lo, int32_t Hi, Pacer& pacer,
 class RankTree {
  public:
   explicit RankTree(const std::vector<int32_t>& rank) {
-    while (leaves_ < static_cast<int32_t>(rank.size())) leaves_ *= 2;
+    while (leaves_ < static_cast<int32_t>(rank.size()))
+      leaves_ *= 2;
     // Unused leaves never answer a search: below no rank and above none.
     min_.assign(2 * static_cast<size_t>(leaves_), std::numeric_limits<int32_t>::max());
     max_.assign(2 * static_cast<size_t>(leaves_), -1);
-    for (size_t k = 0; k < rank.size(); ++k) min_[leaves_ + k] = max_[leaves_ + k] = rank[k];
-    for (int32_t node = leaves_ - 1; node >= 1; --node) Pull(node);
+    for (size_t k = 0; k < rank.size(); ++k)
+      min_[leaves_ + k] = max_[leaves_ + k] = rank[k];
+    for (int32_t node = leaves_ - 1; node >= 1; --node)
+      Pull(node);
   }
 
   void Set(int32_t position, int32_t value) {
     int32_t node = leaves_ + position;
     min_[node] = max_[node] = value;
-    for (node /= 2; node >= 1; node /= 2) Pull(node);
+    for (node /= 2; node >= 1; node /= 2)
+      Pull(node);
   }
 
   // The first position in [from, to] whose rank is above pivot, or -1.
@@ -196,8 +200,7 @@ struct RankedRange {
 // entry before j that is not, which the tree finds at once. The swaps are exactly those the
 // name comparisons make, and there are no more of them than entries on the smaller side, so
 // that a whole sort costs O(n log^2 n). Returns the pivot's final position, or -1 on a stop.
-int32_t PartitionByRanks(RankedRange& r, RankTree& tree, int32_t lo, int32_t hi,
-                         Pacer& pacer) {
+int32_t PartitionByRanks(RankedRange& r, RankTree& tree, int32_t lo, int32_t hi, Pacer& pacer) {
   const int32_t pivot = r.rank[static_cast<size_t>(lo)];
   auto swap = [&](int32_t a, int32_t b) {
     r.Swap(a, b);

@@ -30,7 +30,8 @@ void MakeTree(const std::string& root, const std::vector<std::string>& entries) 
       MakeDir(root + entry);
     } else {
       size_t colon = entry.find(':');
-      WriteFile(root + entry.substr(0, colon), std::string(std::stoul(entry.substr(colon + 1)), 'x'));
+      WriteFile(root + entry.substr(0, colon),
+                std::string(std::stoul(entry.substr(colon + 1)), 'x'));
     }
   }
 }
@@ -56,7 +57,9 @@ struct TwinCase {
   std::set<std::string> matched;
 };
 
-void PrintTo(const TwinCase& value, std::ostream* out) { *out << value.label; }
+void PrintTo(const TwinCase& value, std::ostream* out) {
+  *out << value.label;
+}
 
 class CaseTwinsOnDisk : public ::testing::TestWithParam<TwinCase> {};
 
@@ -75,8 +78,7 @@ TEST_P(CaseTwinsOnDisk, PairByExactNameFirst) {
   expected.FileMissingCount = c.fileMissing;
   EXPECT_EQ(run.Outcome(), expected);
   std::string records = run.ErrorFile(ErrorKind::DirectoryMissing) +
-                        run.ErrorFile(ErrorKind::FileMissing) +
-                        run.ErrorFile(ErrorKind::FileSize);
+                        run.ErrorFile(ErrorKind::FileMissing) + run.ErrorFile(ErrorKind::FileSize);
   std::vector<std::string> wanted;
   if (!c.pathA.empty()) {
     wanted.push_back(UpperCase(disk / c.pathA) + " in " + UpperCase(disk / c.pathB));
@@ -88,16 +90,39 @@ TEST_P(CaseTwinsOnDisk, PairByExactNameFirst) {
 
 INSTANTIATE_TEST_SUITE_P(
     Trees, CaseTwinsOnDisk,
-    ::testing::Values(
-        TwinCase{"AgainstItself", kFull, kFull, 0, 0, "", "", {"inc/", "INC/"}},
-        TwinCase{"SecondLacksAFileTwin", kFull, Without(kFull, "X.h"), 0, 1, "R/X.h", "S/",
-                 {"inc/", "INC/"}},
-        TwinCase{"FirstLacksAFileTwin", Without(kFull, "X.h"), kFull, 0, 1, "S/X.h", "R/",
-                 {"inc/", "INC/"}},
-        TwinCase{"SecondLacksADirectoryTwin", kFull, Without(kFull, "INC/"), 1, 0, "R/INC/",
-                 "S/", {"inc/"}},
-        TwinCase{"FirstLacksADirectoryTwin", Without(kFull, "INC/"), kFull, 1, 0, "S/INC/",
-                 "R/", {"inc/"}}),
+    ::testing::Values(TwinCase{"AgainstItself", kFull, kFull, 0, 0, "", "", {"inc/", "INC/"}},
+                      TwinCase{"SecondLacksAFileTwin",
+                               kFull,
+                               Without(kFull, "X.h"),
+                               0,
+                               1,
+                               "R/X.h",
+                               "S/",
+                               {"inc/", "INC/"}},
+                      TwinCase{"FirstLacksAFileTwin",
+                               Without(kFull, "X.h"),
+                               kFull,
+                               0,
+                               1,
+                               "S/X.h",
+                               "R/",
+                               {"inc/", "INC/"}},
+                      TwinCase{"SecondLacksADirectoryTwin",
+                               kFull,
+                               Without(kFull, "INC/"),
+                               1,
+                               0,
+                               "R/INC/",
+                               "S/",
+                               {"inc/"}},
+                      TwinCase{"FirstLacksADirectoryTwin",
+                               Without(kFull, "INC/"),
+                               kFull,
+                               1,
+                               0,
+                               "S/INC/",
+                               "R/",
+                               {"inc/"}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
