@@ -14,7 +14,7 @@ namespace {
 
 // Work between two yields. A step is a name comparison, one search of the rank tree or one
 // entry moved: at most about a microsecond each, so a stop is seen within a millisecond or
-// so. A sort of a few hundred names never gets that far and so never yields.
+// so. A sort of a hundred names or so never gets that far and so never yields.
 constexpr int kStepsPerYield = 1024;
 
 // Ranges up to this length are sorted by comparing names directly; longer ones by ranks.
