@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -16,11 +17,13 @@
 #include "CliFrontend.h"
 #include "ComparisonRun.h"
 #include "CountingFileSystem.h"
+#include "Exclusions.h"
 #include "FileSystem.h"
 #include "Interrupts.h"
 #include "Options.h"
 #include "OutputFile.h"
 #include "Quoting.h"
+#include "RecordList.h"
 #include "Report.h"
 #include "Session.h"
 
@@ -66,7 +69,10 @@ int StreamNamed(const std::string& path) {
 // Writes the built report to standard output or to the file asked for. Returns false when it
 // could not be written; a reader that went away (a broken pipe) is not worth a message.
 bool DeliverReport(vantrel::Session& S, const vantrel::cli::Options& options) {
-  const std::string notBuilt = vantrel::BuildReport(S);
+  const std::string notBuilt =
+      options.Format == vantrel::cli::OutputFormat::Report
+          ? vantrel::BuildReport(S)
+          : vantrel::cli::WriteRecordList(S, options.Format, vantrel::ReportPath(S));
   if (!notBuilt.empty()) {
     Complain(notBuilt);
     return false;
@@ -90,8 +96,41 @@ bool DeliverReport(vantrel::Session& S, const vantrel::cli::Options& options) {
   return false;
 }
 
+// The --exclude patterns and those of the --exclude-from files; false after a message when
+// a file cannot be read.
+bool CollectPatterns(const vantrel::cli::Options& options, std::vector<std::string>& patterns) {
+  patterns = options.Excludes;
+  for (const std::string& file : options.ExcludeFiles) {
+    const std::string error = vantrel::ReadPatternFile(file, patterns);
+    if (!error.empty()) {
+      Complain("cannot read the patterns of " + error);
+      return false;
+    }
+  }
+  return true;
+}
+
+// "6 directories missing, ..., 120 excluded (2.3 s)": what the run found, at its end.
+void PrintSummary(const vantrel::Session& S, bool excluding, double seconds) {
+  auto count = [](int64_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+  };
+  std::string line = count(S.DirMissingCount, "directory missing", "directories missing") + ", " +
+                     count(S.FileMissingCount, "file missing", "files missing") + ", " +
+                     count(S.SizeErrorCount, "size differs", "sizes differ") + ", " +
+                     count(vantrel::cli::UnreadableCount(S), "entry not read", "entries not read");
+  if (excluding) line += ", " + std::to_string(S.ExcludedCount) + " excluded";
+  char elapsed[32];
+  std::snprintf(elapsed, sizeof elapsed, " (%.1f s)", seconds);
+  line += elapsed;
+  if (S.LastRunEnd != vantrel::RunEnd::Completed) line += "; the comparison is not complete";
+  std::fprintf(stderr, "vantrel-compare: %s\n", line.c_str());
+}
+
 int Compare(const vantrel::cli::Options& options) {
   if (!CheckDirectory(options.Dir1) || !CheckDirectory(options.Dir2)) return kTrouble;
+  std::vector<std::string> patterns;
+  if (!CollectPatterns(options, patterns)) return kTrouble;
 
   std::unique_ptr<vantrel::FileSystem> disk = vantrel::MakeDiskFileSystem(options.Jobs);
   vantrel::cli::CountingFileSystem fs(*disk);
@@ -109,8 +148,11 @@ int Compare(const vantrel::cli::Options& options) {
   Interrupts::Guard(S.WorkDir);
 
   S.FollowLinks = options.FollowLinks;
+  S.ExcludePatterns = std::move(patterns);
   vantrel::ChooseRoots(S, options.Dir1, options.Dir2);
+  const auto started = std::chrono::steady_clock::now();
   vantrel::StartNewRun(S);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
   front.ClearProgress();
 
   int status = kNoDifferences;
@@ -125,6 +167,9 @@ int Compare(const vantrel::cli::Options& options) {
   if (!error.empty()) {
     Complain(error);
     status = kTrouble;
+  }
+  if (!options.Quiet && !Interrupts::Caught()) {
+    PrintSummary(S, !S.ExcludePatterns.empty(), took.count());
   }
   if (int sig = Interrupts::Caught()) {
     if (!delivered) {

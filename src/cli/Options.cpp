@@ -14,9 +14,18 @@ const char* const kUsage =
     "  -o, --output=FILE  write the report to FILE instead (replaced only when complete)\n"
     "  -j, --jobs=N       threads that read directories ahead of the comparison\n"
     "                     (1: read on the comparing thread only)\n"
-    "  -q, --quiet        no progress display on standard error\n"
+    "  -q, --quiet        no progress display and no summary on standard error\n"
     "      --follow-links follow symbolic links below DIR1 and DIR2 (by default a link\n"
     "                     is compared as a file of its own length, wherever it leads)\n"
+    "      --exclude=PATTERN\n"
+    "                     leave out the entries PATTERN matches, on both sides, as if\n"
+    "                     they did not exist (may be given more than once)\n"
+    "      --exclude-from=FILE\n"
+    "                     the patterns in FILE, one a line; empty lines and lines\n"
+    "                     beginning with '#' are ignored\n"
+    "      --format=FORMAT\n"
+    "                     report (the default), tsv or json: one line per record with\n"
+    "                     the exact paths, instead of the report\n"
     "  -h, --help         show this help and exit\n"
     "      --version      show the version and exit\n"
     "\n"
@@ -28,6 +37,30 @@ const char* const kUsage =
     "Anything else (a device, a FIFO, a terminal, /dev/stdout) is written into directly,\n"
     "as a shell redirection would.\n"
     "\n"
+    "Exclusions: a PATTERN without '/' is matched against every name, of a file or a\n"
+    "directory, at any depth; a PATTERN with '/' against the entry's path relative to\n"
+    "DIR1 or DIR2, a directory's path ending in '/' (so 'build/' is the directory build\n"
+    "at the top, '*/tmp/' a directory tmp one level down). '*', '?' and '[...]' are those\n"
+    "of fnmatch(3) and match no '/' in a path; letter case counts. An excluded directory\n"
+    "is not read at all. The summary says how many entries were excluded.\n"
+    "\n"
+    "Formats: tsv writes the line \"kind side path path2 size1 size2 reason\" and then a\n"
+    "line per record, its fields separated by tabs. kind is dir-missing, file-missing,\n"
+    "size, unreadable or incomplete; side is the tree the entry is in, 1 or 2 (1 for a\n"
+    "size record); path is relative to that tree, a directory's ending in '/'; path2 is\n"
+    "the tree-2 file of a size record (its letter case may differ); size1 and size2 are\n"
+    "its two sizes; reason is the system's reason for an unreadable entry, or why the\n"
+    "comparison is not complete. Backslash, tab, line feed, carriage return and bytes\n"
+    "that are not UTF-8 are written as \\\\, \\t, \\n, \\r and \\xHH. json writes JSON Lines,\n"
+    "an object per record with the same keys, absent ones left out; a path that is not\n"
+    "UTF-8 has U+FFFD for each such byte and its exact bytes, base64, in \"path_bytes\"\n"
+    "(\"path2_bytes\"). Records come in the report's order, and the exit status is the\n"
+    "report's.\n"
+    "\n"
+    "Unless -q is given, a summary line goes to standard error at the end, for example\n"
+    "  vantrel-compare: 1 directory missing, 3 files missing, 2 sizes differ,\n"
+    "  0 entries not read (0.4 s)\n"
+    "\n"
     "Exit status: 0 if no differences were found, 1 if some were, 2 if there was trouble\n"
     "(bad arguments, a directory that cannot be read, a report that cannot be written).\n"
     "Ended by SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGALRM, SIGUSR1 or SIGUSR2, it removes its\n"
@@ -38,6 +71,9 @@ namespace {
 
 constexpr int kVersionOption = 256;
 constexpr int kFollowLinksOption = 257;
+constexpr int kExcludeOption = 258;
+constexpr int kExcludeFromOption = 259;
+constexpr int kFormatOption = 260;
 
 const option kLongOptions[] = {{"output", required_argument, nullptr, 'o'},
                                {"jobs", required_argument, nullptr, 'j'},
@@ -45,12 +81,28 @@ const option kLongOptions[] = {{"output", required_argument, nullptr, 'o'},
                                {"help", no_argument, nullptr, 'h'},
                                {"version", no_argument, nullptr, kVersionOption},
                                {"follow-links", no_argument, nullptr, kFollowLinksOption},
+    {"exclude", required_argument, nullptr, kExcludeOption},
+    {"exclude-from", required_argument, nullptr, kExcludeFromOption},
+    {"format", required_argument, nullptr, kFormatOption},
                                {nullptr, 0, nullptr, 0}};
 
 bool ParseJobs(const char* text, int& jobs) {
   std::string_view digits(text);
   auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), jobs);
   return ec == std::errc() && end == digits.data() + digits.size() && jobs >= 1 && jobs <= 256;
+}
+
+bool ParseFormat(std::string_view name, OutputFormat& format) {
+  if (name == "report") {
+    format = OutputFormat::Report;
+  } else if (name == "tsv") {
+    format = OutputFormat::Tsv;
+  } else if (name == "json") {
+    format = OutputFormat::Json;
+  } else {
+    return false;
+  }
+  return true;
 }
 
 // The option as the user spelled it: "--output" for a long one (without any "=VALUE"),
@@ -108,6 +160,21 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         break;
       case kFollowLinksOption:
         options.FollowLinks = true;
+        break;
+      case kExcludeOption:
+      case kExcludeFromOption:
+        if (*optarg == '\0') {
+          error = opt == kExcludeOption ? "option '--exclude' needs a pattern"
+                                        : "option '--exclude-from' needs a file name";
+          return std::nullopt;
+        }
+        (opt == kExcludeOption ? options.Excludes : options.ExcludeFiles).push_back(optarg);
+        break;
+      case kFormatOption:
+        if (!ParseFormat(optarg, options.Format)) {
+          error = "unknown format '" + std::string(optarg) + "' (report, tsv or json)";
+          return std::nullopt;
+        }
         break;
       case ':':
         error = "option '" + Spelling(argv[optind - 1], optopt) + "' needs a value";

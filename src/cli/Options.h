@@ -6,6 +6,9 @@
 
 namespace vantrel::cli {
 
+// What vantrel-compare writes: the report, or one line per record for scripts.
+enum class OutputFormat { Report, Tsv, Json };
+
 struct Options {
   std::string Dir1;
   std::string Dir2;
@@ -15,6 +18,9 @@ struct Options {
   int Jobs = 0;  // 0: chosen from the core count
   bool Help = false;
   bool Version = false;
+  OutputFormat Format = OutputFormat::Report;
+  std::vector<std::string> Excludes;      // --exclude patterns, in order
+  std::vector<std::string> ExcludeFiles;  // --exclude-from files, in order
 };
 
 // Parses the arguments after the program name. On a mistake returns nothing and sets

@@ -127,7 +127,13 @@ TEST_F(VantrelCompareTest, ReadProblemsAreTroubleReportedOnStderrAndInTheReport)
   Outcome run = RunTool({"--follow-links", temp / "a", temp / "b"});
   EXPECT_EQ(run.status, 2);
   std::string path = temp / "a/loop/up/";
-  EXPECT_EQ(run.err, "vantrel-compare: " + path + ": Too many levels of symbolic links\n");
+  // The problem as it is met, then the summary, which counts it.
+  const std::string problem = "vantrel-compare: " + path + ": Too many levels of symbolic links\n";
+  EXPECT_EQ(run.err.substr(0, problem.size()), problem);
+  EXPECT_EQ(run.err.substr(problem.size()).find("vantrel-compare: 1 directory missing, 0 files "
+                                                "missing, 0 sizes differ, 1 entry not read ("),
+            0u)
+      << run.err;
   EXPECT_NE(run.out.find("  ENTRIES THAT COULD NOT BE READ\r\n\r\n\r\n\r\n\"   " + path +
                          "   \"    Too many levels of symbolic links\r\n\r\n"),
             std::string::npos)

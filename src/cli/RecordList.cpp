@@ -1,0 +1,291 @@
+#include "RecordList.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+#include "ErrorRecords.h"
+#include "FileSystem.h"
+#include "RecordStore.h"
+#include "Report.h"
+#include "Session.h"
+
+namespace vantrel::cli {
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+// The length of the valid UTF-8 sequence at text[pos], or 0 when the byte there does not
+// begin one.
+size_t SequenceLength(std::string_view text, size_t pos) {
+  const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char first = byte(pos);
+  if (first < 0x80) return 1;
+  size_t length = 0;
+  uint32_t cp = 0;
+  uint32_t minimum = 0;
+  if (first >= 0xC2 && first <= 0xDF) {
+    length = 2, cp = first & 0x1Fu, minimum = 0x80;
+  } else if (first >= 0xE0 && first <= 0xEF) {
+    length = 3, cp = first & 0x0Fu, minimum = 0x800;
+  } else if (first >= 0xF0 && first <= 0xF4) {
+    length = 4, cp = first & 0x07u, minimum = 0x10000;
+  }
+  if (length == 0 || pos + length > text.size()) return 0;
+  for (size_t k = 1; k < length; ++k) {
+    if ((byte(pos + k) & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (byte(pos + k) & 0x3Fu);
+  }
+  if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return length;
+}
+
+// One record of the list, its fields as text; empty optionals are absent fields.
+struct Line {
+  std::string Kind;
+  std::optional<int> Side;
+  std::optional<std::string> Path;
+  std::optional<std::string> Path2;
+  std::optional<int64_t> Size1;
+  std::optional<int64_t> Size2;
+  std::optional<std::string> Reason;
+};
+
+std::string Tsv(const Line& line) {
+  auto field = [](const auto& value) -> std::string {
+    if (!value) return {};
+    if constexpr (std::is_same_v<std::decay_t<decltype(*value)>, std::string>) {
+      return TsvField(*value);
+    } else {
+      return std::to_string(*value);
+    }
+  };
+  return line.Kind + '\t' + field(line.Side) + '\t' + field(line.Path) + '\t' +
+         field(line.Path2) + '\t' + field(line.Size1) + '\t' + field(line.Size2) + '\t' +
+         field(line.Reason) + '\n';
+}
+
+void JsonPath(std::string& out, const char* key, const std::optional<std::string>& path) {
+  if (!path) return;
+  out += ",\"";
+  out += key;
+  out += "\":" + JsonString(*path);
+  if (!IsValidUtf8(*path)) out += ",\"" + std::string(key) + "_bytes\":\"" + Base64(*path) + '"';
+}
+
+std::string Json(const Line& line) {
+  std::string out = "{\"kind\":" + JsonString(line.Kind);
+  if (line.Side) out += ",\"side\":" + std::to_string(*line.Side);
+  JsonPath(out, "path", line.Path);
+  JsonPath(out, "path2", line.Path2);
+  if (line.Size1) out += ",\"size1\":" + std::to_string(*line.Size1);
+  if (line.Size2) out += ",\"size2\":" + std::to_string(*line.Size2);
+  if (line.Reason) out += ",\"reason\":" + JsonString(*line.Reason);
+  return out + "}\n";
+}
+
+Line RecordLine(const ErrorRecord& record) {
+  Line line;
+  line.Side = record.ExistsIn == Side::Tree2 ? 2 : 1;
+  line.Path = std::string(record.RelativeA());
+  switch (record.Kind) {
+    case ErrorKind::DirectoryMissing:
+      line.Kind = "dir-missing";
+      break;
+    case ErrorKind::FileMissing:
+      line.Kind = "file-missing";
+      break;
+    case ErrorKind::FileSize:
+      line.Kind = "size";
+      line.Path2 = std::string(record.RelativeB());
+      line.Size1 = record.Sizes.Size1;
+      line.Size2 = record.Sizes.Size2;
+      break;
+  }
+  return line;
+}
+
+bool StartsWith(const std::string& text, const std::string& prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// An entry of one of the trees that could not be read, with its side; nothing for a work
+// file of the program, whose failure the incomplete line reports.
+std::optional<Line> ProblemLine(const Session& S, const ReadProblem& problem) {
+  if (StartsWith(problem.Path, S.WorkDir + "/")) return std::nullopt;
+  Line line;
+  line.Kind = "unreadable";
+  // An entry below both roots (one root inside the other) lies in both trees; tree 1 is
+  // named then.
+  const bool inTree1 = StartsWith(problem.Path, S.RootPath1);
+  if (!inTree1 && !StartsWith(problem.Path, S.RootPath2)) return std::nullopt;
+  line.Side = inTree1 ? 1 : 2;
+  line.Path = problem.Path.substr((inTree1 ? S.RootPath1 : S.RootPath2).size());
+  line.Reason = problem.Reason;
+  return line;
+}
+
+class ListWriter {
+ public:
+  ListWriter(OutputFormat format, const std::string& path) : format_(format), path_(path) {
+    file_ = std::fopen(path.c_str(), "wbe");
+    if (!file_) Fail(errno);
+  }
+  ~ListWriter() {
+    if (file_) std::fclose(file_);
+  }
+
+  void Put(const Line& line) { Write(format_ == OutputFormat::Json ? Json(line) : Tsv(line)); }
+
+  void Write(const std::string& text) {
+    if (file_ && error_.empty() && std::fwrite(text.data(), 1, text.size(), file_) != text.size())
+      Fail(errno);
+  }
+
+  std::string Close() {
+    if (file_) {
+      const bool failed = std::ferror(file_) != 0;
+      errno = 0;
+      if ((std::fclose(file_) != 0 || failed) && error_.empty()) Fail(errno);
+      file_ = nullptr;
+    }
+    return error_;
+  }
+
+  void Fail(const std::string& message) {
+    if (error_.empty()) error_ = message;
+  }
+
+ private:
+  void Fail(int error) { Fail("Cannot write " + path_ + ": " + ErrorText(error ? error : EIO)); }
+
+  OutputFormat format_;
+  std::string path_;
+  std::FILE* file_ = nullptr;
+  std::string error_;
+};
+
+}  // namespace
+
+std::string TsvField(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t pos = 0; pos < text.size();) {
+    const size_t length = SequenceLength(text, pos);
+    const char c = text[pos];
+    if (length == 0) {
+      const auto byte = static_cast<unsigned char>(c);
+      out += "\\x";
+      out += kHexDigits[byte >> 4];
+      out += kHexDigits[byte & 0xF];
+      ++pos;
+      continue;
+    }
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else {
+      out.append(text.substr(pos, length));
+    }
+    pos += length;
+  }
+  return out;
+}
+
+std::string JsonString(std::string_view text) {
+  std::string out = "\"";
+  for (size_t pos = 0; pos < text.size();) {
+    const size_t length = SequenceLength(text, pos);
+    const auto c = static_cast<unsigned char>(text[pos]);
+    if (length == 0) {
+      out += "\xEF\xBF\xBD";  // U+FFFD
+      ++pos;
+      continue;
+    }
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c < 0x20 || c == 0x7F) {
+      out += "\\u00";
+      out += kHexDigits[c >> 4];
+      out += kHexDigits[c & 0xF];
+    } else {
+      out.append(text.substr(pos, length));
+    }
+    pos += length;
+  }
+  return out + '"';
+}
+
+bool IsValidUtf8(std::string_view text) {
+  for (size_t pos = 0; pos < text.size();) {
+    const size_t length = SequenceLength(text, pos);
+    if (length == 0) return false;
+    pos += length;
+  }
+  return true;
+}
+
+std::string Base64(std::string_view bytes) {
+  static constexpr char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  for (size_t pos = 0; pos < bytes.size(); pos += 3) {
+    const size_t left = bytes.size() - pos;
+    uint32_t group = static_cast<unsigned char>(bytes[pos]) << 16;
+    if (left > 1) group |= static_cast<unsigned char>(bytes[pos + 1]) << 8;
+    if (left > 2) group |= static_cast<unsigned char>(bytes[pos + 2]);
+    out += kAlphabet[(group >> 18) & 0x3F];
+    out += kAlphabet[(group >> 12) & 0x3F];
+    out += left > 1 ? kAlphabet[(group >> 6) & 0x3F] : '=';
+    out += left > 2 ? kAlphabet[group & 0x3F] : '=';
+  }
+  return out;
+}
+
+int64_t UnreadableCount(const Session& S) {
+  int64_t count = 0;
+  for (const ReadProblem& problem : S.ReadProblems) count += ProblemLine(S, problem) ? 1 : 0;
+  return count;
+}
+
+std::string WriteRecordList(Session& S, OutputFormat format, const std::string& Path) {
+  CloseAllFiles(S);
+  ListWriter out(format, Path);
+  if (format == OutputFormat::Tsv) out.Write("kind\tside\tpath\tpath2\tsize1\tsize2\treason\n");
+  for (ErrorKind kind : kErrorKinds) {
+    // A kind's counter says how many records its store holds; a kind without records has
+    // nothing to read, as in the report.
+    if (ErrorCounter(S, kind) == 0) continue;
+    RecordReader reader(S, kind);
+    ErrorRecord record;
+    while (reader.Next(record)) out.Put(RecordLine(record));
+    if (!reader.Error().empty()) out.Fail(reader.Error());
+  }
+  for (const ReadProblem& problem : S.ReadProblems) {
+    if (std::optional<Line> line = ProblemLine(S, problem)) out.Put(*line);
+  }
+  if (S.LastRunEnd != RunEnd::Completed) {
+    Line incomplete;
+    incomplete.Kind = "incomplete";
+    incomplete.Reason = NotCompleteReason(S);
+    out.Put(incomplete);
+  }
+  return out.Close();
+}
+
+}  // namespace vantrel::cli
