@@ -477,27 +477,40 @@ TEST_F(MainWindowTest, AStopAtTheLastYieldIsNotAComparisonThatEnded) {
   EXPECT_EQ(Panel(2), "Stopped");
 }
 
-// A root that cannot be read ends the run: the boxes and the status bar say it is not
-// complete, and the problem box does not claim the rest was compared.
-TEST_F(MainWindowTest, AnUnreadableRootLeavesTheRunNotComplete) {
-  FakeFileSystem fake;
-  fake.AddFile("/a/x", 1);
-  fake.AddDir("/b/");
-  fake.FailListing("/b/", EACCES);
-  Open(fake);
-  Select("/a", "/b");
-  answers.AnswerBox(QMessageBox::Ok);
-  Start();
-  ASSERT_EQ(answers.Boxes.size(), 1u);
-  EXPECT_EQ(answers.Boxes[0].Text, "1 entry could not be read and was not compared.");
-  EXPECT_EQ(answers.Boxes[0].Informative,
-            "The comparison could not go on, so the results are not complete. "
-            "Show Details lists each entry with the reason.");
-  EXPECT_EQ(answers.Boxes[0].Details, "/b/: Permission denied\n");
-  EXPECT_EQ(BoxText(1), "No directories missing were found before the comparison ended early.");
-  EXPECT_EQ(BoxText(2), "No files missing were found before the comparison ended early.");
-  EXPECT_EQ(BoxText(3), "No files of different size were found before the comparison ended early.");
-  EXPECT_EQ(Panel(2), "Not complete");
+// A root that cannot be read, or an error file that cannot be made, ends the run: the boxes
+// and the status bar say it is not complete, and the problem box does not claim the rest
+// was compared.
+TEST_F(MainWindowTest, ARunThatCouldNotGoOnIsNotComplete) {
+  for (const bool rootFails : {true, false}) {
+    SCOPED_TRACE(rootFails ? "unreadable root" : "error file that cannot be made");
+    FakeFileSystem fake;
+    fake.AddFile("/a/x", 1);
+    fake.AddDir("/b/");
+    if (rootFails) fake.FailListing("/b/", EACCES);
+    Open(fake);
+    const std::string errorFile = workDir + "/2";
+    if (!rootFails) MakeDir(errorFile);
+    Select("/a", "/b");
+    answers.AnswerBox(QMessageBox::Ok);
+    Start();
+    ASSERT_EQ(answers.Boxes.size(), 1u);
+    EXPECT_EQ(answers.Boxes[0].Text, "1 entry could not be read and was not compared.");
+    EXPECT_EQ(answers.Boxes[0].Informative,
+              "The comparison could not go on, so the results are not complete. "
+              "Show Details lists each entry with the reason.");
+    EXPECT_EQ(answers.Boxes[0].Details, rootFails ? QStringLiteral("/b/: Permission denied\n")
+                                                  : QString::fromStdString(errorFile) +
+                                                        QStringLiteral(": Is a directory\n"));
+    EXPECT_EQ(BoxText(1), "No directories missing were found before the comparison ended early.");
+    EXPECT_EQ(BoxText(2), "No files missing were found before the comparison ended early.");
+    EXPECT_EQ(BoxText(3),
+              "No files of different size were found before the comparison ended early.");
+    EXPECT_EQ(Panel(2), "Not complete");
+    answers.Boxes.clear();
+    rmdir(errorFile.c_str());
+    window->close();
+    window.reset();
+  }
 }
 
 TEST_F(MainWindowTest, NewSessionAsksFirstAndEndsAPausedRun) {
