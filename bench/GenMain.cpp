@@ -26,8 +26,8 @@ const char kUsage[] =
     "usage:\n"
     "  vantrel-bench-gen medium|large OUT [--seed N] [--threads N]\n"
     "  vantrel-bench-gen pair OUT --dirs N --files N [--seed N] [--threads N]\n"
-    "  vantrel-bench-gen bigdir|samename|onebelow|reversedtwins|casedirs|chain|records OUT\n"
-    "                    [--count N] [--seed N]\n"
+    "  vantrel-bench-gen bigdir|samename|onebelow|reversedtwins|casedirs|chain|longchain|\n"
+    "                    records OUT [--count N] [--seed N]\n"
     "  vantrel-bench-gen verify PLANTED REPORT\n"
     "Writes OUT/a and OUT/b, then OUT/planted.txt with every record that comparing them\n"
     "must give. OUT must be missing or empty. verify exits 0 when the report holds exactly\n"
@@ -98,6 +98,8 @@ bool MakePair(const Options& o, TreePair& pair) {
     pair = CaseDirsPair(Or(o.Count, 50000), o.Seed);
   } else if (o.Shape == "chain") {
     pair = ChainPair(Or(o.Count, 3000));
+  } else if (o.Shape == "longchain") {
+    pair = ChainPair(Or(o.Count, 3000), 255);
   } else if (o.Shape == "records") {
     pair = RecordsPair(Or(o.Count, 200000), o.Seed);
   } else {

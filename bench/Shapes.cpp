@@ -293,12 +293,13 @@ TreePair CaseDirsPair(uint64_t count, uint64_t seed) {
   return pair;
 }
 
-TreePair ChainPair(uint64_t depth) {
+TreePair ChainPair(uint64_t depth, size_t nameBytes) {
   TreePair pair;
   pair.KeepCreationOrder = true;
   int a = 0, b = 0;
   for (uint64_t level = 1; level <= depth; ++level) {
-    const std::string name = Format("level-%04llu", level);
+    std::string name = Format("level-%04llu", level);
+    if (name.size() < nameBytes) name.append(nameBytes - name.size(), 'x');
     a = pair.A.AddDir(a, name);
     b = pair.B.AddDir(b, name);
     const FileNode file{"data.bin", static_cast<uint32_t>(level % 4096)};
@@ -307,8 +308,9 @@ TreePair ChainPair(uint64_t depth) {
     if (level == depth) pair.B.Dirs[b].Files.back().Size += 1;
     if (level == depth * 2 / 3) pair.B.Dirs[b].Files.push_back({"extra.bin", 1});
   }
-  pair.Description = "a chain of " + std::to_string(depth) +
-                     " directories with data.bin in each; tree 2 has extra.bin at two thirds "
+  pair.Description = "a chain of " + std::to_string(depth) + " directories" +
+                     (nameBytes > 0 ? " of " + std::to_string(nameBytes) + "-byte names" : "") +
+                     " with data.bin in each; tree 2 has extra.bin at two thirds "
                      "of the depth and the deepest data.bin resized";
   return pair;
 }

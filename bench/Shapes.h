@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -39,7 +40,7 @@ TreePair ReversedTwinsPair(uint64_t count);
 TreePair CaseDirsPair(uint64_t count, uint64_t seed);
 
 // A chain of `depth` nested directories, a file in each; paths far longer than PATH_MAX.
-TreePair ChainPair(uint64_t depth);
+TreePair ChainPair(uint64_t depth, size_t nameBytes = 0);
 
 // `files` files in directories of 1000 that exist on both sides, all missing in tree 2.
 TreePair RecordsPair(uint64_t files, uint64_t seed);

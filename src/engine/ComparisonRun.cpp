@@ -16,7 +16,6 @@ namespace {
 
 void EmptyTables(Session& S) {
   S.MatchedDirs.Erase();
-  S.MatchedPairs.Erase();
   S.KeptFiles1.Erase();
   S.KeptFiles2.Erase();
   S.MatchedDirCount = 0;
@@ -55,23 +54,13 @@ void CheckRootAfterFailure(Session& S, const std::string& Root, bool listed) {
   if (root.Error != 0) FailRun(S, Root, root.Error);
 }
 
-// The table indices of matched directory i on either side; 0 (nothing kept) when the
-// directory comparison did not say.
-int32_t Index1(const Session& S, int32_t i) {
-  return i <= S.MatchedPairs.Length() ? S.MatchedPairs[i].Index1 : 0;
-}
-
-int32_t Index2(const Session& S, int32_t i) {
-  return i <= S.MatchedPairs.Length() ? S.MatchedPairs[i].Index2 : 0;
-}
-
 // The files kept of directories found on one side only are never compared.
 void ReleaseUnmatched(Session& S) {
   std::vector<bool> matched1(static_cast<size_t>(S.DirCount1) + 1);
   std::vector<bool> matched2(static_cast<size_t>(S.DirCount2) + 1);
-  for (const MatchedPair& pair : S.MatchedPairs) {
-    matched1[static_cast<size_t>(pair.Index1)] = true;
-    matched2[static_cast<size_t>(pair.Index2)] = true;
+  for (const MatchedDirList::Dir& dir : S.MatchedDirs) {
+    matched1[static_cast<size_t>(dir.Index1)] = true;
+    matched2[static_cast<size_t>(dir.Index2)] = true;
   }
   auto in = [](const std::vector<bool>& matched) {
     return [&matched](int32_t k) {
@@ -135,23 +124,27 @@ void CompareTrees(Session& S) {
       static_cast<float>((500.0 - static_cast<double>(S.Progress)) / (static_cast<double>(n) + 1.0));
   // A matched directory whose files the scan did not keep is listed once on either side.
   ReadAhead ahead(S.FS, 2);
+  MatchedPathWalk paths(S.MatchedDirs);
   for (int32_t i = 1; i <= n; ++i) {
     Yield(S);
     if (S.StopRequested) return;
     ahead.Before(i, n + 1, [&](int32_t k) {
-      if (!S.KeptFiles1.Has(Index1(S, k))) {
-        S.FS.WillList(S.RootPath1 + S.MatchedDirs[k], FileTableRequest(S));
+      const MatchedDirList::Dir& dir = S.MatchedDirs[k];
+      if (!S.KeptFiles1.Has(dir.Index1)) {
+        S.FS.WillList(S.RootPath1 + S.MatchedDirs.Path(k), FileTableRequest(S));
       }
-      if (!S.KeptFiles2.Has(Index2(S, k))) {
-        S.FS.WillList(S.RootPath2 + S.MatchedDirs[k], FileTableRequest(S));
+      if (!S.KeptFiles2.Has(dir.Index2)) {
+        S.FS.WillList(S.RootPath2 + S.MatchedDirs.Path(k), FileTableRequest(S));
       }
     });
-    std::string path1 = S.RootPath1 + S.MatchedDirs[i];
-    std::string path2 = S.RootPath2 + S.MatchedDirs[i];
-    bool listed1 = TakeFileTable(S, S.KeptFiles1, Index1(S, i), S.FileTable1, path1,
-                                 S.FileCount1, S.MatchedDirs[i]);
-    bool listed2 = TakeFileTable(S, S.KeptFiles2, Index2(S, i), S.FileTable2, path2,
-                                 S.FileCount2, S.MatchedDirs[i]);
+    const MatchedDirList::Dir& dir = S.MatchedDirs[i];
+    const std::string& relative = paths.Path(i);
+    std::string path1 = S.RootPath1 + relative;
+    std::string path2 = S.RootPath2 + relative;
+    bool listed1 =
+        TakeFileTable(S, S.KeptFiles1, dir.Index1, S.FileTable1, path1, S.FileCount1, relative);
+    bool listed2 =
+        TakeFileTable(S, S.KeptFiles2, dir.Index2, S.FileTable2, path2, S.FileCount2, relative);
     CheckRootAfterFailure(S, S.RootPath1, listed1);
     CheckRootAfterFailure(S, S.RootPath2, listed2);
     // A side that could not be listed would make every file of the other look missing.

@@ -96,19 +96,21 @@ bool ParentExamined(const EntryTable& Table, const EntryRec& entry) {
 
 // A pair found in both trees is compared inside only when both sides were read; otherwise
 // both are marked as not listed, so that nothing below either side is reported.
-void MatchPair(Session& S, int32_t index1, int32_t index2, const std::string& path) {
+// Parent is the number in MatchedDirs of the pair's parent (0 on the first level). Returns
+// the pair's own number there, or 0 when it is not compared inside.
+int32_t MatchPair(Session& S, int32_t index1, int32_t index2, int32_t parent) {
   EntryRec& entry1 = S.DirTable1[index1];
   EntryRec& entry2 = S.DirTable2[index2];
   entry1.Matched = true;
   entry2.Matched = true;
   if (entry1.State == ReadState::Read && entry2.State == ReadState::Read) {
     ++S.MatchedDirCount;
-    S.MatchedDirs.Append(path);
-    S.MatchedPairs.Append({index1, index2});
-    return;
+    S.MatchedDirs.Append(parent, entry1.Name, index1, index2);
+    return S.MatchedDirs.Length();
   }
   if (entry1.State == ReadState::Read) entry1.State = ReadState::NotListed;
   if (entry2.State == ReadState::Read) entry2.State = ReadState::NotListed;
+  return 0;
 }
 
 // The scans around a probe whose name equals Entry's apart from case: every entry of that
@@ -171,8 +173,10 @@ void CompareDirTables(Session& S) {
   std::string parent;
   std::string path;
   ChildIndex index(S.DirTable2);
-  // For every matched entry of the first table, the index of its counterpart.
+  // For every matched entry of the first table, the index of its counterpart, and its
+  // number in MatchedDirs when it is compared inside.
   std::vector<int32_t> counterparts(static_cast<size_t>(S.DirCount1) + 1);
+  std::vector<int32_t> matchedNumbers(static_cast<size_t>(S.DirCount1) + 1);
 
   const int32_t count1 = S.DirCount1;
   for (int32_t i = 1; i <= count1; ++i) {
@@ -196,7 +200,8 @@ void CompareDirTables(Session& S) {
     if (S.StopRequested) return;
     if (k != 0) {
       counterparts[static_cast<size_t>(i)] = k;
-      MatchPair(S, i, k, path);
+      int32_t parentNumber = entry.Data == 0 ? 0 : matchedNumbers[static_cast<size_t>(entry.Data)];
+      matchedNumbers[static_cast<size_t>(i)] = MatchPair(S, i, k, parentNumber);
     } else if (entry.State != ReadState::Unknown) {
       ++S.DirMissingCount;
       WriteErrorRecord(S, DirectoryMissingRecord(S, Side::Tree1, path, parent));

@@ -8,6 +8,7 @@
 
 #include "EntryTable.h"
 #include "KeptFiles.h"
+#include "MatchedDirList.h"
 #include "OpenFiles.h"
 #include "ReadProblem.h"
 #include "RunListener.h"
@@ -16,11 +17,6 @@ namespace vantrel {
 
 class FileSystem;
 class RunListener;
-
-struct MatchedPair {
-  int32_t Index1 = 0;
-  int32_t Index2 = 0;
-};
 
 // The process-wide state of a comparison session. Every procedure works on it under these
 // names; command handlers set the flags and the running comparison polls them after every
@@ -45,10 +41,9 @@ struct Session {
   EntryTable FileTable2;
   int32_t FileCount1 = 0;
   int32_t FileCount2 = 0;
-  OneBased<std::string> MatchedDirs;
-  // For each of MatchedDirs, the indices of its two sides in the directory tables, under
-  // which the scans kept their files.
-  OneBased<MatchedPair> MatchedPairs;
+  // With the indices of both sides in the directory tables, under which the scans kept
+  // their files.
+  MatchedDirList MatchedDirs;
   KeptFiles KeptFiles1;
   KeptFiles KeptFiles2;
   bool DirsSelected = false;

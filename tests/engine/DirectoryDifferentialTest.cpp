@@ -8,6 +8,7 @@
 
 #include "ComparisonRun.h"
 #include "ReferenceModel.h"
+#include "RunSupport.h"
 #include "ErrorRecords.h"
 #include "TestSupport.h"
 #include "TextCompare.h"
@@ -118,7 +119,7 @@ void ExpectTheReferenceOutcome(const Tree& tree1, const Tree& tree2, const std::
   auto expected = model::CompareDirTables(t1, t2, first2, "/R/", "/S/");
 
   ASSERT_EQ(f.ErrorFile(ErrorKind::DirectoryMissing), ModelRecords(expected)) << label;
-  std::vector<std::string> matched(f.S.MatchedDirs.begin(), f.S.MatchedDirs.end());
+  std::vector<std::string> matched = test::Strings(f.S.MatchedDirs);
   ASSERT_EQ(matched, expected.MatchedDirs) << label;
   ASSERT_EQ(f.S.DirMissingCount, static_cast<int32_t>(expected.Missing.size())) << label;
 }

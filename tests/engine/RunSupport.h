@@ -90,6 +90,12 @@ inline std::vector<std::string> Strings(const OneBased<std::string>& list) {
   return std::vector<std::string>(list.begin(), list.end());
 }
 
+inline std::vector<std::string> Strings(const MatchedDirList& list) {
+  std::vector<std::string> paths;
+  for (int32_t i = 1; i <= list.Length(); ++i) paths.push_back(list.Path(i));
+  return paths;
+}
+
 // The two paths of every one-line record ("does not exist in") of an error file, as
 // "PATHA in PATHB", in file order. A line of any other shape is returned as it stands, so
 // that a malformed record shows up in the comparison.
