@@ -36,6 +36,57 @@ void SaveMainGeometry(int left, int top, int width, int height) {
   store.sync();
 }
 
+bool ReadFollowLinks() {
+  const QSettings store(QStringLiteral("Vantrel"), QStringLiteral("Vantrel"));
+  return store.value(QStringLiteral("Settings/FollowLinks"), false).toBool();
+}
+
+void SaveFollowLinks(bool follow) {
+  QSettings store(QStringLiteral("Vantrel"), QStringLiteral("Vantrel"));
+  store.setValue(QStringLiteral("Settings/FollowLinks"), follow);
+}
+
+QStringList ReadExclusions() {
+  const QSettings store(QStringLiteral("Vantrel"), QStringLiteral("Vantrel"));
+  return store.value(QStringLiteral("Settings/Exclusions")).toStringList();
+}
+
+void SaveExclusions(const QStringList& patterns) {
+  QSettings store(QStringLiteral("Vantrel"), QStringLiteral("Vantrel"));
+  store.setValue(QStringLiteral("Settings/Exclusions"), patterns);
+}
+
+std::vector<DirectoryPair> ReadRecentPairs() {
+  QSettings store(QStringLiteral("Vantrel"), QStringLiteral("Vantrel"));
+  std::vector<DirectoryPair> pairs;
+  // Kept as bytes, so that a name that is not valid UTF-8 comes back as it was.
+  const int size = store.beginReadArray(QStringLiteral("Settings/Recent"));
+  for (int i = 0; i < size && i < kRecentPairs; ++i) {
+    store.setArrayIndex(i);
+    DirectoryPair pair{store.value(QStringLiteral("First")).toByteArray().toStdString(),
+                       store.value(QStringLiteral("Second")).toByteArray().toStdString()};
+    if (!pair.First.empty() && !pair.Second.empty()) pairs.push_back(pair);
+  }
+  store.endArray();
+  return pairs;
+}
+
+void SaveRecentPair(const DirectoryPair& pair) {
+  std::vector<DirectoryPair> pairs = ReadRecentPairs();
+  std::erase(pairs, pair);
+  pairs.insert(pairs.begin(), pair);
+  if (pairs.size() > kRecentPairs) pairs.resize(kRecentPairs);
+  QSettings store(QStringLiteral("Vantrel"), QStringLiteral("Vantrel"));
+  store.remove(QStringLiteral("Settings/Recent"));
+  store.beginWriteArray(QStringLiteral("Settings/Recent"), static_cast<int>(pairs.size()));
+  for (int i = 0; i < static_cast<int>(pairs.size()); ++i) {
+    store.setArrayIndex(i);
+    store.setValue(QStringLiteral("First"), QByteArray::fromStdString(pairs[i].First));
+    store.setValue(QStringLiteral("Second"), QByteArray::fromStdString(pairs[i].Second));
+  }
+  store.endArray();
+}
+
 void FlushSettings() {
   QSettings store(QStringLiteral("Vantrel"), QStringLiteral("Vantrel"));
   store.sync();

@@ -1,7 +1,11 @@
 #pragma once
 
-// The per-user settings store: the main window's geometry in twips, kept as decimal text
-// under "Settings" of the application "Vantrel".
+#include <QStringList>
+#include <string>
+#include <vector>
+
+// The per-user settings store, "Settings" of the application "Vantrel": the main window's
+// geometry in twips, kept as decimal text, and the choices the windows remember.
 namespace vantrel {
 
 struct MainGeometry {
@@ -16,6 +20,25 @@ MainGeometry ReadMainGeometry();
 
 // Stores the four values as decimal text, in the order Left, Top, Width, Height.
 void SaveMainGeometry(int left, int top, int width, int height);
+
+// Run > Follow Symbolic Links, under "FollowLinks"; off when absent.
+bool ReadFollowLinks();
+void SaveFollowLinks(bool follow);
+
+// Run > Exclusions..., one pattern a value, under "Exclusions".
+QStringList ReadExclusions();
+void SaveExclusions(const QStringList& patterns);
+
+// The pairs of directories chosen last, the latest first, as the system names them, under
+// "Recent". Saving a pair puts it first and keeps at most kRecentPairs.
+struct DirectoryPair {
+  std::string First;
+  std::string Second;
+  bool operator==(const DirectoryPair&) const = default;
+};
+inline constexpr int kRecentPairs = 6;
+std::vector<DirectoryPair> ReadRecentPairs();
+void SaveRecentPair(const DirectoryPair& pair);
 
 // Writes everything pending to the store, before the program ends without unwinding.
 void FlushSettings();

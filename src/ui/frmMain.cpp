@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -21,11 +22,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -34,6 +37,8 @@
 #include "ComparisonRun.h"
 #include "DisplayForms.h"
 #include "ErrorRecords.h"
+#include "Exclusions.h"
+#include "ExclusionsDialog.h"
 #include "FileSystem.h"
 #include "Fonts.h"
 #include "Report.h"
@@ -162,6 +167,25 @@ void frmMain::CreateActions() {
   aboutAction_ = AddCommand("mnuHelpAbout", "&About", &frmMain::About);
   contactAction_ = AddCommand("mnuHelpContact", "&Contact Info", &frmMain::ContactInfo);
   startButtonAction_ = AddCommand("toolbarStart", "Start", &frmMain::StartResume);
+  compareAgainAction_ = AddCommand("mnuRunAgain", "Compare &Again", &frmMain::CompareAgain);
+  exclusionsAction_ = AddCommand("mnuRunExclusions", "E&xclusions...", &frmMain::EditExclusions);
+  followLinksAction_ = new QAction(QStringLiteral("&Follow Symbolic Links"), this);
+  followLinksAction_->setObjectName(QStringLiteral("mnuRunFollowLinks"));
+  followLinksAction_->setCheckable(true);
+  connect(followLinksAction_, &QAction::toggled, this, &frmMain::SetFollowLinks);
+
+  // The usual keys beside the access letters. F5 is Start and Resume while a session has not
+  // finished and Compare Again once it has; the two are never available together.
+  const std::pair<QAction*, QKeySequence> keys[] = {
+      {newSessionAction_, QKeySequence(Qt::CTRL | Qt::Key_N)},
+      {selectAction_, QKeySequence(Qt::CTRL | Qt::Key_O)},
+      {saveAction_, QKeySequence(Qt::CTRL | Qt::Key_S)},
+      {exitAction_, QKeySequence(Qt::CTRL | Qt::Key_Q)},
+      {startAction_, QKeySequence(Qt::Key_F5)},
+      {compareAgainAction_, QKeySequence(Qt::Key_F5)},
+      {aboutAction_, QKeySequence(Qt::Key_F1)},
+  };
+  for (const auto& [action, key] : keys) action->setShortcut(key);
 
   struct OnToolbar {
     QAction* Action;
@@ -192,6 +216,10 @@ void frmMain::CreateMenus() {
   fileMenu_->addAction(newSessionAction_);
   addBar(fileMenu_, "mnuFileBar3");
   fileMenu_->addAction(selectAction_);
+  recentMenu_ = fileMenu_->addMenu(QStringLiteral("&Recent"));
+  recentMenu_->setObjectName(QStringLiteral("mnuFileRecent"));
+  recentMenu_->menuAction()->setObjectName(QStringLiteral("mnuFileRecentItem"));
+  connect(fileMenu_, &QMenu::aboutToShow, this, &frmMain::FillRecentMenu);
   addBar(fileMenu_, "mnuFileBar1");
   fileMenu_->addAction(saveAction_);
   addBar(fileMenu_, "mnuFileBar2");
@@ -201,6 +229,10 @@ void frmMain::CreateMenus() {
   runMenu_->setObjectName(QStringLiteral("mnuRun"));
   runMenu_->addAction(startAction_);
   runMenu_->addAction(stopAction_);
+  runMenu_->addAction(compareAgainAction_);
+  runMenu_->addSeparator()->setObjectName(QStringLiteral("mnuRunBar1"));
+  runMenu_->addAction(followLinksAction_);
+  runMenu_->addAction(exclusionsAction_);
 
   helpMenu_ = menuBar()->addMenu(QStringLiteral("&Help"));
   helpMenu_->setObjectName(QStringLiteral("mnuHelp"));
@@ -288,6 +320,20 @@ void frmMain::CreateBoxes() {
     *info.Frame = frame;
   }
 
+  QGroupBox* const resultFrames[] = {dirMissingFrame_, fileMissingFrame_, sizeErrorFrame_};
+  for (int i = 0; i < 3; ++i) {
+    auto* count = new QLabel(client_);
+    count->setObjectName(QStringLiteral("Count%1").arg(i + 1));
+    count->setFont(MainFont());
+    count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    count->setAccessibleDescription(resultFrames[i]->toolTip());
+    // It stands on the frame's top line, which it hides, as the caption does.
+    count->setAutoFillBackground(true);
+    count->setContentsMargins(4, 0, 4, 0);
+    count->hide();
+    countLabels_[i] = count;
+  }
+
   const QFont labelFont = vantrel::SansSerifFont(8.5, true);
   auto makeLabel = [&](const char* name, const char* text) {
     auto* label = new QLabel(QString::fromLatin1(text), client_);
@@ -352,6 +398,14 @@ QString frmMain::Load() {
     colours.setColor(QPalette::Window, face);
     label->setPalette(colours);
   }
+
+  S.FollowLinks = vantrel::ReadFollowLinks();
+  {
+    const QSignalBlocker quiet(followLinksAction_);
+    followLinksAction_->setChecked(S.FollowLinks);
+  }
+  const QStringList patterns = vantrel::ReadExclusions();
+  S.ExcludePatterns = vantrel::ParsePatterns(QFile::encodeName(patterns.join('\n')).toStdString());
 
   loaded_ = true;
   vantrel::ResetSession(S);
@@ -435,6 +489,14 @@ void frmMain::Layout() {
             frame1.height());
   Place(sizeErrorBox_, frame3.left() + 10, frame3.top() + 30, frame3.width() - 20,
         frame3.height() - 40);
+  for (int i = 0; i < 3; ++i) {
+    const QRectF frame = i == 0 ? frame1 : i == 1 ? frame2 : frame3;
+    QLabel* count = countLabels_[i];
+    const int width = count->sizeHint().width();
+    count->setGeometry(static_cast<int>(std::lround(frame.right())) - 10 - width,
+                       static_cast<int>(std::lround(frame.top())), width, 24);
+    count->raise();
+  }
 
   ResizeWarningShown = false;
 }
@@ -577,6 +639,7 @@ bool frmMain::ChooseDirectory(int side, const std::string& directory) {
 
 void frmMain::ShowSelection() {
   if (S.DirsSelected) {
+    vantrel::SaveRecentPair({S.RootPath1, S.RootPath2});
     EnableMainWindow(false);
     startAction_->setEnabled(true);
     selectAction_->setEnabled(false);
@@ -605,6 +668,8 @@ void frmMain::StartResume() {
   startButtonAction_->setEnabled(false);
   startButtonAction_->setIconText(QStringLiteral("Resume"));
   startButtonAction_->setToolTip(QString::fromLatin1(kResumeToolTip));
+  compareAgainAction_->setEnabled(false);
+  SetRunOptionsEnabled(false);
   if (!S.FreshStart) return;
 
   vantrel::StartNewRun(S);
@@ -667,6 +732,69 @@ void frmMain::ShowReadProblems() {
   box.setInformativeText(coverage + QStringLiteral("Show Details lists each entry with the reason."));
   box.setDetailedText(details);
   box.exec();
+}
+
+void frmMain::CompareAgain() {
+  // Only after a run has finished: the pair is still chosen and no run is under way.
+  if (!S.DirsSelected || S.RunActive || S.FreshStart) return;
+  S.FreshStart = true;
+  // The commands as the Select command leaves them, so that the run has its running state.
+  saveAction_->setEnabled(false);
+  startAction_->setEnabled(true);
+  ShowCounts(nullptr);
+  for (ResultView* box : {dirMissingBox_, fileMissingBox_, sizeErrorBox_})
+    box->setPlainText(QString());
+  StartResume();
+}
+
+void frmMain::SetFollowLinks(bool follow) {
+  if (S.RunActive) return;
+  S.FollowLinks = follow;
+  vantrel::SaveFollowLinks(follow);
+}
+
+void frmMain::EditExclusions() {
+  if (S.RunActive) return;
+  ExclusionsDialog dialog(this, vantrel::ReadExclusions());
+  if (dialog.exec() != QDialog::Accepted) return;
+  const QStringList patterns = dialog.Patterns();
+  vantrel::SaveExclusions(patterns);
+  S.ExcludePatterns =
+      vantrel::ParsePatterns(QFile::encodeName(patterns.join(QLatin1Char('\n'))).toStdString());
+}
+
+void frmMain::FillRecentMenu() {
+  recentMenu_->clear();
+  const std::vector<vantrel::DirectoryPair> pairs = vantrel::ReadRecentPairs();
+  for (int i = 0; i < static_cast<int>(pairs.size()); ++i) {
+    QAction* item = recentMenu_->addAction(
+        tr("&%1  %2  with  %3")
+            .arg(i + 1)
+            .arg(vantrel::DecodePath(pairs[i].First), vantrel::DecodePath(pairs[i].Second)));
+    item->setObjectName(QStringLiteral("mnuFileRecent%1").arg(i + 1));
+    connect(item, &QAction::triggered, this, [this, i] { ChooseRecent(i); });
+  }
+  recentMenu_->menuAction()->setEnabled(!pairs.empty() && CanChooseDirectories());
+}
+
+void frmMain::ChooseRecent(int index) {
+  const std::vector<vantrel::DirectoryPair> pairs = vantrel::ReadRecentPairs();
+  if (index < 0 || index >= static_cast<int>(pairs.size()) || !CanChooseDirectories()) return;
+  for (const std::string& directory : {pairs[index].First, pairs[index].Second}) {
+    struct stat info;
+    int error = 0;
+    if (stat(directory.c_str(), &info) != 0) {
+      error = errno;
+    } else if (!S_ISDIR(info.st_mode)) {
+      error = ENOTDIR;
+    }
+    if (error != 0) {
+      QMessageBox::warning(this, QStringLiteral("Vantrel "),
+                           vantrel::DecodePath(directory + ": " + vantrel::ErrorText(error)));
+      return;
+    }
+  }
+  ChooseDirectories(pairs[index].First, pairs[index].Second);
 }
 
 void frmMain::Exit() {
@@ -733,6 +861,7 @@ void frmMain::RunFinished(const vantrel::RunOutcome& outcome) {
   }
   SetFinishedCommands(outcome.AnyError());
   if (outcome.End != vantrel::RunEnd::Completed) ShowRunNotComplete(outcome);
+  ShowCounts(&outcome);
 }
 
 void frmMain::ShowRunNotComplete(const vantrel::RunOutcome& outcome) {
@@ -760,6 +889,7 @@ void frmMain::SessionReset() {
     box->setPlainText(QString());
   dir1PathBox_->clear();
   dir2PathBox_->clear();
+  ShowCounts(nullptr);
   pendingDirectory_[0].clear();
   pendingDirectory_[1].clear();
 }
@@ -812,6 +942,8 @@ ResultView* frmMain::ResultBox(vantrel::ErrorKind kind) const {
 }
 
 void frmMain::SetFinishedCommands(bool saveEnabled) {
+  compareAgainAction_->setEnabled(true);
+  SetRunOptionsEnabled(true);
   startAction_->setEnabled(false);
   stopAction_->setEnabled(false);
   selectAction_->setEnabled(false);
@@ -819,7 +951,31 @@ void frmMain::SetFinishedCommands(bool saveEnabled) {
   if (saveEnabled) saveAction_->setEnabled(true);
 }
 
+void frmMain::SetRunOptionsEnabled(bool enabled) {
+  followLinksAction_->setEnabled(enabled);
+  exclusionsAction_->setEnabled(enabled);
+}
+
+void frmMain::ShowCounts(const vantrel::RunOutcome* outcome) {
+  for (int i = 0; i < 3; ++i) {
+    QLabel* count = countLabels_[i];
+    if (outcome == nullptr) {
+      count->clear();
+      count->hide();
+      continue;
+    }
+    const int32_t n = outcome->Count(vantrel::kErrorKinds[i]);
+    count->setText(n == 0   ? tr("none")
+                   : n == 1 ? tr("1 error")
+                            : tr("%1 errors").arg(QLocale().toString(n)));
+    count->show();
+  }
+  Layout();
+}
+
 void frmMain::SetIdleCommands() {
+  compareAgainAction_->setEnabled(false);
+  SetRunOptionsEnabled(true);
   selectAction_->setEnabled(true);
   saveAction_->setEnabled(false);
   startAction_->setEnabled(false);

@@ -57,6 +57,14 @@ class frmMain : public QMainWindow, private vantrel::RunListener {
   void Exit();
   void About();
   void ContactInfo();
+  // After a finished run: the same pair compared anew, without New Session or choosing again.
+  void CompareAgain();
+  // Run > Follow Symbolic Links and Run > Exclusions..., both remembered in the settings
+  // store and unavailable while a run is active.
+  void SetFollowLinks(bool follow);
+  void EditExclusions();
+  // File > Recent: the pair at index (0 the latest) chosen again, when both still exist.
+  void ChooseRecent(int index);
   // The session's part of OK in the selection dialog, for a caller that already knows the
   // two directories; the Select command's own steps follow it as after the dialog.
   void ChooseDirectories(const std::string& directory1, const std::string& directory2);
@@ -120,6 +128,12 @@ class frmMain : public QMainWindow, private vantrel::RunListener {
   void ShowRunState(const QString& text);
   ResultView* ResultBox(vantrel::ErrorKind kind) const;
   void SetFinishedCommands(bool saveEnabled);
+  // The options that hold for a whole run: available only between runs.
+  void SetRunOptionsEnabled(bool enabled);
+  // The number of records of each kind after each result frame's caption; nullptr clears
+  // them.
+  void ShowCounts(const vantrel::RunOutcome* outcome);
+  void FillRecentMenu();
   void SetIdleCommands();
   void UnloadProgressWindow();
 
@@ -171,6 +185,10 @@ class frmMain : public QMainWindow, private vantrel::RunListener {
   QAction* aboutAction_ = nullptr;
   QAction* contactAction_ = nullptr;
   QAction* startButtonAction_ = nullptr;
+  QAction* compareAgainAction_ = nullptr;
+  QAction* followLinksAction_ = nullptr;
+  QAction* exclusionsAction_ = nullptr;
+  QMenu* recentMenu_ = nullptr;
   QWidget* toolBar_ = nullptr;
   QToolButton* selectButton_ = nullptr;
   QToolButton* saveButton_ = nullptr;
@@ -194,6 +212,8 @@ class frmMain : public QMainWindow, private vantrel::RunListener {
   ResultView* dirMissingBox_ = nullptr;
   ResultView* fileMissingBox_ = nullptr;
   ResultView* sizeErrorBox_ = nullptr;
+  // After each result frame's caption: how many records the last run wrote of its kind.
+  QLabel* countLabels_[3] = {};
 
   QFileDialog* saveDialog_ = nullptr;  // CommonDialog1
 };

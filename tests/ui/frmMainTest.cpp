@@ -17,7 +17,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMenu>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -27,6 +29,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
+#include <unistd.h>
+
 #include <cerrno>
 #include <csignal>
 #include <deque>
@@ -1253,4 +1257,208 @@ TEST_F(MainWindowTest, FoldersDroppedOnThePathBoxesChooseTheirSides) {
   EXPECT_FALSE(accepted);
   EXPECT_EQ(S().RootPath1, a.toStdString());
   EXPECT_EQ(States(), kFinishedWithErrors);
+}
+
+// Answers the next modal window by recording its name and closing it.
+void RecordAndClose(vantrel::test::ModalAnswers& answers, std::vector<QString>& seen) {
+  answers.Then([&seen](QWidget* modal) {
+    seen.push_back(modal->objectName());
+    qobject_cast<QDialog*>(modal)->reject();
+  });
+}
+
+TEST_F(MainWindowTest, StandardKeysGiveTheCommandsAndF5ComparesAgain) {
+  DifferentTrees trees;
+  Open();
+  // Shortcuts go to the active window; after a dialog the window is made active again.
+  auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), key, modifiers);
+  };
+  std::vector<QString> seen;
+  RecordAndClose(answers, seen);
+  press(Qt::Key_F1);
+  RecordAndClose(answers, seen);
+  press(Qt::Key_O, Qt::ControlModifier);
+  EXPECT_EQ(seen, (std::vector<QString>{"frmAbout", "frmSelect"}));
+  EXPECT_EQ(States(), kIdle);
+
+  Select(trees.A(), trees.B());
+  press(Qt::Key_F5);
+  EXPECT_EQ(States(), kFinishedWithErrors);
+  EXPECT_EQ(S().SizeErrorCount, 1);
+  EXPECT_EQ(Find<QLabel>("Count1")->text(), "2 errors");
+  EXPECT_EQ(Find<QLabel>("Count3")->text(), "1 error");
+  RecordAndClose(answers, seen);
+  press(Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(seen.back(), "CommonDialog1");
+
+  // F5 after a finished run compares the same pair anew; nothing else is asked.
+  WriteFile(trees.temp / "B/size.txt", "333");
+  const int64_t yieldsBefore = window->Yields();
+  EXPECT_TRUE(Action("mnuRunAgain")->isEnabled());
+  press(Qt::Key_F5);
+  EXPECT_GT(window->Yields(), yieldsBefore);
+  EXPECT_EQ(S().SizeErrorCount, 0);
+  EXPECT_EQ(BoxText(3), "NO FILE SIZE ERRORS FOUND");
+  EXPECT_EQ(Find<QLabel>("Count3")->text(), "none");
+  EXPECT_EQ(States(), kFinishedWithErrors);
+  EXPECT_EQ(S().RootPath1, vantrel::MakeRootPath(trees.A()));
+
+  answers.AnswerBox(QMessageBox::Yes);
+  press(Qt::Key_N, Qt::ControlModifier);
+  EXPECT_EQ(States(), kIdle);
+  EXPECT_FALSE(Find<QLabel>("Count1")->isVisible());
+  EXPECT_FALSE(Action("mnuRunAgain")->isEnabled());
+
+  press(Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(terminations, 1);  // closed after a reset, as File > Exit does
+}
+
+TEST_F(MainWindowTest, CompareAgainIsOnlyForAFinishedRunAndClearsSave) {
+  SixMissingFiles trees;
+  Open();
+  QAction* again = Action("mnuRunAgain");
+  EXPECT_FALSE(again->isEnabled());
+  Select(trees.A(), trees.B());
+  EXPECT_FALSE(again->isEnabled());
+  bool enabledDuringRun = true;
+  window->OnYield = [&](int64_t) { enabledDuringRun = again->isEnabled(); };
+  Start();
+  EXPECT_FALSE(enabledDuringRun);
+  EXPECT_TRUE(again->isEnabled());
+  EXPECT_EQ(Find<QLabel>("Count2")->text(), "6 errors");
+
+  // The second run finds nothing: Save Results is no longer available.
+  for (int i = 1; i <= 6; ++i) WriteFile(trees.temp / ("B/d" + std::to_string(i) + "/f.txt"), "f");
+  std::string running;
+  window->OnYield = [&](int64_t) {
+    if (running.empty()) running = States();
+  };
+  again->trigger();
+  EXPECT_EQ(running, kRunning);
+  EXPECT_EQ(States(), kFinishedWithoutErrors);
+  EXPECT_EQ(Find<QLabel>("Count2")->text(), "none");
+}
+
+TEST_F(MainWindowTest, FollowSymbolicLinksIsRememberedAndHoldsForWholeRuns) {
+  TempDir temp;
+  for (const char* dir : {"A", "A/real", "B", "B/real", "B/link"}) MakeDir(temp / dir);
+  ASSERT_EQ(symlink("real", (temp / "A/link").c_str()), 0);
+  for (const char* file : {"A/real/f", "B/real/f", "B/link/f"}) WriteFile(temp / file, "f");
+  Open();
+  QAction* follow = Action("mnuRunFollowLinks");
+  EXPECT_TRUE(follow->isCheckable());
+  EXPECT_FALSE(follow->isChecked());
+
+  // Not followed, A/link is a file where B has a directory.
+  Select(temp / "A", temp / "B");
+  Start();
+  EXPECT_EQ(S().DirMissingCount, 1);
+  EXPECT_EQ(S().FileMissingCount, 1);
+
+  answers.AnswerBox(QMessageBox::Yes);
+  Action("mnuFileNew")->trigger();
+  follow->trigger();
+  EXPECT_TRUE(S().FollowLinks);
+  bool availableDuringRun = true;
+  window->OnYield = [&](int64_t) { availableDuringRun = follow->isEnabled(); };
+  Select(temp / "A", temp / "B");
+  Start();
+  EXPECT_FALSE(availableDuringRun);
+  EXPECT_TRUE(follow->isEnabled());
+  EXPECT_EQ(S().DirMissingCount, 0);
+  EXPECT_EQ(S().FileMissingCount, 0);
+  window->close();
+  window.reset();
+
+  QSettings store(QStringLiteral("Vantrel"), QStringLiteral("Vantrel"));
+  EXPECT_TRUE(store.value("Settings/FollowLinks").toBool());
+  Open();
+  EXPECT_TRUE(Action("mnuRunFollowLinks")->isChecked());
+  EXPECT_TRUE(S().FollowLinks);
+}
+
+TEST_F(MainWindowTest, ExclusionsAreEditedOneALineAndRemembered) {
+  DifferentTrees trees;
+  Open();
+  answers.Then([](QWidget* modal) {
+    auto* lines = modal->findChild<QPlainTextEdit*>(QStringLiteral("Patterns"));
+    ASSERT_NE(lines, nullptr);
+    EXPECT_EQ(lines->toPlainText(), "");
+    lines->setPlainText("gone\n\n*.txt\n");
+    qobject_cast<QDialog*>(modal)->accept();
+  });
+  Action("mnuRunExclusions")->trigger();
+  EXPECT_EQ(S().ExcludePatterns, (std::vector<std::string>{"gone", "*.txt"}));
+  bool availableDuringRun = true;
+  window->OnYield = [&](int64_t) { availableDuringRun = Action("mnuRunExclusions")->isEnabled(); };
+  Select(trees.A(), trees.B());
+  Start();
+  EXPECT_FALSE(availableDuringRun);
+  EXPECT_EQ(S().DirMissingCount, 1);  // only "extra"
+  EXPECT_EQ(S().FileMissingCount, 0);
+  EXPECT_EQ(S().SizeErrorCount, 0);
+  window->close();
+  window.reset();
+
+  // The next window starts with them, and shows them when the dialog opens again; Cancel
+  // keeps them.
+  Open();
+  EXPECT_EQ(S().ExcludePatterns, (std::vector<std::string>{"gone", "*.txt"}));
+  answers.Then([](QWidget* modal) {
+    EXPECT_EQ(modal->findChild<QPlainTextEdit*>(QStringLiteral("Patterns"))->toPlainText(),
+              "gone\n*.txt");
+    qobject_cast<QDialog*>(modal)->reject();
+  });
+  Action("mnuRunExclusions")->trigger();
+  EXPECT_EQ(S().ExcludePatterns.size(), 2u);
+}
+
+TEST_F(MainWindowTest, TheRecentListOffersTheLastPairsAgain) {
+  DifferentTrees trees;
+  MakeDir(trees.temp / "C");
+  Open();
+  auto recent = [&] {
+    emit Find<QMenu>("mnufile")->aboutToShow();
+    std::vector<QString> items;
+    for (QAction* item : Find<QMenu>("mnuFileRecent")->actions()) items.push_back(item->text());
+    return items;
+  };
+  EXPECT_TRUE(recent().empty());
+  EXPECT_FALSE(Find<QMenu>("mnuFileRecent")->menuAction()->isEnabled());
+
+  const std::string a = vantrel::MakeRootPath(trees.A());
+  const std::string b = vantrel::MakeRootPath(trees.B());
+  const std::string c = vantrel::MakeRootPath(trees.temp / "C");
+  Select(trees.A(), trees.B());
+  answers.AnswerBox(QMessageBox::Yes);
+  Action("mnuFileNew")->trigger();
+  Select(trees.temp / "C", trees.A());
+  answers.AnswerBox(QMessageBox::Yes);
+  Action("mnuFileNew")->trigger();
+  const std::vector<QString> items = recent();
+  EXPECT_EQ(items, (std::vector<QString>{
+                       QString::fromStdString("&1  " + c + "  with  " + a),
+                       QString::fromStdString("&2  " + a + "  with  " + b)}));
+  EXPECT_TRUE(Find<QMenu>("mnuFileRecent")->menuAction()->isEnabled());
+
+  Find<QAction>("mnuFileRecent2")->trigger();
+  EXPECT_EQ(States(), kReady);
+  EXPECT_EQ(S().RootPath1, a);
+  EXPECT_EQ(S().RootPath2, b);
+  EXPECT_EQ(recent().front(), QString::fromStdString("&1  " + a + "  with  " + b));
+
+  // A pair of which one side has gone is said so, and nothing is chosen.
+  answers.AnswerBox(QMessageBox::Yes);
+  Action("mnuFileNew")->trigger();
+  recent();
+  ASSERT_EQ(rmdir((trees.temp / "C").c_str()), 0);
+  answers.AnswerBox(QMessageBox::Ok);
+  Find<QAction>("mnuFileRecent2")->trigger();
+  ASSERT_EQ(answers.Boxes.size(), 4u);
+  EXPECT_EQ(answers.Boxes.back().Text.toStdString(), c + ": No such file or directory");
+  EXPECT_EQ(States(), kIdle);
 }
