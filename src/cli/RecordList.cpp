@@ -42,54 +42,78 @@ size_t SequenceLength(std::string_view text, size_t pos) {
   return length;
 }
 
-// One record of the list, its fields as text; empty optionals are absent fields.
+// One record of the list; empty optionals are absent fields. The paths point into the record
+// or problem the line is made from.
 struct Line {
-  std::string Kind;
+  std::string_view Kind;
   std::optional<int> Side;
-  std::optional<std::string> Path;
-  std::optional<std::string> Path2;
+  std::optional<std::string_view> Path;
+  std::optional<std::string_view> Path2;
   std::optional<int64_t> Size1;
   std::optional<int64_t> Size2;
-  std::optional<std::string> Reason;
+  std::optional<std::string_view> Reason;
 };
 
-std::string Tsv(const Line& line) {
-  auto field = [](const auto& value) -> std::string {
-    if (!value) return {};
-    if constexpr (std::is_same_v<std::decay_t<decltype(*value)>, std::string>) {
-      return TsvField(*value);
-    } else {
-      return std::to_string(*value);
-    }
-  };
-  return line.Kind + '\t' + field(line.Side) + '\t' + field(line.Path) + '\t' +
-         field(line.Path2) + '\t' + field(line.Size1) + '\t' + field(line.Size2) + '\t' +
-         field(line.Reason) + '\n';
+void AppendNumber(std::string& out, int64_t value) {
+  char digits[24];
+  const int length = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(value));
+  out.append(digits, static_cast<size_t>(length));
 }
 
-void JsonPath(std::string& out, const char* key, const std::optional<std::string>& path) {
+void AppendTsv(std::string& out, const Line& line) {
+  out += line.Kind;
+  out += '\t';
+  if (line.Side) AppendNumber(out, *line.Side);
+  out += '\t';
+  if (line.Path) AppendTsvField(out, *line.Path);
+  out += '\t';
+  if (line.Path2) AppendTsvField(out, *line.Path2);
+  out += '\t';
+  if (line.Size1) AppendNumber(out, *line.Size1);
+  out += '\t';
+  if (line.Size2) AppendNumber(out, *line.Size2);
+  out += '\t';
+  if (line.Reason) AppendTsvField(out, *line.Reason);
+  out += '\n';
+}
+
+void AppendJsonPath(std::string& out, std::string_view key,
+                    const std::optional<std::string_view>& path) {
   if (!path) return;
-  out += ",\"";
-  out += key;
-  out += "\":" + JsonString(*path);
-  if (!IsValidUtf8(*path)) out += ",\"" + std::string(key) + "_bytes\":\"" + Base64(*path) + '"';
+  out.append(",\"").append(key).append("\":");
+  AppendJsonString(out, *path);
+  if (IsValidUtf8(*path)) return;
+  out.append(",\"").append(key).append("_bytes\":\"").append(Base64(*path)).append("\"");
 }
 
-std::string Json(const Line& line) {
-  std::string out = "{\"kind\":" + JsonString(line.Kind);
-  if (line.Side) out += ",\"side\":" + std::to_string(*line.Side);
-  JsonPath(out, "path", line.Path);
-  JsonPath(out, "path2", line.Path2);
-  if (line.Size1) out += ",\"size1\":" + std::to_string(*line.Size1);
-  if (line.Size2) out += ",\"size2\":" + std::to_string(*line.Size2);
-  if (line.Reason) out += ",\"reason\":" + JsonString(*line.Reason);
-  return out + "}\n";
+void AppendJson(std::string& out, const Line& line) {
+  out += "{\"kind\":";
+  AppendJsonString(out, line.Kind);
+  if (line.Side) {
+    out += ",\"side\":";
+    AppendNumber(out, *line.Side);
+  }
+  AppendJsonPath(out, "path", line.Path);
+  AppendJsonPath(out, "path2", line.Path2);
+  if (line.Size1) {
+    out += ",\"size1\":";
+    AppendNumber(out, *line.Size1);
+  }
+  if (line.Size2) {
+    out += ",\"size2\":";
+    AppendNumber(out, *line.Size2);
+  }
+  if (line.Reason) {
+    out += ",\"reason\":";
+    AppendJsonString(out, *line.Reason);
+  }
+  out += "}\n";
 }
 
 Line RecordLine(const ErrorRecord& record) {
   Line line;
   line.Side = record.ExistsIn == Side::Tree2 ? 2 : 1;
-  line.Path = std::string(record.RelativeA());
+  line.Path = record.RelativeA();
   switch (record.Kind) {
     case ErrorKind::DirectoryMissing:
       line.Kind = "dir-missing";
@@ -99,7 +123,7 @@ Line RecordLine(const ErrorRecord& record) {
       break;
     case ErrorKind::FileSize:
       line.Kind = "size";
-      line.Path2 = std::string(record.RelativeB());
+      line.Path2 = record.RelativeB();
       line.Size1 = record.Sizes.Size1;
       line.Size2 = record.Sizes.Size2;
       break;
@@ -122,11 +146,12 @@ std::optional<Line> ProblemLine(const Session& S, const ReadProblem& problem) {
   const bool inTree1 = StartsWith(problem.Path, S.RootPath1);
   if (!inTree1 && !StartsWith(problem.Path, S.RootPath2)) return std::nullopt;
   line.Side = inTree1 ? 1 : 2;
-  line.Path = problem.Path.substr((inTree1 ? S.RootPath1 : S.RootPath2).size());
+  line.Path = std::string_view(problem.Path).substr((inTree1 ? S.RootPath1 : S.RootPath2).size());
   line.Reason = problem.Reason;
   return line;
 }
 
+// Writes the lines through a buffer of its own; the first failure is kept.
 class ListWriter {
  public:
   ListWriter(OutputFormat format, const std::string& path) : format_(format), path_(path) {
@@ -137,14 +162,19 @@ class ListWriter {
     if (file_) std::fclose(file_);
   }
 
-  void Put(const Line& line) { Write(format_ == OutputFormat::Json ? Json(line) : Tsv(line)); }
-
-  void Write(const std::string& text) {
-    if (file_ && error_.empty() && std::fwrite(text.data(), 1, text.size(), file_) != text.size())
-      Fail(errno);
+  void Put(const Line& line) {
+    if (format_ == OutputFormat::Json) {
+      AppendJson(buffer_, line);
+    } else {
+      AppendTsv(buffer_, line);
+    }
+    if (buffer_.size() >= kFlushSize) Flush();
   }
 
+  void Write(std::string_view text) { buffer_ += text; }
+
   std::string Close() {
+    Flush();
     if (file_) {
       const bool failed = std::ferror(file_) != 0;
       errno = 0;
@@ -159,19 +189,34 @@ class ListWriter {
   }
 
  private:
+  static constexpr size_t kFlushSize = 64 * 1024;
+
+  void Flush() {
+    if (file_ && error_.empty() &&
+        std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) {
+      Fail(errno);
+    }
+    buffer_.clear();
+  }
+
   void Fail(int error) { Fail("Cannot write " + path_ + ": " + ErrorText(error ? error : EIO)); }
 
   OutputFormat format_;
   std::string path_;
   std::FILE* file_ = nullptr;
   std::string error_;
+  std::string buffer_;
 };
 
 }  // namespace
 
 std::string TsvField(std::string_view text) {
   std::string out;
-  out.reserve(text.size());
+  AppendTsvField(out, text);
+  return out;
+}
+
+void AppendTsvField(std::string& out, std::string_view text) {
   for (size_t pos = 0; pos < text.size();) {
     const size_t length = SequenceLength(text, pos);
     const char c = text[pos];
@@ -196,11 +241,16 @@ std::string TsvField(std::string_view text) {
     }
     pos += length;
   }
-  return out;
 }
 
 std::string JsonString(std::string_view text) {
-  std::string out = "\"";
+  std::string out;
+  AppendJsonString(out, text);
+  return out;
+}
+
+void AppendJsonString(std::string& out, std::string_view text) {
+  out += '"';
   for (size_t pos = 0; pos < text.size();) {
     const size_t length = SequenceLength(text, pos);
     const auto c = static_cast<unsigned char>(text[pos]);
@@ -227,7 +277,7 @@ std::string JsonString(std::string_view text) {
     }
     pos += length;
   }
-  return out + '"';
+  out += '"';
 }
 
 bool IsValidUtf8(std::string_view text) {
@@ -280,9 +330,10 @@ std::string WriteRecordList(Session& S, OutputFormat format, const std::string& 
     if (std::optional<Line> line = ProblemLine(S, problem)) out.Put(*line);
   }
   if (S.LastRunEnd != RunEnd::Completed) {
+    const std::string reason = NotCompleteReason(S);
     Line incomplete;
     incomplete.Kind = "incomplete";
-    incomplete.Reason = NotCompleteReason(S);
+    incomplete.Reason = reason;
     out.Put(incomplete);
   }
   return out.Close();

@@ -31,8 +31,10 @@ int64_t UnreadableCount(const Session& S);
 
 // One field of a TSV line, escaped as above.
 std::string TsvField(std::string_view text);
+void AppendTsvField(std::string& out, std::string_view text);
 // A JSON string literal of text, quotes included; invalid UTF-8 bytes become U+FFFD.
 std::string JsonString(std::string_view text);
+void AppendJsonString(std::string& out, std::string_view text);
 // Whether text is valid UTF-8 throughout.
 bool IsValidUtf8(std::string_view text);
 std::string Base64(std::string_view bytes);
