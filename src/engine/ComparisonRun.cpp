@@ -46,14 +46,6 @@ RunOutcome Outcome(const Session& S) {
   return outcome;
 }
 
-// A directory of the walk that has vanished may have gone with its whole tree: when the
-// root cannot be listed any more either, nothing further can be compared.
-void CheckRootAfterFailure(Session& S, const std::string& Root, bool listed) {
-  if (listed || S.StopRequested) return;
-  const Listing root = S.FS.List(Root, {});
-  if (root.Error != 0) FailRun(S, Root, root.Error);
-}
-
 // The files kept of directories found on one side only are never compared.
 void ReleaseUnmatched(Session& S) {
   std::vector<bool> matched1(static_cast<size_t>(S.DirCount1) + 1);
@@ -125,6 +117,8 @@ void CompareTrees(Session& S) {
   // A matched directory whose files the scan did not keep is listed once on either side.
   ReadAhead ahead(S.FS, 2);
   MatchedPathWalk paths(S.MatchedDirs);
+  int64_t failures1 = 0;
+  int64_t failures2 = 0;
   for (int32_t i = 1; i <= n; ++i) {
     Yield(S);
     if (S.StopRequested) return;
@@ -145,8 +139,8 @@ void CompareTrees(Session& S) {
         TakeFileTable(S, S.KeptFiles1, dir.Index1, S.FileTable1, path1, S.FileCount1, relative);
     bool listed2 =
         TakeFileTable(S, S.KeptFiles2, dir.Index2, S.FileTable2, path2, S.FileCount2, relative);
-    CheckRootAfterFailure(S, S.RootPath1, listed1);
-    CheckRootAfterFailure(S, S.RootPath2, listed2);
+    if (!listed1) CheckRootAfterFailure(S, S.RootPath1, failures1);
+    if (!listed2) CheckRootAfterFailure(S, S.RootPath2, failures2);
     // A side that could not be listed would make every file of the other look missing.
     if (listed1 && listed2) CompareFileTables(S, path1, path2);
     if (S.Progress < 500.0f) S.Progress = S.Progress + share;

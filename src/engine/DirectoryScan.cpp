@@ -100,6 +100,7 @@ void BuildDirTable(Session& S, EntryTable& Table, const std::string& Root, int32
   // Directories are announced only within the level being listed: the next one is not
   // sorted yet, so its indices still change.
   ReadAhead ahead(S.FS, 1);
+  int64_t rootFailures = 0;
 
   for (;;) {
     // List the cursor's directory. An entry whose type could not be read is not
@@ -125,6 +126,7 @@ void BuildDirTable(Session& S, EntryTable& Table, const std::string& Root, int32
       if (listing.Error != 0) {
         Table[cursor].State = ReadState::NotListed;
         NoteReadProblem(S, listPath, listing.Error);
+        CheckRootAfterFailure(S, Root, rootFailures);
       }
       if (cursor == 0) {
         identities[0] = listing.Identity;

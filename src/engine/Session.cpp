@@ -31,6 +31,13 @@ void FailRun(Session& S, const std::string& path, int error) {
   S.StopRequested = true;
 }
 
+void CheckRootAfterFailure(Session& S, const std::string& Root, int64_t& Failures) {
+  ++Failures;
+  if ((Failures & (Failures - 1)) != 0 || S.StopRequested) return;
+  const Listing root = S.FS.List(Root, {});
+  if (root.Error != 0) FailRun(S, Root, root.Error);
+}
+
 std::string CreateWorkDir(Session& S) {
   const char* tmp = std::getenv("TMPDIR");
   return CreateWorkDir(S, tmp && *tmp ? tmp : "/tmp");

@@ -92,6 +92,12 @@ void NoteReadProblem(Session& S, const std::string& path, const std::string& rea
 // one), and the run is stopped as Stop would.
 void FailRun(Session& S, const std::string& path, int error);
 
+// After a listing below Root failed: when Root itself cannot be listed any more (it
+// vanished, say), nothing further can be compared and the run fails. Failures counts the
+// failed listings below this root; the root is listed again at the 1st, 2nd, 4th, 8th ...
+// of them, so that a tree with many unreadable directories costs few listings of its root.
+void CheckRootAfterFailure(Session& S, const std::string& Root, int64_t& Failures);
+
 // Creates the work directory: $TMPDIR (or /tmp) + "/vantrel" + the first free number,
 // private to the user. Sets WorkDir and FreshStart. Returns an empty string on success,
 // otherwise a message with the path and the system's reason; nothing is made elsewhere.

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <string>
@@ -359,6 +360,49 @@ TEST_F(ReportTest, ARootThatVanishesDuringTheWalkEndsTheRun) {
                            "\"   /S/a/   \"    No such file or directory",
                            "\"   /S/   \"    No such file or directory", ""}) +
                 NotComplete("/S/: No such file or directory"));
+}
+
+// A tree whose root goes while it is being scanned: the first directory found gone leads
+// to the root, and the run ends there.
+TEST_F(ReportTest, ARootThatVanishesDuringItsScanEndsTheRun) {
+  fs.AddDir("/R/a/");
+  fs.AddDir("/R/b/");
+  fs.AddDir("/S/a/");
+  fs.AddDir("/S/b/");
+  fix.Listener.OnYield = [&](int64_t) {
+    if (fs.Listed().size() != 1) return;
+    for (const char* gone : {"/R/", "/R/a/", "/R/b/"}) fs.FailListing(gone, ENOENT);
+  };
+  StartRun(S, "/R/", "/S/");
+
+  EXPECT_EQ(fix.Outcome().End, RunEnd::Failed);
+  EXPECT_EQ(fix.Outcome().FailedPath, "/R/");
+  EXPECT_EQ(fix.Outcome().FailureReason, "No such file or directory");
+  EXPECT_EQ(S.MatchedDirCount, 0);
+  ASSERT_EQ(BuildReport(S), "");
+  const std::string report = ReadFile(ReportPath(S));
+  EXPECT_EQ(report.substr(report.size() - NotComplete("/R/: No such file or directory").size()),
+            NotComplete("/R/: No such file or directory"));
+}
+
+// Many unreadable directories that are still there cost few extra listings of their root.
+TEST_F(ReportTest, UnreadableDirectoriesLookAtTheirRootSeldom) {
+  constexpr int kLocked = 100;
+  for (int i = 0; i < kLocked; ++i) {
+    const std::string name = "d" + std::to_string(i) + "/";
+    fs.AddDir("/R/" + name);
+    fs.AddDir("/S/" + name);
+    fs.FailListing("/R/" + name, EACCES);
+  }
+  StartRun(S, "/R/", "/S/");
+
+  EXPECT_EQ(fix.Outcome().End, RunEnd::Completed);
+  EXPECT_EQ(S.ReadProblems.size(), static_cast<size_t>(kLocked));
+  const auto rootListings = std::count(fs.Listed().begin(), fs.Listed().end(), "/R/");
+  // The scan's own listing, then one at the 1st, 2nd, 4th ... 64th failure of the scan and
+  // of the walk at most.
+  EXPECT_LE(rootListings, 1 + 2 * 7);
+  EXPECT_GE(rootListings, 2);
 }
 
 TEST(ReportAcrossFileSystems, SaveCopiesToAnotherFileSystem) {
