@@ -168,7 +168,8 @@ int Compare(const vantrel::cli::Options& options) {
     Complain(error);
     status = kTrouble;
   }
-  if (!options.Quiet && !Interrupts::Caught()) {
+  // A reader that went away early (| head) hears nothing more, as before.
+  if (!options.Quiet && delivered && !Interrupts::Caught()) {
     PrintSummary(S, !S.ExcludePatterns.empty(), took.count());
   }
   if (int sig = Interrupts::Caught()) {
