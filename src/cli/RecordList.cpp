@@ -309,7 +309,8 @@ std::string Base64(std::string_view bytes) {
 
 int64_t UnreadableCount(const Session& S) {
   int64_t count = 0;
-  for (const ReadProblem& problem : S.ReadProblems) count += ProblemLine(S, problem) ? 1 : 0;
+  for (const ReadProblem& problem : S.ReadProblems)
+    count += ProblemLine(S, problem) ? 1 : 0;
   return count;
 }
 
@@ -323,7 +324,8 @@ std::string WriteRecordList(Session& S, OutputFormat format, const std::string& 
     if (ErrorCounter(S, kind) == 0) continue;
     RecordReader reader(S, kind);
     ErrorRecord record;
-    while (reader.Next(record)) out.Put(RecordLine(record));
+    while (reader.Next(record))
+      out.Put(RecordLine(record));
     if (!reader.Error().empty()) out.Fail(reader.Error());
   }
   for (const ReadProblem& problem : S.ReadProblems) {

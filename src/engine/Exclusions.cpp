@@ -68,11 +68,13 @@ std::string ReadPatternFile(const std::string& path, std::vector<std::string>& P
   if (!file) return path + ": " + ErrorText(errno);
   std::string text;
   char buffer[64 * 1024];
-  for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, got);
+  for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+    text.append(buffer, got);
   const int error = std::ferror(file) ? (errno ? errno : EIO) : 0;
   std::fclose(file);
   if (error != 0) return path + ": " + ErrorText(error);
-  for (std::string& pattern : ParsePatterns(text)) Patterns.push_back(std::move(pattern));
+  for (std::string& pattern : ParsePatterns(text))
+    Patterns.push_back(std::move(pattern));
   return {};
 }
 

@@ -50,11 +50,10 @@ TEST_F(ScriptOutputTest, AnUnreadableRootGivesTheNotCompleteSectionAndTrouble) {
 
   EXPECT_EQ(run.status, 2);
   const std::string root = temp / "b/";
-  const std::string tail = CrLfLines(
-      {"", std::string(20, '-') + "  ENTRIES THAT COULD NOT BE READ", "", "", "",
-       "\"   " + root + "   \"    Permission denied", "", "",
-       std::string(20, '-') + "  COMPARISON NOT COMPLETE", "", "", "",
-       "   " + root + ": Permission denied", ""});
+  const std::string tail = CrLfLines({"", std::string(20, '-') + "  ENTRIES THAT COULD NOT BE READ",
+                                      "", "", "", "\"   " + root + "   \"    Permission denied", "",
+                                      "", std::string(20, '-') + "  COMPARISON NOT COMPLETE", "",
+                                      "", "", "   " + root + ": Permission denied", ""});
   ASSERT_GE(run.out.size(), tail.size()) << run.out;
   EXPECT_EQ(run.out.substr(run.out.size() - tail.size()), tail) << run.out;
   EXPECT_NE(run.out.find("NO FILE MISSING ERRORS FOUND"), std::string::npos);
@@ -125,7 +124,8 @@ std::string Hex(const std::string& bytes) {
 // A record as the reader prints it: kind, side, path, path2, size1, size2, reason.
 std::string Record(const std::vector<std::string>& fields) {
   std::string line;
-  for (const std::string& field : fields) line += (line.empty() ? "" : " ") + Hex(field);
+  for (const std::string& field : fields)
+    line += (line.empty() ? "" : " ") + Hex(field);
   return line + "\n";
 }
 
@@ -179,9 +179,9 @@ TEST_F(RecordListTest, TsvAndJsonGiveBackTheExactRecordsOfTheTrees) {
     const Outcome list = Run({"--format", format, temp / "a", temp / "b"}, true);
     EXPECT_EQ(list.status, report.status);
     EXPECT_EQ(ReadBack(format, list.out), expected) << list.out;
-    EXPECT_EQ(list.err.substr(list.err.find('\n') + 1).find(
-                  "vantrel-compare: 1 directory missing, 3 files missing, 2 sizes differ, 1 "
-                  "entry not read ("),
+    EXPECT_EQ(list.err.substr(list.err.find('\n') + 1)
+                  .find("vantrel-compare: 1 directory missing, 3 files missing, 2 sizes differ, 1 "
+                        "entry not read ("),
               0u)
         << list.err;
   }
@@ -198,8 +198,7 @@ TEST_F(RecordListTest, TsvAndJsonGiveBackTheExactRecordsOfTheTrees) {
             std::string::npos)
       << json.out;
   const Outcome tsv = Run({"--format=tsv", "-q", temp / "a", temp / "b"});
-  EXPECT_NE(tsv.out.find("\nsize\t1\tcaf\\xE9\tcaf\\xE9\t3\t5\t\n"), std::string::npos)
-      << tsv.out;
+  EXPECT_NE(tsv.out.find("\nsize\t1\tcaf\\xE9\tcaf\\xE9\t3\t5\t\n"), std::string::npos) << tsv.out;
 }
 
 TEST_F(RecordListTest, ARunThatCouldNotCompleteEndsWithTheIncompleteLine) {
@@ -215,8 +214,9 @@ TEST_F(RecordListTest, ARunThatCouldNotCompleteEndsWithTheIncompleteLine) {
     const Outcome list = Run({"--format", format, temp / "a", temp / "b"}, true);
     EXPECT_EQ(list.status, 2);
     EXPECT_EQ(ReadBack(format, list.out), expected) << list.out;
-    EXPECT_NE(list.err.find(" 1 entry not read (") , std::string::npos) << list.err;
-    EXPECT_NE(list.err.find(" s); the comparison is not complete\n"), std::string::npos) << list.err;
+    EXPECT_NE(list.err.find(" 1 entry not read ("), std::string::npos) << list.err;
+    EXPECT_NE(list.err.find(" s); the comparison is not complete\n"), std::string::npos)
+        << list.err;
   }
   chmod((temp / "b").c_str(), 0755);
 }
@@ -266,7 +266,8 @@ TEST_F(ScriptOutputTest, ExcludedEntriesAreAsIfTheyDidNotExist) {
   for (const char* gone : {"a/obj.o", "a/src/gen.c", "b/src/gen.c"}) {
     ASSERT_EQ(unlink((temp / gone).c_str()), 0) << gone;
   }
-  ASSERT_EQ(std::system(("rm -r '" + temp / "a/build" + "' '" + temp / "b/build" + "'").c_str()), 0);
+  ASSERT_EQ(std::system(("rm -r '" + temp / "a/build" + "' '" + temp / "b/build" + "'").c_str()),
+            0);
   const Outcome without = Run({"-q", temp / "a", temp / "b"});
   const Outcome withoutTsv = Run({"-q", "--format=tsv", temp / "a", temp / "b"});
   EXPECT_EQ(excluded[0].out, without.out);

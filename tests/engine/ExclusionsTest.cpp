@@ -34,7 +34,7 @@ TEST(Exclusions, NamesAnywhereAndPathsFromTheRoot) {
       {"[ab]?", "x/", "ax", false, true},
       {"*", "", ".hidden", false, true},  // a leading dot is matched like any character
       {"build/", "", "build", true, true},
-      {"build/", "", "build", false, false},  // a file is matched without the trailing "/"
+      {"build/", "", "build", false, false},      // a file is matched without the trailing "/"
       {"build/", "docs/", "build", true, false},  // a path is relative to the root
       {"*/build/", "docs/", "build", true, true},
       {"*/build/", "a/b/", "build", true, false},  // "*" does not match "/"
@@ -82,7 +82,8 @@ TEST(Exclusions, AnExcludedEntryIsAsIfItDidNotExist) {
   fix.S.ExcludePatterns = {"*.o", "build/"};
   StartRun(fix.S, "/R/", "/S/");
 
-  for (ErrorKind kind : kErrorKinds) EXPECT_EQ(fix.ErrorFile(kind), "") << kind;
+  for (ErrorKind kind : kErrorKinds)
+    EXPECT_EQ(fix.ErrorFile(kind), "") << kind;
   EXPECT_TRUE(fix.S.ReadProblems.empty());
   EXPECT_EQ(fix.Outcome().End, RunEnd::Completed);
   for (const char* dir : {"/R/build/", "/S/build/", "/R/sub/c.o/"}) {

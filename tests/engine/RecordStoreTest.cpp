@@ -23,7 +23,8 @@ std::vector<ErrorRecord> AllRecords(const Session& S, ErrorKind kind) {
   RecordReader reader(S, kind);
   std::vector<ErrorRecord> records;
   ErrorRecord record;
-  while (reader.Next(record)) records.push_back(record);
+  while (reader.Next(record))
+    records.push_back(record);
   EXPECT_EQ(reader.Error(), "") << kind;
   return records;
 }
@@ -101,7 +102,8 @@ TEST(RecordStore, ReadsOneRecordByItsNumber) {
 // starts them empty.
 TEST(RecordStore, APauseContinuesTheStoreAndANewRunEmptiesIt) {
   FakeFileSystem fs;
-  for (const char* name : {"a", "b", "c"}) fs.AddFile(std::string("/R/") + name, 1);
+  for (const char* name : {"a", "b", "c"})
+    fs.AddFile(std::string("/R/") + name, 1);
   fs.AddDir("/S/");
   fs.AddDir("/T/");
   SessionFixture fix(fs);
@@ -120,7 +122,8 @@ TEST(RecordStore, APauseContinuesTheStoreAndANewRunEmptiesIt) {
 
   fix.Listener.OnYield = nullptr;
   StartRun(fix.S, "/T/", "/S/");
-  for (ErrorKind kind : kErrorKinds) EXPECT_TRUE(AllRecords(fix.S, kind).empty()) << kind;
+  for (ErrorKind kind : kErrorKinds)
+    EXPECT_TRUE(AllRecords(fix.S, kind).empty()) << kind;
 }
 
 TEST(RecordStore, ADamagedStoreIsSaidToBeDamaged) {
