@@ -101,9 +101,11 @@ DirectoryList::DirectoryList(QWidget* parent) : QListWidget(parent) {
   setItemDelegate(new LevelDelegate(this));
   setSelectionMode(QAbstractItemView::SingleSelection);
   setIconSize(QSize(16, 16));
-  setUniformItemSizes(true);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setTextElideMode(Qt::ElideRight);
+  // Deep names are shown whole: the list scrolls sideways, and each line's tooltip holds the
+  // full path.
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  setTextElideMode(Qt::ElideNone);
   Fill();
 }
 
@@ -206,4 +208,5 @@ void DirectoryList::Fill() {
   // The current directory near the top, with two levels above it and its subdirectories
   // below.
   scrollToItem(item(std::max(0, row(current) - 2)), QAbstractItemView::PositionAtTop);
+  emit PathChanged();
 }

@@ -31,6 +31,10 @@ class DirectoryList : public QListWidget {
   // Opens a line as if the user had double-clicked it; the note line opens nothing.
   void OpenItem(QListWidgetItem* item);
 
+ signals:
+  // The current directory is another one (or the same one listed afresh).
+  void PathChanged();
+
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;

@@ -589,6 +589,11 @@ void frmMain::NewSession() {
 void frmMain::SelectDirectories() {
   {
     frmSelect dialog(this);
+    // It opens at the side chosen on its own, or else at the last pair chosen.
+    const std::vector<vantrel::DirectoryPair> recent = vantrel::ReadRecentPairs();
+    const vantrel::DirectoryPair last = recent.empty() ? vantrel::DirectoryPair{} : recent.front();
+    dialog.StartAt(pendingDirectory_[0].empty() ? last.First : pendingDirectory_[0],
+                   pendingDirectory_[1].empty() ? last.Second : pendingDirectory_[1]);
     if (dialog.exec() == QDialog::Accepted) {
       vantrel::ChooseRoots(S, dialog.ChosenDirectory1(), dialog.ChosenDirectory2());
     }

@@ -1,15 +1,27 @@
 #include "frmSelect.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QCompleter>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFont>
 #include <QGroupBox>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <memory>
 
 #include "DialogPlacement.h"
@@ -65,13 +77,16 @@ frmSelect::frmSelect(QWidget* mainWindow, VolumeSource* volumes)
                  Qt::WindowCloseButtonHint);
   KeepWindowFunctions(this, WindowFunctions::Close);
   setModal(true);
-  setFixedSize(TwipsToPixels(7275), TwipsToPixels(4110));
+  // The designed dialog with one more row below the frames: each side's path and Browse.
+  setFixedSize(TwipsToPixels(7275), TwipsToPixels(4590));
 
   // Every opening starts afresh at the program's current drive and directory.
   startDir_ = CurrentDirectory();
   startVolume_ = volumes_->VolumeOf(QFile::decodeName(startDir_));
   BuildSide(side1_, 1, 240);
   BuildSide(side2_, 2, 3120);
+  BuildPathRow(side1_, 1, 240);
+  BuildPathRow(side2_, 2, 3120);
 
   cmdOK_ = new QPushButton(QStringLiteral("OK"), this);
   cmdOK_->setObjectName(QStringLiteral("cmdOK"));
@@ -84,11 +99,17 @@ frmSelect::frmSelect(QWidget* mainWindow, VolumeSource* volumes)
   cmdCancel_->setGeometry(TwipsRect(5880, 1440, 1215, 495));
   connect(cmdCancel_, &QPushButton::clicked, this, &QDialog::reject);
 
-  setTabOrder(side1_.Dir, side1_.Drive);
-  setTabOrder(side1_.Drive, side2_.Dir);
-  setTabOrder(side2_.Dir, side2_.Drive);
-  setTabOrder(side2_.Drive, cmdOK_);
-  setTabOrder(cmdOK_, cmdCancel_);
+  swapButton_ = new QPushButton(tr("S&wap"), this);
+  swapButton_->setObjectName(QStringLiteral("cmdSwap"));
+  swapButton_->setToolTip(tr("Swap the two directories"));
+  swapButton_->setAccessibleName(tr("Swap the two directories"));
+  swapButton_->setGeometry(TwipsRect(5880, 2280, 1215, 495));
+  connect(swapButton_, &QPushButton::clicked, this, &frmSelect::Swap);
+
+  QWidget* const order[] = {side1_.Dir,  side1_.Drive, side1_.Path, side1_.Browse,
+                            side2_.Dir,  side2_.Drive, side2_.Path, side2_.Browse,
+                            cmdOK_,      cmdCancel_,   swapButton_};
+  for (size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
   side1_.Dir->setFocus();
 
   side1_.LastDrive = CurrentDrive(side1_);
@@ -127,6 +148,127 @@ void frmSelect::BuildSide(Side& side, int number, int left) {
   side.Drive->setCurrentIndex(start >= 0 ? start : 0);
   side.Dir->SetPath(QFile::encodeName(startVolume_), startDir_);
   connect(side.Drive, &QComboBox::currentIndexChanged, this, [this, &side] { DriveChanged(side); });
+}
+
+frmSelect::FolderChooser frmSelect::ChooseFolder = [](QWidget* parent, const QString& title,
+                                                      const QString& start) {
+  return QFileDialog::getExistingDirectory(parent, title, start, QFileDialog::ShowDirsOnly);
+};
+
+void frmSelect::BuildPathRow(Side& side, int number, int left) {
+  const QString n = QString::number(number);
+  side.Path = new QLineEdit(this);
+  side.Path->setObjectName(QStringLiteral("Path") + n);
+  side.Path->setGeometry(TwipsRect(left, 3975, 1755, 375));
+  side.Path->setAccessibleName(tr("Directory #%1 path").arg(n));
+  side.Path->setClearButtonEnabled(false);
+  side.Path->installEventFilter(this);
+  // Completion over the file system, directories only, as the user types.
+  auto* model = new QFileSystemModel(side.Path);
+  model->setFilter(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+  model->setRootPath(QStringLiteral("/"));
+  auto* completer = new QCompleter(model, side.Path);
+  completer->setCompletionMode(QCompleter::PopupCompletion);
+  side.Path->setCompleter(completer);
+
+  side.Browse = new QPushButton(number == 1 ? tr("&Browse...") : tr("B&rowse..."), this);
+  side.Browse->setObjectName(QStringLiteral("Browse") + n);
+  side.Browse->setGeometry(TwipsRect(left + 1815, 3975, 720, 375));
+  side.Browse->setAccessibleName(tr("Browse for directory #%1").arg(n));
+  connect(side.Browse, &QPushButton::clicked, this,
+          [this, &side, number] { BrowseFor(side, number); });
+
+  // The field shows the list's current directory whenever the list moves.
+  auto follow = [&side] { side.Path->setText(QFile::decodeName(side.Dir->Path())); };
+  connect(side.Dir, &DirectoryList::PathChanged, side.Path, follow);
+  follow();
+}
+
+void frmSelect::StartAt(const std::string& directory1, const std::string& directory2) {
+  if (!directory1.empty()) GoTo(side1_, QByteArray::fromStdString(directory1));
+  if (!directory2.empty()) GoTo(side2_, QByteArray::fromStdString(directory2));
+}
+
+void frmSelect::GoTo(Side& side, const QByteArray& directory) {
+  const QString volume = volumes_->VolumeOf(QFile::decodeName(directory));
+  {
+    // The drive list follows without a drive change of its own.
+    const QSignalBlocker quiet(side.Drive);
+    SelectDrive(side, volume);
+  }
+  side.Dir->SetPath(QFile::encodeName(volume.isEmpty() ? QStringLiteral("/") : volume), directory);
+  side.LastDrive = CurrentDrive(side);
+}
+
+QByteArray frmSelect::PathOf(const Side& side) const {
+  // A name that is not valid UTF-8 cannot be typed back as it was: while the field shows the
+  // list's directory, the list's bytes are the choice.
+  if (side.Path->text() == QFile::decodeName(side.Dir->Path())) return side.Dir->Path();
+  QByteArray typed = QFile::encodeName(side.Path->text().trimmed());
+  if (typed.startsWith("~/") || typed == "~") typed.replace(0, 1, QFile::encodeName(QDir::homePath()));
+  if (!typed.startsWith('/')) typed = QFile::encodeName(QDir::currentPath()) + '/' + typed;
+  return typed;
+}
+
+bool frmSelect::GoToTypedPath(Side& side) {
+  const QByteArray path = PathOf(side);
+  if (path == side.Dir->Path()) return true;
+  struct stat info;
+  int error = 0;
+  if (stat(path.constData(), &info) != 0) {
+    error = errno;
+  } else if (!S_ISDIR(info.st_mode)) {
+    error = ENOTDIR;
+  }
+  if (error != 0) {
+    QMessageBox box(QMessageBox::Critical, tr("Select Directories"),
+                    tr("%1: %2").arg(QFile::decodeName(path),
+                                     QString::fromLocal8Bit(std::strerror(error))),
+                    QMessageBox::Ok, this);
+    box.exec();
+    side.Path->setFocus();
+    side.Path->selectAll();
+    return false;
+  }
+  GoTo(side, path);
+  return true;
+}
+
+void frmSelect::BrowseFor(Side& side, int number) {
+  const QString chosen =
+      ChooseFolder(this, tr("Directory #%1").arg(number), QFile::decodeName(PathOf(side)));
+  if (chosen.isEmpty()) return;
+  side.Path->setText(chosen);
+  GoToTypedPath(side);
+}
+
+void frmSelect::Swap() {
+  // A path being typed goes over with its side.
+  const QString typed1 = side1_.Path->text();
+  const QString typed2 = side2_.Path->text();
+  const QByteArray listed1 = side1_.Dir->Path();
+  GoTo(side1_, side2_.Dir->Path());
+  GoTo(side2_, listed1);
+  side1_.Path->setText(typed2);
+  side2_.Path->setText(typed1);
+}
+
+bool frmSelect::eventFilter(QObject* watched, QEvent* event) {
+  // Enter in a path field opens what it names in the list; Enter again, with nothing new
+  // typed, is the dialog's OK.
+  if (event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+      for (Side* side : {&side1_, &side2_}) {
+        if (watched != side->Path) continue;
+        if (side->Path->completer() && side->Path->completer()->popup()->isVisible()) break;
+        if (PathOf(*side) == side->Dir->Path()) break;
+        GoToTypedPath(*side);
+        return true;
+      }
+    }
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 void frmSelect::FillDrives(Side& side) {
@@ -169,6 +311,8 @@ void frmSelect::DriveChanged(Side& side) {
 }
 
 void frmSelect::cmdOK_Click() {
+  // A path typed and not yet opened is the choice once it is found to be a directory.
+  if (!GoToTypedPath(side1_) || !GoToTypedPath(side2_)) return;
   // The lists keep the system's bytes, so a name that is not valid UTF-8 is passed on as it is.
   chosen1_ = side1_.Dir->Path().toStdString();
   chosen2_ = side2_.Dir->Path().toStdString();

@@ -2,11 +2,13 @@
 
 #include <QDialog>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <string>
 
 class QComboBox;
 class QGroupBox;
+class QLineEdit;
 class QPushButton;
 
 class DirectoryList;
@@ -25,6 +27,16 @@ class frmSelect : public QDialog {
   explicit frmSelect(QWidget* mainWindow, VolumeSource* volumes = nullptr);
   ~frmSelect() override;
 
+  // Opens the sides at these directories (the last pair chosen) instead of the program's
+  // current directory; an empty one keeps its side where it is.
+  void StartAt(const std::string& directory1, const std::string& directory2);
+
+  // The desktop's own folder dialog, behind Browse; tests put their own here. Returns the
+  // chosen directory, or an empty string when none was chosen.
+  using FolderChooser =
+      std::function<QString(QWidget* parent, const QString& title, const QString& start)>;
+  static FolderChooser ChooseFolder;
+
   // The directories chosen on each side when OK was pressed, as the system names them
   // (bytes, not necessarily UTF-8), without a "/" appended.
   const std::string& ChosenDirectory1() const { return chosen1_; }
@@ -38,6 +50,9 @@ class frmSelect : public QDialog {
     QComboBox* Drive = nullptr;
     DirectoryList* Dir = nullptr;
     QString LastDrive;
+    // The path typed, pasted, completed or shown for the directory list's current one.
+    QLineEdit* Path = nullptr;
+    QPushButton* Browse = nullptr;
   };
 
   void BuildSide(Side& side, int number, int left);
@@ -46,6 +61,16 @@ class frmSelect : public QDialog {
   bool ShowDrive(Side& side);
   void SelectDrive(Side& side, const QString& rootPath);
   QString CurrentDrive(const Side& side) const;
+  void BuildPathRow(Side& side, int number, int left);
+  // Opens directory in the side's list, on the drive that holds it.
+  void GoTo(Side& side, const QByteArray& directory);
+  // The typed path when the user has changed it, else the list's own bytes.
+  QByteArray PathOf(const Side& side) const;
+  // Goes to what the path field names; a path that is not a directory is said in a box.
+  bool GoToTypedPath(Side& side);
+  void BrowseFor(Side& side, int number);
+  void Swap();
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void cmdOK_Click();
 
   QWidget* mainWindow_;
@@ -59,4 +84,5 @@ class frmSelect : public QDialog {
   Side side2_;
   QPushButton* cmdOK_ = nullptr;
   QPushButton* cmdCancel_ = nullptr;
+  QPushButton* swapButton_ = nullptr;
 };

@@ -41,6 +41,7 @@
 #include <string>
 #include <vector>
 
+#include "DirectoryList.h"
 #include "DisplayForms.h"
 #include "ErrorRecords.h"
 #include "FileSystem.h"
@@ -1461,4 +1462,30 @@ TEST_F(MainWindowTest, TheRecentListOffersTheLastPairsAgain) {
   ASSERT_EQ(answers.Boxes.size(), 4u);
   EXPECT_EQ(answers.Boxes.back().Text.toStdString(), c + ": No such file or directory");
   EXPECT_EQ(States(), kIdle);
+}
+
+TEST_F(MainWindowTest, TheSelectionDialogOpensAtTheLastPairOrTheSideWaiting) {
+  DifferentTrees trees;
+  MakeDir(trees.temp / "C");
+  Open();
+  QByteArray opened1, opened2;
+  auto look = [&] {
+    answers.Then([&](QWidget* modal) {
+      opened1 = modal->findChild<DirectoryList*>(QStringLiteral("Dir1"))->Path();
+      opened2 = modal->findChild<DirectoryList*>(QStringLiteral("Dir2"))->Path();
+      qobject_cast<QDialog*>(modal)->reject();
+    });
+    window->SelectDirectories();
+  };
+  Select(trees.A(), trees.B());
+  answers.AnswerBox(QMessageBox::Yes);
+  Action("mnuFileNew")->trigger();
+  look();
+  EXPECT_EQ(opened1.toStdString(), trees.A());
+  EXPECT_EQ(opened2.toStdString(), trees.B());
+
+  DropOn(Find<QLineEdit>("Text7"), {trees.temp / "C"});
+  look();
+  EXPECT_EQ(opened1.toStdString(), trees.A());
+  EXPECT_EQ(opened2.toStdString(), trees.temp / "C");
 }

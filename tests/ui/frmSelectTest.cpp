@@ -18,6 +18,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QCompleter>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QScrollBar>
 #include <functional>
 #include <memory>
 #include <string>
@@ -358,7 +362,7 @@ TEST_F(frmSelectTest, CentresOverTheMovedMainWindowAndTakesItsIcon) {
         QRectF(dialog.frameGeometry()).center() - QRectF(main_.frameGeometry()).center();
     EXPECT_LE(qAbs(offset.x()), 1.0) << where.x();
     EXPECT_LE(qAbs(offset.y()), 1.0) << where.y();
-    EXPECT_EQ(dialog.size(), QSize(485, 274));
+    EXPECT_EQ(dialog.size(), QSize(485, 306));  // 7275 x 4590 twips: a row for the paths
     EXPECT_EQ(dialog.windowIcon().pixmap(16).toImage().pixelColor(8, 8), QColor(Qt::red));
   }
 }
@@ -378,10 +382,15 @@ TEST_F(frmSelectTest, EveryControlHasASpokenNameAndTheTabOrderReads) {
   const Expected controls[] = {
       {"Dir1", "Directory #1 folders", QAccessible::List},
       {"Drive1", "Directory #1 drive", QAccessible::ComboBox},
+      {"Path1", "Directory #1 path", QAccessible::EditableText},
+      {"Browse1", "Browse for directory #1", QAccessible::Button},
       {"Dir2", "Directory #2 folders", QAccessible::List},
       {"Drive2", "Directory #2 drive", QAccessible::ComboBox},
+      {"Path2", "Directory #2 path", QAccessible::EditableText},
+      {"Browse2", "Browse for directory #2", QAccessible::Button},
       {"cmdOK", "OK", QAccessible::Button},
       {"cmdCancel", "CANCEL", QAccessible::Button},
+      {"cmdSwap", "Swap the two directories", QAccessible::Button},
   };
   QStringList order;
   for (const Expected& control : controls) {
@@ -405,7 +414,8 @@ TEST_F(frmSelectTest, EveryControlHasASpokenNameAndTheTabOrderReads) {
     order << QApplication::focusWidget()->objectName();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
   }
-  EXPECT_EQ(order, QStringList({"Dir1", "Drive1", "Dir2", "Drive2", "cmdOK", "cmdCancel"}));
+  EXPECT_EQ(order, QStringList({"Dir1", "Drive1", "Path1", "Browse1", "Dir2", "Drive2", "Path2",
+                                "Browse2", "cmdOK", "cmdCancel", "cmdSwap"}));
   EXPECT_EQ(QApplication::focusWidget()->objectName(), "Dir1") << "Tab goes round";
 
   // The lines of a directory list are spoken by name, the current one marked as such.
@@ -422,6 +432,128 @@ TEST_F(frmSelectTest, EveryControlHasASpokenNameAndTheTabOrderReads) {
             "Directory #2");
   EXPECT_EQ(dialog.windowTitle(), "Select Directories");
   EXPECT_TRUE(Button(dialog, "cmdOK")->isDefault());
+}
+
+static QLineEdit* PathField(frmSelect& dialog, int side) {
+  return dialog.findChild<QLineEdit*>(QStringLiteral("Path%1").arg(side));
+}
+
+TEST_F(frmSelectTest, APathTypedOrPastedIsOpenedAndChosen) {
+  frmSelect dialog(&main_, &volumes_);
+  StoreOnOk(dialog);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  QLineEdit* path1 = PathField(dialog, 1);
+  QLineEdit* path2 = PathField(dialog, 2);
+  // The field shows the list's directory and follows it.
+  EXPECT_EQ(path1->text(), QFile::decodeName(startDir_));
+  Dir(dialog, 1)->OpenItem(Dir(dialog, 1)->ItemFor(QFile::encodeName(home_ + "/work/inner")));
+  EXPECT_EQ(path1->text(), home_ + "/work/inner");
+
+  // Enter opens the typed directory in the list, on the drive that holds it; the dialog
+  // stays open.
+  path2->setText(media_ + "/photos");
+  QTest::keyClick(path2, Qt::Key_Return);
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_EQ(Dir(dialog, 2)->Path(), QFile::encodeName(media_ + "/photos"));
+  EXPECT_EQ(Drive(dialog, 2)->currentData().toString(), media_);
+
+  // OK takes a path typed and not yet opened; one that is not a directory is said in a box
+  // and the dialog stays.
+  ModalAnswers answers;
+  answers.AnswerBox(QMessageBox::Ok);
+  path1->setText(home_ + "/work/notes.txt");
+  Button(dialog, "cmdOK")->click();
+  ASSERT_EQ(answers.Boxes.size(), 1u);
+  EXPECT_EQ(answers.Boxes[0].Text, home_ + "/work/notes.txt: Not a directory");
+  EXPECT_EQ(answers.Boxes[0].Icon, QMessageBox::Critical);
+  EXPECT_FALSE(S.DirsSelected);
+  EXPECT_TRUE(dialog.isVisible());
+
+  path1->setText(home_ + "/other/");
+  Button(dialog, "cmdOK")->click();
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(S.RootPath1, QFile::encodeName(home_ + "/other/").toStdString());
+  EXPECT_EQ(S.RootPath2, QFile::encodeName(media_ + "/photos/").toStdString());
+  ExpectAllAnswered(answers);
+}
+
+TEST_F(frmSelectTest, CompletionOffersTheDirectoriesOfTheFileSystem) {
+  frmSelect dialog(&main_, &volumes_);
+  QCompleter* completer = PathField(dialog, 1)->completer();
+  ASSERT_NE(completer, nullptr);
+  auto* model = qobject_cast<QFileSystemModel*>(completer->model());
+  ASSERT_NE(model, nullptr);
+  EXPECT_TRUE(model->filter() & QDir::Dirs);
+  EXPECT_FALSE(model->filter() & QDir::Files);
+  // The model reads directories on a thread of its own, as they are asked for.
+  const QModelIndex work = model->index(home_ + "/work");
+  ASSERT_TRUE(work.isValid());
+  model->fetchMore(work);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount(work) == 3; })) << model->rowCount(work);
+  completer->setCompletionPrefix(home_ + "/work/B");
+  EXPECT_EQ(completer->completionCount(), 1);
+  EXPECT_EQ(completer->currentCompletion(), home_ + "/work/Beta");
+}
+
+TEST_F(frmSelectTest, BrowseUsesTheFolderDialogAndSwapExchangesTheSides) {
+  const frmSelect::FolderChooser real = frmSelect::ChooseFolder;
+  struct Asked {
+    QString Title;
+    QString Start;
+  };
+  std::vector<Asked> asked;
+  QString answer = media_ + "/photos";
+  frmSelect::ChooseFolder = [&](QWidget*, const QString& title, const QString& start) {
+    asked.push_back({title, start});
+    return answer;
+  };
+  {
+    frmSelect dialog(&main_, &volumes_);
+    StoreOnOk(dialog);
+    Button(dialog, "Browse2")->click();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].Title, "Directory #2");
+    EXPECT_EQ(asked[0].Start, QFile::decodeName(startDir_));
+    EXPECT_EQ(Dir(dialog, 2)->Path(), QFile::encodeName(media_ + "/photos"));
+    EXPECT_EQ(PathField(dialog, 2)->text(), media_ + "/photos");
+
+    // Cancelled, the folder dialog changes nothing.
+    answer.clear();
+    Button(dialog, "Browse1")->click();
+    EXPECT_EQ(Dir(dialog, 1)->Path(), startDir_);
+
+    Button(dialog, "cmdSwap")->click();
+    EXPECT_EQ(Dir(dialog, 1)->Path(), QFile::encodeName(media_ + "/photos"));
+    EXPECT_EQ(Drive(dialog, 1)->currentData().toString(), media_);
+    EXPECT_EQ(Dir(dialog, 2)->Path(), startDir_);
+    EXPECT_EQ(Drive(dialog, 2)->currentData().toString(), home_);
+    Button(dialog, "cmdOK")->click();
+    EXPECT_EQ(S.RootPath1, QFile::encodeName(media_ + "/photos/").toStdString());
+    EXPECT_EQ(S.RootPath2, startDir_.toStdString() + "/");
+  }
+  frmSelect::ChooseFolder = real;
+}
+
+TEST_F(frmSelectTest, OpensAtTheLastPairAndListsDeepNamesWhole) {
+  const QByteArray deep = QFile::encodeName(home_ + "/other/") +
+                          QByteArray("a folder with a name far too long for the list's width");
+  ASSERT_TRUE(QDir().mkpath(QFile::decodeName(deep)));
+  frmSelect dialog(&main_, &volumes_);
+  dialog.StartAt(QFile::encodeName(media_ + "/photos").toStdString(),
+                 QFile::encodeName(home_ + "/other").toStdString());
+  EXPECT_EQ(Dir(dialog, 1)->Path(), QFile::encodeName(media_ + "/photos"));
+  EXPECT_EQ(Drive(dialog, 1)->currentData().toString(), media_);
+  EXPECT_EQ(Dir(dialog, 2)->Path(), QFile::encodeName(home_ + "/other"));
+
+  DirectoryList* list = Dir(dialog, 2);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  QListWidgetItem* line = list->ItemFor(deep);
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->toolTip(), QFile::decodeName(deep));
+  EXPECT_EQ(list->textElideMode(), Qt::ElideNone);
+  EXPECT_GT(list->horizontalScrollBar()->maximum(), 0) << "the list scrolls to the name's end";
 }
 
 TEST(SystemVolumesTest, ListTheRootAndFindTheVolumeOfADirectory) {
