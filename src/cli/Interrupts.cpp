@@ -9,13 +9,12 @@
 #include <thread>
 
 #include "CliFrontend.h"
+#include "EndingSignals.h"
 #include "Session.h"
 
 namespace vantrel::cli::Interrupts {
 namespace {
 
-// Those that end a process by default without a core dump, and that nothing here uses.
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2};
 // Long enough for a stopped run to finish on its own; short enough for a user at Ctrl-C.
 constexpr auto kGrace = std::chrono::seconds(2);
 
@@ -59,18 +58,7 @@ void Catch() {
   std::thread(Watch).detach();
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 
-  struct sigaction action {};
-  action.sa_handler = OnSignal;
-  // Restarted calls keep a signal from turning into a read problem of the run.
-  action.sa_flags = SA_RESTART;
-  sigemptyset(&action.sa_mask);
-  for (int sig : kSignals) {
-    // A signal ignored from the start stays ignored: nohup, or a job started in the
-    // background of a script, has asked for just that.
-    struct sigaction before {};
-    sigaction(sig, nullptr, &before);
-    if (before.sa_handler != SIG_IGN) sigaction(sig, &action, nullptr);
-  }
+  CatchEndingSignals(OnSignal);
 }
 
 void Guard(const std::string& workDir) {

@@ -7,10 +7,9 @@
 #include <cerrno>
 #include <csignal>
 
-namespace {
+#include "EndingSignals.h"
 
-// Those that end a process by default without a core dump, and that nothing here uses.
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2};
+namespace {
 
 // The writing end, for the handler; -1 while no watcher exists.
 volatile std::sig_atomic_t writeEnd = -1;
@@ -35,27 +34,12 @@ SignalWatcher::SignalWatcher(std::function<void(int)> onSignal, QObject* parent)
   notifier_ = new QSocketNotifier(ends[0], QSocketNotifier::Read, this);
   connect(notifier_, &QSocketNotifier::activated, this, &SignalWatcher::Deliver);
 
-  struct sigaction action {};
-  action.sa_handler = OnSignal;
-  action.sa_flags = SA_RESTART;
-  sigemptyset(&action.sa_mask);
-  for (int sig : kSignals) {
-    struct sigaction before {};
-    sigaction(sig, nullptr, &before);
-    if (before.sa_handler != SIG_IGN) sigaction(sig, &action, nullptr);
-  }
+  vantrel::CatchEndingSignals(OnSignal);
 }
 
 SignalWatcher::~SignalWatcher() {
   if (!notifier_) return;
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  for (int sig : kSignals) {
-    struct sigaction before {};
-    sigaction(sig, nullptr, &before);
-    if (before.sa_handler == OnSignal) sigaction(sig, &action, nullptr);
-  }
+  vantrel::ReleaseEndingSignals(OnSignal);
   const int end = writeEnd;
   writeEnd = -1;
   close(end);
