@@ -50,6 +50,7 @@ bool TakeFileTable(Session& S, KeptFiles& Kept, int32_t Index, EntryTable& Table
                    const std::string& DirPath, int32_t& Count, std::string_view RelDir) {
   if (!Kept.Has(Index)) return BuildFileTable(S, Table, DirPath, Count, RelDir);
   Table.Erase();
+  Table.Reserve(Kept.Count(Index));
   int32_t n = 0;
   S.ExcludedCount += static_cast<int64_t>(Kept.Take(Index, [&](std::string_view name, int64_t length, bool failed, int error) {
     Yield(S);

@@ -57,6 +57,12 @@ bool KeptFiles::Has(int32_t index) const {
          dirs_[static_cast<size_t>(index)] != nullptr;
 }
 
+int32_t KeptFiles::Count(int32_t index) const {
+  if (!Has(index)) return 0;
+  const char* at = dirs_[static_cast<size_t>(index)].get();
+  return static_cast<int32_t>(ReadNumber(at));
+}
+
 void KeptFiles::Erase() {
   std::vector<std::unique_ptr<char[]>>().swap(dirs_);
   std::string().swap(adding_);

@@ -22,6 +22,8 @@ class KeptFiles {
   void Keep(int32_t index, uint64_t excluded = 0);
 
   bool Has(int32_t index) const;
+  // The number of files kept of directory Index.
+  int32_t Count(int32_t index) const;
 
   // Calls take(name, length, failed, error) for every file kept of directory Index, in the
   // order they were added, as long as it returns true; then releases them. Returns the

@@ -21,6 +21,10 @@ class OneBased {
   T& Append() { return items_.emplace_back(); }
   void Append(T value) { items_.push_back(std::move(value)); }
 
+  // Makes room for Count entries in all, so that a table of known length grows without
+  // moving.
+  void Reserve(int32_t count) { items_.reserve(static_cast<size_t>(count)); }
+
   void Swap(int32_t a, int32_t b) { std::swap((*this)[a], (*this)[b]); }
 
   // Empties the table. Large tables give their storage back, so that a finished scan of a

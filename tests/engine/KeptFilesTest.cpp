@@ -50,8 +50,11 @@ TEST(KeptFiles, GiveBackEveryFileExactlyOnceInTheOrderKept) {
   EXPECT_TRUE(kept.Has(3));
   EXPECT_TRUE(kept.Has(7));
   EXPECT_FALSE(kept.Has(8));
+  EXPECT_EQ(kept.Count(7), static_cast<int32_t>(files.size()));
+  EXPECT_EQ(kept.Count(3), 0);
   EXPECT_EQ(TakeAll(kept, 7), files);
   EXPECT_FALSE(kept.Has(7)) << "taken files are released";
+  EXPECT_EQ(kept.Count(7), 0);
   EXPECT_EQ(TakeAll(kept, 7), std::vector<File>{});
   EXPECT_EQ(TakeAll(kept, 3), std::vector<File>{});
 }
