@@ -161,8 +161,8 @@ int32_t Search(Session& S, EntryTable& Table, const EntryRec& Entry, const std::
 
 }  // namespace
 
-int32_t FindDirEntry(Session& S, EntryTable& Table, const EntryRec& Entry,
-                     const std::string& Path, int32_t Lo, int32_t Hi) {
+int32_t FindDirEntry(Session& S, EntryTable& Table, const EntryRec& Entry, const std::string& Path,
+                     int32_t Lo, int32_t Hi) {
   return Search(S, Table, Entry, Path, Lo, Hi, Counterpart{});
 }
 

@@ -30,8 +30,8 @@ EntryKind RootKind(const ListedEntry& found) {
 
 // True when the directory just listed at Index is the same directory as one of its
 // ancestors: a link back up the tree, which would make the scan endless.
-bool LoopsBack(const EntryTable& Table, const std::vector<DirIdentity>& identities,
-               int32_t Index, const DirIdentity& identity) {
+bool LoopsBack(const EntryTable& Table, const std::vector<DirIdentity>& identities, int32_t Index,
+               const DirIdentity& identity) {
   if (identity == kNoIdentity) return false;
   for (int64_t k = Table[Index].Data; k != 0; k = Table[static_cast<int32_t>(k)].Data) {
     if (identities[static_cast<size_t>(k)] == identity) return true;
@@ -110,8 +110,8 @@ void BuildDirTable(Session& S, EntryTable& Table, const std::string& Root, int32
     size_t excludedFiles = 0;
     if (listed) {
       listing = S.FS.List(listPath, ScanRequest(S));
-      excludedFiles = TakeOutExcluded(S, listing, std::string_view(listPath).substr(Root.size()),
-                                      rootDone);
+      excludedFiles =
+          TakeOutExcluded(S, listing, std::string_view(listPath).substr(Root.size()), rootDone);
       if (listing.Error != 0 && cursor == 0) {
         // Nothing can be compared without the root.
         FailRun(S, listPath, listing.Error);

@@ -52,19 +52,20 @@ bool TakeFileTable(Session& S, KeptFiles& Kept, int32_t Index, EntryTable& Table
   Table.Erase();
   Table.Reserve(Kept.Count(Index));
   int32_t n = 0;
-  S.ExcludedCount += static_cast<int64_t>(Kept.Take(Index, [&](std::string_view name, int64_t length, bool failed, int error) {
-    Yield(S);
-    if (S.StopRequested) return false;
-    ++n;
-    EntryRec& entry = Table.Append();
-    entry.Name = name;
-    entry.Data = length;
-    if (failed) {
-      entry.State = ReadState::Unknown;
-      NoteReadProblem(S, DirPath + entry.Name, error);
-    }
-    return true;
-  }));
+  S.ExcludedCount += static_cast<int64_t>(
+      Kept.Take(Index, [&](std::string_view name, int64_t length, bool failed, int error) {
+        Yield(S);
+        if (S.StopRequested) return false;
+        ++n;
+        EntryRec& entry = Table.Append();
+        entry.Name = name;
+        entry.Data = length;
+        if (failed) {
+          entry.State = ReadState::Unknown;
+          NoteReadProblem(S, DirPath + entry.Name, error);
+        }
+        return true;
+      }));
   if (!S.StopRequested) SortTable(S, Table, 1, n);
   Count = n;
   return true;

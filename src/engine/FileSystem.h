@@ -28,7 +28,7 @@ struct DirIdentity {
 };
 
 struct Listing {
-  int Error = 0;  // errno when the directory could not be listed; then Entries is empty
+  int Error = 0;         // errno when the directory could not be listed; then Entries is empty
   DirIdentity Identity;  // filled in only when asked for
   std::vector<ListedEntry> Entries;  // in the order the system returns them, "." and ".." too
 };
@@ -75,35 +75,43 @@ class PosixFileSystem : public FileSystem {
 
 // The file system a run reads the disk through with a number of jobs: for 1, the disk itself,
 // read on the run's own thread; for more, the disk read ahead on that many threads of its
-// own. 0 chooses the number from the cores (DefaultJobs).
+// own. 0 starts with DefaultJobs threads and adds more, up to kMaxJobs, where listings take
+// as long as they do on a network file system.
 std::unique_ptr<FileSystem> MakeDiskFileSystem(int jobs);
 
-// The number of jobs to read with when none is given.
+// The number of jobs to read with when none is given, from the cores.
 int DefaultJobs();
+
+// The most threads a default reader grows to on slow file systems: there the threads mostly
+// wait for answers, not for the cores.
+inline constexpr int kMaxJobs = 16;
 
 // Tells a file system what a run is about to list, a batch at a time, so that one that reads
 // ahead always has about a window of listings announced and its threads are woken seldom.
 // The run's items (directories, pairs of directories) are numbered from 1 in the order it
 // lists them.
+// The window is asked for anew each time, since a file system may widen it as it goes.
 class ReadAhead {
  public:
   ReadAhead(const FileSystem& fs, int listingsPerItem)
-      : window_(fs.PrefetchWindow() / listingsPerItem) {}
+      : fs_(fs), listingsPerItem_(listingsPerItem) {}
 
   // Before item `current` is listed: once less than half the window is announced beyond it,
   // announce(k) announces the listings of item k, for every k not yet announced from
   // current up to the window's end, and below `end`.
   template <typename Announce>
   void Before(int32_t current, int32_t end, Announce announce) {
-    if (window_ == 0 || announced_ - current >= window_ / 2) return;
-    for (int32_t k = std::max(announced_ + 1, current); k < end && k <= current + window_; ++k) {
+    const int window = fs_.PrefetchWindow() / listingsPerItem_;
+    if (window == 0 || announced_ - current >= window / 2) return;
+    for (int32_t k = std::max(announced_ + 1, current); k < end && k <= current + window; ++k) {
       announced_ = k;
       announce(k);
     }
   }
 
  private:
-  int window_;
+  const FileSystem& fs_;
+  int listingsPerItem_;
   int32_t announced_ = 0;
 };
 

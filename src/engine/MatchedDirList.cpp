@@ -8,11 +8,14 @@ void MatchedDirList::Append(int32_t parent, std::string name, int32_t index1, in
   dirs_.push_back({parent, std::move(name), index1, index2});
 }
 
-void MatchedDirList::Erase() { std::vector<Dir>().swap(dirs_); }
+void MatchedDirList::Erase() {
+  std::vector<Dir>().swap(dirs_);
+}
 
 std::string MatchedDirList::Path(int32_t i) const {
   size_t length = 0;
-  for (int32_t k = i; k != 0; k = (*this)[k].Parent) length += (*this)[k].Name.size() + 1;
+  for (int32_t k = i; k != 0; k = (*this)[k].Parent)
+    length += (*this)[k].Name.size() + 1;
   std::string path(length, '/');
   for (int32_t k = i; k != 0; k = (*this)[k].Parent) {
     const std::string& name = (*this)[k].Name;

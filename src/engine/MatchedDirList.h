@@ -48,8 +48,8 @@ class MatchedPathWalk {
 
  private:
   const MatchedDirList& list_;
-  int32_t current_ = 0;    // whose path is in path_
-  int32_t parent_ = 0;     // whose path is in parentPath_
+  int32_t current_ = 0;  // whose path is in path_
+  int32_t parent_ = 0;   // whose path is in parentPath_
   std::string path_;
   std::string parentPath_;
 };

@@ -11,6 +11,12 @@ constexpr int kSpins = 200;
 // this are passed over, and the run lists those directories itself.
 constexpr size_t kMaxAnnouncedBytes = 4 * 1024 * 1024;
 constexpr size_t kLongPath = 4096;
+// A listing from a warm local disk takes tens of microseconds; one that takes a millisecond
+// on average waits for something slower, a network round trip or a cold disk. Judged over
+// this many listings, and again after as many more, so that one large directory does not
+// decide it.
+constexpr auto kSlowListing = std::chrono::milliseconds(1);
+constexpr int64_t kListingsJudged = 64;
 }  // namespace
 
 int DefaultJobs() {
@@ -21,14 +27,17 @@ int DefaultJobs() {
 }
 
 std::unique_ptr<FileSystem> MakeDiskFileSystem(int jobs) {
-  if (jobs <= 0) jobs = DefaultJobs();
   auto disk = std::make_unique<PosixFileSystem>();
+  if (jobs <= 0) {
+    auto reader = std::make_unique<PrefetchingFileSystem>(std::move(disk), DefaultJobs());
+    reader->GrowOnSlowListings(kMaxJobs);
+    return reader;
+  }
   if (jobs == 1) return disk;
   return std::make_unique<PrefetchingFileSystem>(std::move(disk), jobs);
 }
 
-PrefetchingFileSystem::PrefetchingFileSystem(FileSystem& inner, int threads,
-                                             size_t maxHeldEntries)
+PrefetchingFileSystem::PrefetchingFileSystem(FileSystem& inner, int threads, size_t maxHeldEntries)
     : inner_(inner), maxHeld_(maxHeldEntries) {
   Start(threads);
 }
@@ -40,7 +49,26 @@ PrefetchingFileSystem::PrefetchingFileSystem(std::unique_ptr<FileSystem> inner, 
 }
 
 void PrefetchingFileSystem::Start(int threads) {
-  for (int k = 0; k < threads; ++k) workers_.emplace_back([this] { Work(); });
+  std::lock_guard lock(mutex_);
+  for (int k = 0; k < threads; ++k)
+    workers_.emplace_back([this] { Work(); });
+  threads_ = static_cast<int>(workers_.size());
+}
+
+void PrefetchingFileSystem::Timed(std::chrono::steady_clock::duration took) {
+  if (static_cast<int>(workers_.size()) >= maxThreads_ || closing_) return;
+  listingTime_ += took;
+  if (++timedListings_ < kListingsJudged) return;
+  bool slow = listingTime_ >= kSlowListing * timedListings_;
+  timedListings_ = 0;
+  listingTime_ = {};
+  if (!slow) return;
+  // Twice as many, so that a slow mount reaches the most within a few hundred listings.
+  const int now = static_cast<int>(workers_.size());
+  const int more = std::min(now, maxThreads_ - now);
+  for (int k = 0; k < more; ++k)
+    workers_.emplace_back([this] { Work(); });
+  threads_ = static_cast<int>(workers_.size());
 }
 
 PrefetchingFileSystem::~PrefetchingFileSystem() {
@@ -49,11 +77,13 @@ PrefetchingFileSystem::~PrefetchingFileSystem() {
     closing_ = true;
   }
   queued_.notify_all();
-  for (std::thread& worker : workers_) worker.join();
+  // No reader adds another once closing_ is set, so the list no longer changes.
+  for (std::thread& worker : workers_)
+    worker.join();
 }
 
 void PrefetchingFileSystem::WillList(const std::string& dirPath, const ListRequest& request) {
-  if (workers_.empty()) return;
+  if (threads_.load(std::memory_order_relaxed) == 0) return;
   auto job = std::make_shared<Job>();
   job->path = dirPath;
   job->request = request;
@@ -138,7 +168,8 @@ void PrefetchingFileSystem::Work() {
       std::unique_lock lock(mutex_);
       ++idle_;
       queued_.wait(lock, [&] {
-        while (!waiting_.empty() && waiting_.front()->cancelled) waiting_.pop_front();
+        while (!waiting_.empty() && waiting_.front()->cancelled)
+          waiting_.pop_front();
         return closing_ || (!waiting_.empty() && held_ < maxHeld_);
       });
       --idle_;
@@ -147,10 +178,13 @@ void PrefetchingFileSystem::Work() {
       waiting_.pop_front();
       job->started = true;
     }
+    const auto start = std::chrono::steady_clock::now();
     Listing result = inner_.List(job->path, job->request);
+    const auto took = std::chrono::steady_clock::now() - start;
     bool wake;
     {
       std::lock_guard lock(mutex_);
+      Timed(took);
       job->done = true;
       if (job->cancelled) continue;
       held_ += result.Entries.size();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -26,6 +28,10 @@ class PrefetchingFileSystem : public FileSystem {
   // The same, over a file system of its own.
   PrefetchingFileSystem(std::unique_ptr<FileSystem> inner, int threads,
                         size_t maxHeldEntries = 512 * 1024);
+
+  // Lets the readers grow to maxThreads when listings turn out slow, as on a network file
+  // system, where more of them waiting at once is what makes the reading faster.
+  void GrowOnSlowListings(int maxThreads) { maxThreads_ = maxThreads; }
   ~PrefetchingFileSystem() override;
   PrefetchingFileSystem(const PrefetchingFileSystem&) = delete;
   PrefetchingFileSystem& operator=(const PrefetchingFileSystem&) = delete;
@@ -38,7 +44,7 @@ class PrefetchingFileSystem : public FileSystem {
 
   // Enough listings ahead to keep every thread busy past a large directory; the memory they
   // hold is bounded apart from this.
-  int PrefetchWindow() const override { return static_cast<int>(workers_.size()) * 256; }
+  int PrefetchWindow() const override { return threads_.load(std::memory_order_relaxed) * 256; }
 
  private:
   struct Job {
@@ -54,6 +60,8 @@ class PrefetchingFileSystem : public FileSystem {
 
   void Start(int threads);
   void Work();
+  // Called with mutex_ held after each listing a reader made, with how long it took.
+  void Timed(std::chrono::steady_clock::duration took);
 
   std::unique_ptr<FileSystem> owned_;
   FileSystem& inner_;
@@ -64,11 +72,15 @@ class PrefetchingFileSystem : public FileSystem {
   std::deque<std::shared_ptr<Job>> waiting_;
   std::unordered_multimap<std::string, std::shared_ptr<Job>> announced_;
   bool closing_ = false;
-  int idle_ = 0;             // threads waiting for work
-  size_t held_ = 0;          // entries in listings done and not yet taken
+  int idle_ = 0;               // threads waiting for work
+  size_t held_ = 0;            // entries in listings done and not yet taken
   size_t announcedBytes_ = 0;  // characters of the paths announced and not yet taken
-  bool runWaiting_ = false;  // the run waits for a listing still being made
+  bool runWaiting_ = false;    // the run waits for a listing still being made
   std::vector<std::thread> workers_;
+  std::atomic<int> threads_{0};
+  int maxThreads_ = 0;
+  int64_t timedListings_ = 0;
+  std::chrono::steady_clock::duration listingTime_{};
 };
 
 }  // namespace vantrel

@@ -34,15 +34,16 @@ std::vector<File> TakeAll(KeptFiles& kept, int32_t index) {
 TEST(KeptFiles, GiveBackEveryFileExactlyOnceInTheOrderKept) {
   const std::vector<File> files = {
       {"a", 0},
-      {std::string(255, 'n'), 127},               // a name past one byte of its length
-      {"big", int64_t{5} << 32},                  // a length past 32 bits
+      {std::string(255, 'n'), 127},  // a name past one byte of its length
+      {"big", int64_t{5} << 32},     // a length past 32 bits
       {"top", INT64_MAX},
       {"lost", 0, true, EACCES},
       {std::string("\xc3\xa9t\xc3\xa9\0x", 7), 128},  // bytes as they are, a NUL included
       {"", 1},
   };
   KeptFiles kept;
-  for (const File& f : files) kept.Add(f.name, f.length, f.failed, f.error);
+  for (const File& f : files)
+    kept.Add(f.name, f.length, f.failed, f.error);
   kept.Keep(7);
   kept.Keep(3);  // a directory without files
 
@@ -78,7 +79,8 @@ TEST(KeptFiles, KeepOnlyReleasesTheRest) {
 TEST(KeptFiles, TableIsTheListingsOwn) {
   test::FakeFileSystem fs;
   fs.AddDir("/d/");
-  for (const char* name : {"b.txt", "A.txt", "c.txt", "B.TXT"}) fs.AddFile(std::string("/d/") + name, 3);
+  for (const char* name : {"b.txt", "A.txt", "c.txt", "B.TXT"})
+    fs.AddFile(std::string("/d/") + name, 3);
   fs.AddDir("/d/sub/");
   test::SessionFixture fix(fs);
   Session& S = fix.S;

@@ -2,8 +2,8 @@
 
 #include "PrefetchingFileSystem.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <thread>
 
 #include "ComparisonRun.h"
 #include "Report.h"
@@ -201,6 +202,39 @@ TEST(PrefetchingFileSystemTest, ANewRunDropsWhatTheLastOneAnnouncedAndNeverTook)
   EXPECT_EQ(ahead.List(temp / "e/", lengths).Error, 0);
 }
 
+// Listings that each take a while, as over a network, or none at all.
+class Latency : public FileSystem {
+ public:
+  explicit Latency(std::chrono::microseconds wait) : wait_(wait) {}
+  Listing List(const std::string&, const ListRequest&) override {
+    std::this_thread::sleep_for(wait_);
+    return {};
+  }
+
+ private:
+  std::chrono::microseconds wait_;
+};
+
+// Readers allowed to grow do so where listings are slow, up to their limit, and the window
+// widens with them; where listings are quick they stay as they are.
+TEST(PrefetchingFileSystemTest, ReadersGrowWhereListingsAreSlow) {
+  struct Case {
+    std::chrono::microseconds wait;
+    int grown;  // readers at the end
+  };
+  for (const Case& c :
+       {Case{std::chrono::microseconds(3000), 8}, Case{std::chrono::microseconds(0), 2}}) {
+    Latency slow(c.wait);
+    PrefetchingFileSystem ahead(slow, 2);
+    ahead.GrowOnSlowListings(8);
+    for (int k = 0; k < 600; ++k)
+      ahead.WillList("/d" + std::to_string(k) + "/", {});
+    for (int k = 0; k < 600; ++k)
+      ahead.List("/d" + std::to_string(k) + "/", {});
+    EXPECT_EQ(ahead.PrefetchWindow(), c.grown * 256) << c.wait.count();
+  }
+}
+
 // A file system that says how far ahead it wants to be told, and nothing more.
 class Window : public FileSystem {
  public:
@@ -217,7 +251,8 @@ TEST(ReadAheadTest, EveryItemIsAnnouncedOnceBeforeItIsListedAndNeverPastTheWindo
     for (int perItem : {1, 2}) {
       SCOPED_TRACE(testing::Message() << "window " << listings << ", per item " << perItem);
       const int items = listings / perItem;
-      ReadAhead ahead(Window(listings), perItem);
+      Window window(listings);
+      ReadAhead ahead(window, perItem);
       const int32_t end = 300;
       std::vector<int> times(end, 0);
       int batches = 0;
