@@ -2,6 +2,10 @@
 
 #include <vector>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "DirectoryComparison.h"
 #include "DirectoryScan.h"
 #include "ErrorRecords.h"
@@ -65,6 +69,15 @@ void ReleaseUnmatched(Session& S) {
 
 }  // namespace
 
+// Gives the memory freed by a stage back to the system. The C library keeps freed blocks
+// below its mapping threshold, which rises after a large listing is freed, so the listings
+// of a huge directory would otherwise stay in the process beside the tables made from them.
+void ReturnFreedMemory() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
+}
+
 void RunComparison(Session& S) {
   S.RunActive = true;
   S.Progress = 10.0f;
@@ -88,11 +101,13 @@ void RunComparison(Session& S) {
 
   BuildDirTable(S, S.DirTable1, S.RootPath1, S.DirCount1, S.FirstMarker1, S.FileTable1,
                 S.FileCount1, &S.KeptFiles1);
+  ReturnFreedMemory();
   S.Progress = 75.0f;
   if (S.StopRequested) return;
 
   BuildDirTable(S, S.DirTable2, S.RootPath2, S.DirCount2, S.FirstMarker2, S.FileTable2,
                 S.FileCount2, &S.KeptFiles2);
+  ReturnFreedMemory();
   S.Progress = 150.0f;
   if (S.StopRequested) return;
 
@@ -105,6 +120,7 @@ void CompareTrees(Session& S) {
   if (S.StopRequested) return;
   CompareDirTables(S);
   ReleaseUnmatched(S);
+  ReturnFreedMemory();
   S.Listener.PhaseChanged(Phase::Comparing);
   S.Progress = 200.0f;
   Yield(S);

@@ -164,6 +164,9 @@ void BuildDirTable(Session& S, EntryTable& Table, const std::string& Root, int32
       }
     }
 
+    // The listing goes before its files are kept, so that a huge directory is not held
+    // three times over at once.
+    std::vector<ListedEntry>().swap(listing.Entries);
     if (rootDone && Kept && listing.Error == 0 && listed) Kept->Keep(cursor, excludedFiles);
 
     // A yield without a stop check; a stop arriving here ends the sorts below.

@@ -11,13 +11,14 @@ namespace vantrel {
 enum class EntryKind : uint8_t { File, Directory, Unknown };
 
 // One name of a directory listing, with what the listing found out about it.
+// The kind last, so that a listing of a million names takes 48 bytes a name, not 56.
 struct ListedEntry {
   std::string Name;
-  EntryKind Kind = EntryKind::File;
   int64_t Length = 0;  // bytes, for files when lengths were asked for
   // errno of the failed query: the kind's when Kind is Unknown, the length's when Kind is File
   // (the listing told the kind, but the length could not be read)
   int Error = 0;
+  EntryKind Kind = EntryKind::File;
 };
 
 // Identity of a directory on the machine, to recognise a link back to an ancestor.

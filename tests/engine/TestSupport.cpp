@@ -153,8 +153,8 @@ Listing FakeFileSystem::List(const std::string& dirPath, const ListRequest& requ
   if (request.Identity) {
     listing.Identity = {1, inodes_[alias != aliases_.end() ? alias->second : dirPath]};
   }
-  listing.Entries.push_back({".", EntryKind::Directory, 0, 0});
-  listing.Entries.push_back({"..", EntryKind::Directory, 0, 0});
+  listing.Entries.push_back({.Name = ".", .Kind = EntryKind::Directory});
+  listing.Entries.push_back({.Name = "..", .Kind = EntryKind::Directory});
   for (const auto& name : node->second.children) {
     ListedEntry entry;
     entry.Name = name;
