@@ -159,7 +159,7 @@ void frmSelect::BuildPathRow(Side& side, int number, int left) {
   const QString n = QString::number(number);
   side.Path = new QLineEdit(this);
   side.Path->setObjectName(QStringLiteral("Path") + n);
-  side.Path->setGeometry(TwipsRect(left, 3975, 1755, 375));
+  side.Path->setGeometry(TwipsRect(left, 3975, 1515, 375));
   side.Path->setAccessibleName(tr("Directory #%1 path").arg(n));
   side.Path->setClearButtonEnabled(false);
   side.Path->installEventFilter(this);
@@ -173,7 +173,7 @@ void frmSelect::BuildPathRow(Side& side, int number, int left) {
 
   side.Browse = new QPushButton(number == 1 ? tr("&Browse...") : tr("B&rowse..."), this);
   side.Browse->setObjectName(QStringLiteral("Browse") + n);
-  side.Browse->setGeometry(TwipsRect(left + 1815, 3975, 720, 375));
+  side.Browse->setGeometry(TwipsRect(left + 1575, 3975, 960, 375));
   side.Browse->setAccessibleName(tr("Browse for directory #%1").arg(n));
   connect(side.Browse, &QPushButton::clicked, this,
           [this, &side, number] { BrowseFor(side, number); });
