@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 #include <algorithm>
 #include <queue>
 
@@ -431,11 +432,14 @@ void ResultView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void ResultView::mouseDoubleClickEvent(QMouseEvent* event) {
-  // A double click takes the whole line, which is one line of a record.
+  // A double click takes the whole line, which is one line of a record, and does what the
+  // owner does with a record.
   const Position at = PositionAt(event->position().toPoint());
   anchor_ = {at.Line, 0};
   cursor_ = {at.Line, LineLength(at.Line)};
   viewport()->update();
+  NotifyCursor();
+  if (LineActivated && event->button() == Qt::LeftButton) LineActivated(at.Line);
 }
 
 void ResultView::keyPressEvent(QKeyEvent* event) {
@@ -449,6 +453,10 @@ void ResultView::keyPressEvent(QKeyEvent* event) {
   }
   // The caret moves over the records as in a read-only text field, so that the keyboard
   // and a screen reader can go through them line by line; Shift extends the selection.
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && LineActivated) {
+    LineActivated(cursor_.Line);
+    return;
+  }
   const bool extend = event->modifiers() & Qt::ShiftModifier;
   const bool control = event->modifiers() & Qt::ControlModifier;
   const qsizetype lines = lineStarts_.size();
@@ -500,14 +508,44 @@ void ResultView::keyPressEvent(QKeyEvent* event) {
 }
 
 void ResultView::contextMenuEvent(QContextMenuEvent* event) {
+  // From the keyboard the menu is for the caret's line and opens at the caret.
+  const bool byKeyboard = event->reason() == QContextMenuEvent::Keyboard;
+  qsizetype at = cursor_.Line;
+  QPoint where = event->globalPos();
+  if (byKeyboard) {
+    const QRect caret = CharacterRect(Offset(cursor_));
+    where = viewport()->mapToGlobal(caret.isNull() ? QPoint(kMargin, kMargin) : caret.bottomLeft());
+  } else {
+    at = PositionAt(viewport()->mapFromGlobal(event->globalPos())).Line;
+  }
   QMenu menu(this);
+  if (AddLineActions) {
+    AddLineActions(menu, at);
+    if (!menu.isEmpty()) menu.addSeparator();
+  }
   QAction* copyAction = menu.addAction(tr("&Copy"), this, &ResultView::copy);
   copyAction->setShortcut(QKeySequence::Copy);
   copyAction->setEnabled(HasSelection());
   QAction* allAction = menu.addAction(tr("Select &All"), this, &ResultView::selectAll);
   allAction->setShortcut(QKeySequence::SelectAll);
   allAction->setEnabled(!text_.isEmpty());
-  menu.exec(event->globalPos());
+  menu.exec(where);
+}
+
+bool ResultView::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QString tip =
+        LineToolTip && !text_.isEmpty() ? LineToolTip(PositionAt(help->pos()).Line) : QString();
+    if (tip.isEmpty()) {
+      QToolTip::hideText();
+      event->ignore();
+    } else {
+      QToolTip::showText(help->globalPos(), tip, viewport());
+    }
+    return true;
+  }
+  return QAbstractScrollArea::viewportEvent(event);
 }
 
 void ResultView::focusInEvent(QFocusEvent* event) {

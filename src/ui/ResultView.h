@@ -3,6 +3,7 @@
 #include <QAbstractScrollArea>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -10,6 +11,8 @@
 // very large run. The text is kept whole with an index of its line starts; only the lines in
 // sight are measured and painted, so that showing a million lines costs about as much as
 // reading them. Text can be selected with the mouse or Ctrl+A and copied.
+class QMenu;
+
 class ResultView : public QAbstractScrollArea {
   Q_OBJECT
 
@@ -28,6 +31,13 @@ class ResultView : public QAbstractScrollArea {
   QString selectedText() const;
   void selectAll();
   void copy() const;
+
+  // What the box's owner does with the record on a line (0-based): actions of its own at
+  // the top of the context menu, the tooltip over the line, and what a double click or
+  // Enter on it does. Unset, the box has only its own Copy and Select All.
+  std::function<void(QMenu& menu, qsizetype line)> AddLineActions;
+  std::function<QString(qsizetype line)> LineToolTip;
+  std::function<void(qsizetype line)> LineActivated;
 
   // Places in the text as offsets into toPlainText(), as assistive technology counts them.
   // The caret is where the selection ends; without a selection both offsets are the caret's.
@@ -54,6 +64,7 @@ class ResultView : public QAbstractScrollArea {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void changeEvent(QEvent* event) override;

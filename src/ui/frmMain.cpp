@@ -4,8 +4,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
@@ -21,6 +23,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QStatusBar>
@@ -41,6 +44,7 @@
 #include "ExclusionsDialog.h"
 #include "FileSystem.h"
 #include "Fonts.h"
+#include "RecordStore.h"
 #include "Report.h"
 #include "ResultView.h"
 #include "SettingsStore.h"
@@ -374,6 +378,7 @@ void frmMain::CreateBoxes() {
   dirMissingBox_ = makeResultBox("Text1", dirMissingFrame_);
   fileMissingBox_ = makeResultBox("Text2", fileMissingFrame_);
   sizeErrorBox_ = makeResultBox("Text3", sizeErrorFrame_);
+  for (vantrel::ErrorKind kind : vantrel::kErrorKinds) ConnectRecordActions(ResultBox(kind), kind);
 }
 
 QString frmMain::Load() {
@@ -917,6 +922,99 @@ void frmMain::PauseRun() {
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   vantrel::EndPause(S);
   pausing_ = false;
+}
+
+// Record actions -------------------------------------------------------------------------
+
+std::function<bool(const QUrl&)> frmMain::OpenFolder = [](const QUrl& folder) {
+  return QDesktopServices::openUrl(folder);
+};
+
+void frmMain::ConnectRecordActions(ResultView* box, vantrel::ErrorKind kind) {
+  box->AddLineActions = [this, kind](QMenu& menu, qsizetype line) {
+    const bool isRecord = RecordOnLine(kind, line).has_value();
+    const std::pair<QString, void (frmMain::*)(vantrel::ErrorKind, qsizetype)> actions[] = {
+        {tr("Copy &Path"), &frmMain::CopyPath},
+        {tr("&Open Containing Folder"), &frmMain::OpenContainingFolder},
+        {tr("Copy &Record"), &frmMain::CopyRecord},
+    };
+    for (const auto& [text, action] : actions) {
+      QAction* item = menu.addAction(text, this, [this, action, kind, line] {
+        (this->*action)(kind, line);
+      });
+      item->setEnabled(isRecord);
+    }
+  };
+  box->LineToolTip = [this, kind](qsizetype line) { return RecordToolTip(kind, line); };
+  box->LineActivated = [this, kind](qsizetype line) { OpenContainingFolder(kind, line); };
+}
+
+std::optional<frmMain::ShownRecord> frmMain::RecordOnLine(vantrel::ErrorKind kind,
+                                                          qsizetype line) const {
+  // A record's first line begins with its number; the lines up to the next empty one are
+  // its own.
+  static const QRegularExpression numbered(QStringLiteral("^ *(\\d+)-"));
+  const ResultView* box = ResultBox(kind);
+  if (line < 0 || line >= box->lineCount() || box->line(line).isEmpty()) return std::nullopt;
+  qsizetype first = line;
+  QRegularExpressionMatch match;
+  while (!(match = numbered.match(box->line(first))).hasMatch()) {
+    if (first == 0 || box->line(first - 1).isEmpty()) return std::nullopt;
+    --first;
+  }
+  qsizetype last = line;
+  while (last + 1 < box->lineCount() && !box->line(last + 1).isEmpty()) ++last;
+  std::string error;
+  std::optional<vantrel::ErrorRecord> record =
+      vantrel::ReadRecord(S, kind, match.captured(1).toLongLong(), error);
+  if (!record) return std::nullopt;
+  return ShownRecord{std::move(*record), first, last, line != first};
+}
+
+const std::string& frmMain::PathOnLine(const ShownRecord& shown) {
+  return shown.SecondPath ? shown.Record.PathB : shown.Record.PathA;
+}
+
+QString frmMain::RecordToolTip(vantrel::ErrorKind kind, qsizetype line) const {
+  const std::optional<ShownRecord> shown = RecordOnLine(kind, line);
+  if (!shown) return {};
+  const vantrel::ErrorRecord& record = shown->Record;
+  if (kind == vantrel::ErrorKind::FileSize) {
+    return vantrel::DecodePath(record.PathA) + QLatin1Char('\n') +
+           vantrel::DecodePath(record.PathB);
+  }
+  return tr("%1\nnot in %2").arg(vantrel::DecodePath(record.PathA),
+                                  vantrel::DecodePath(record.PathB));
+}
+
+void frmMain::CopyPath(vantrel::ErrorKind kind, qsizetype line) {
+  const std::optional<ShownRecord> shown = RecordOnLine(kind, line);
+  if (!shown) return;
+  std::string path = PathOnLine(*shown);
+  if (path.size() > 1 && path.back() == '/') path.pop_back();
+  QApplication::clipboard()->setText(vantrel::DecodePath(path));
+}
+
+void frmMain::OpenContainingFolder(vantrel::ErrorKind kind, qsizetype line) {
+  const std::optional<ShownRecord> shown = RecordOnLine(kind, line);
+  if (!shown) return;
+  std::string folder = PathOnLine(*shown);
+  if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  const size_t slash = folder.rfind('/');
+  folder = slash == 0 || slash == std::string::npos ? std::string("/") : folder.substr(0, slash);
+  if (!OpenFolder(QUrl::fromLocalFile(vantrel::DecodePath(folder)))) {
+    QMessageBox::warning(this, QStringLiteral("Vantrel "),
+                         tr("No program could show the folder %1.").arg(vantrel::DecodePath(folder)));
+  }
+}
+
+void frmMain::CopyRecord(vantrel::ErrorKind kind, qsizetype line) {
+  const std::optional<ShownRecord> shown = RecordOnLine(kind, line);
+  if (!shown) return;
+  const ResultView* box = ResultBox(kind);
+  QStringList lines;
+  for (qsizetype i = shown->FirstLine; i <= shown->LastLine; ++i) lines << box->line(i);
+  QApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
 }
 
 // What the commands and the runs set in this window ---------------------------------------

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "ErrorRecords.h"
 #include "RunListener.h"
 #include "Session.h"
 
@@ -19,6 +21,7 @@ class QMenu;
 class ResultView;
 class QStatusBar;
 class QToolButton;
+class QUrl;
 class frmProgress;
 struct StartArguments;
 
@@ -78,6 +81,23 @@ class frmMain : public QMainWindow, private vantrel::RunListener {
   // Whether a directory can be chosen now: no run has begun since the last New Session.
   bool CanChooseDirectories() const;
 
+  // The record shown on a line (0-based) of a kind's result box, exactly as the run met it,
+  // with the lines it takes in the box and whether the line is its second path's (a size
+  // difference names both files). Nothing for a line of no record.
+  struct ShownRecord {
+    vantrel::ErrorRecord Record;
+    qsizetype FirstLine = 0;
+    qsizetype LastLine = 0;
+    bool SecondPath = false;
+  };
+  std::optional<ShownRecord> RecordOnLine(vantrel::ErrorKind kind, qsizetype line) const;
+  // What a record's context menu does; a double click or Enter opens its folder.
+  void CopyPath(vantrel::ErrorKind kind, qsizetype line);
+  void OpenContainingFolder(vantrel::ErrorKind kind, qsizetype line);
+  void CopyRecord(vantrel::ErrorKind kind, qsizetype line);
+  // Shows a folder in the desktop's file manager; tests put their own here.
+  static std::function<bool(const QUrl&)> OpenFolder;
+
   // The progress window while it is loaded (shown or hidden for a pause), else nullptr.
   frmProgress* ProgressWindow() const;
 
@@ -134,6 +154,10 @@ class frmMain : public QMainWindow, private vantrel::RunListener {
   // them.
   void ShowCounts(const vantrel::RunOutcome* outcome);
   void FillRecentMenu();
+  void ConnectRecordActions(ResultView* box, vantrel::ErrorKind kind);
+  // The path of a record that a line of it names, as the system names it.
+  static const std::string& PathOnLine(const ShownRecord& shown);
+  QString RecordToolTip(vantrel::ErrorKind kind, qsizetype line) const;
   void SetIdleCommands();
   void UnloadProgressWindow();
 
