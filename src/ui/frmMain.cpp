@@ -672,6 +672,8 @@ void frmMain::StartResume() {
     connect(progress_.get(), &frmProgress::PauseAsked, this, &frmMain::PauseRun);
   }
   progress_->show();
+  // The keyboard goes with it, so that Esc pauses.
+  progress_->activateWindow();
   S.ProgressVisible = true;
   startAction_->setText(QStringLiteral("&Resume"));
   stopAction_->setEnabled(true);
