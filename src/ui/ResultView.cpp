@@ -339,8 +339,8 @@ QRect ResultView::CharacterRect(qsizetype offset) const {
   const QFontMetrics metrics = fontMetrics();
   const QString text = line(at.Line);
   const int top = kMargin + static_cast<int>(at.Line - verticalScrollBar()->value()) * LineHeight();
-  const int left = kMargin - horizontalScrollBar()->value() +
-                   metrics.horizontalAdvance(text.left(at.Column));
+  const int left =
+      kMargin - horizontalScrollBar()->value() + metrics.horizontalAdvance(text.left(at.Column));
   const int width = at.Column < text.size() ? metrics.horizontalAdvance(text.at(at.Column))
                                             : metrics.averageCharWidth();
   return QRect(left, top, width, LineHeight());

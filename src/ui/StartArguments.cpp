@@ -58,7 +58,8 @@ struct Options {
 
 QStringList Arguments(int argc, char** argv) {
   QStringList arguments;
-  for (int i = 0; i < argc; ++i) arguments << QFile::decodeName(argv[i]);
+  for (int i = 0; i < argc; ++i)
+    arguments << QFile::decodeName(argv[i]);
   return arguments;
 }
 

@@ -50,9 +50,8 @@ void SetMotifHints(QWidget* window, uint32_t functions) {
   // flags, functions, decorations, input mode, status
   const uint32_t hints[5] = {kHintFunctions | kHintDecorations, functions,
                              kDecorationBorder | kDecorationTitle, 0, 0};
-  xcb_change_property(connection, XCB_PROP_MODE_REPLACE,
-                      static_cast<xcb_window_t>(window->winId()), atom->atom, atom->atom, 32, 5,
-                      hints);
+  xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->winId()),
+                      atom->atom, atom->atom, 32, 5, hints);
   xcb_flush(connection);
   free(atom);
 }

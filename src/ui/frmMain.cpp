@@ -34,8 +34,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <vector>
 #include <utility>
+#include <vector>
 
 #include "ComparisonRun.h"
 #include "DisplayForms.h"
@@ -80,8 +80,8 @@ struct HintRange {
 constexpr HintRange kHintRanges[] = {
     {120, 1455, 2}, {1590, 2925, 4}, {3060, 4395, 6}, {4530, 5865, 8}};
 
-const char* const kStartToolTip = "Start comparing directories";
-const char* const kResumeToolTip = "Resume Comparing Directories";
+const char* const kStartToolTip = QT_TRANSLATE_NOOP("frmMain", "Start comparing directories");
+const char* const kResumeToolTip = QT_TRANSLATE_NOOP("frmMain", "Resume Comparing Directories");
 
 QFont MainFont() {
   return vantrel::SansSerifFont(8.25, true);
@@ -144,13 +144,13 @@ frmMain::frmMain(vantrel::FileSystem& fileSystem, QWidget* parent)
   saveDialog_->setAcceptMode(QFileDialog::AcceptSave);
   saveDialog_->setFileMode(QFileDialog::AnyFile);
   saveDialog_->setDefaultSuffix(QStringLiteral("txt"));
-  saveDialog_->setNameFilter(QStringLiteral("Text File (*.txt)"));
+  saveDialog_->setNameFilter(tr("Text File (*.txt)"));
 }
 
 frmMain::~frmMain() = default;
 
 QAction* frmMain::AddCommand(const char* name, const char* caption, void (frmMain::*command)()) {
-  auto* action = new QAction(QString::fromLatin1(caption), this);
+  auto* action = new QAction(tr(caption), this);
   action->setObjectName(QString::fromLatin1(name));
   // The menus show captions only; the pictures are the toolbar's.
   action->setIconVisibleInMenu(false);
@@ -162,18 +162,21 @@ QAction* frmMain::AddCommand(const char* name, const char* caption, void (frmMai
 // toolbar's Start is an action of its own: during a run it is disabled while the menu's
 // Start stays enabled.
 void frmMain::CreateActions() {
-  newSessionAction_ = AddCommand("mnuFileNew", "&New Session", &frmMain::NewSession);
-  selectAction_ = AddCommand("mnuFileSelect", "Select &Directories", &frmMain::SelectDirectories);
-  saveAction_ = AddCommand("mnuFileSave", "&Save Results", &frmMain::SaveResults);
-  exitAction_ = AddCommand("mnuFileExit", "E&xit", &frmMain::Exit);
-  startAction_ = AddCommand("mnuRunStart", "&Start", &frmMain::StartResume);
-  stopAction_ = AddCommand("mnuRunStop", "S&top", &frmMain::Stop);
-  aboutAction_ = AddCommand("mnuHelpAbout", "&About", &frmMain::About);
-  contactAction_ = AddCommand("mnuHelpContact", "&Contact Info", &frmMain::ContactInfo);
-  startButtonAction_ = AddCommand("toolbarStart", "Start", &frmMain::StartResume);
-  compareAgainAction_ = AddCommand("mnuRunAgain", "Compare &Again", &frmMain::CompareAgain);
-  exclusionsAction_ = AddCommand("mnuRunExclusions", "E&xclusions...", &frmMain::EditExclusions);
-  followLinksAction_ = new QAction(QStringLiteral("&Follow Symbolic Links"), this);
+  newSessionAction_ = AddCommand("mnuFileNew", QT_TR_NOOP("&New Session"), &frmMain::NewSession);
+  selectAction_ =
+      AddCommand("mnuFileSelect", QT_TR_NOOP("Select &Directories"), &frmMain::SelectDirectories);
+  saveAction_ = AddCommand("mnuFileSave", QT_TR_NOOP("&Save Results"), &frmMain::SaveResults);
+  exitAction_ = AddCommand("mnuFileExit", QT_TR_NOOP("E&xit"), &frmMain::Exit);
+  startAction_ = AddCommand("mnuRunStart", QT_TR_NOOP("&Start"), &frmMain::StartResume);
+  stopAction_ = AddCommand("mnuRunStop", QT_TR_NOOP("S&top"), &frmMain::Stop);
+  aboutAction_ = AddCommand("mnuHelpAbout", QT_TR_NOOP("&About"), &frmMain::About);
+  contactAction_ = AddCommand("mnuHelpContact", QT_TR_NOOP("&Contact Info"), &frmMain::ContactInfo);
+  startButtonAction_ = AddCommand("toolbarStart", QT_TR_NOOP("Start"), &frmMain::StartResume);
+  compareAgainAction_ =
+      AddCommand("mnuRunAgain", QT_TR_NOOP("Compare &Again"), &frmMain::CompareAgain);
+  exclusionsAction_ =
+      AddCommand("mnuRunExclusions", QT_TR_NOOP("E&xclusions..."), &frmMain::EditExclusions);
+  followLinksAction_ = new QAction(tr("&Follow Symbolic Links"), this);
   followLinksAction_->setObjectName(QStringLiteral("mnuRunFollowLinks"));
   followLinksAction_->setCheckable(true);
   connect(followLinksAction_, &QAction::toggled, this, &frmMain::SetFollowLinks);
@@ -189,7 +192,8 @@ void frmMain::CreateActions() {
       {compareAgainAction_, QKeySequence(Qt::Key_F5)},
       {aboutAction_, QKeySequence(Qt::Key_F1)},
   };
-  for (const auto& [action, key] : keys) action->setShortcut(key);
+  for (const auto& [action, key] : keys)
+    action->setShortcut(key);
 
   struct OnToolbar {
     QAction* Action;
@@ -198,15 +202,16 @@ void frmMain::CreateActions() {
     const char* Picture;
   };
   const OnToolbar shown[] = {
-      {selectAction_, "Select Directories", "Select the directories to compare",
-       ":/pictures/select.svg"},
-      {saveAction_, "Save", "Save results", ":/pictures/save.svg"},
-      {startButtonAction_, "Start", kStartToolTip, ":/pictures/start.svg"},
-      {stopAction_, "Stop", "Stop comparing directories", ":/pictures/stop.svg"},
+      {selectAction_, QT_TR_NOOP("Select Directories"),
+       QT_TR_NOOP("Select the directories to compare"), ":/pictures/select.svg"},
+      {saveAction_, QT_TR_NOOP("Save"), QT_TR_NOOP("Save results"), ":/pictures/save.svg"},
+      {startButtonAction_, QT_TR_NOOP("Start"), kStartToolTip, ":/pictures/start.svg"},
+      {stopAction_, QT_TR_NOOP("Stop"), QT_TR_NOOP("Stop comparing directories"),
+       ":/pictures/stop.svg"},
   };
   for (const OnToolbar& command : shown) {
-    command.Action->setIconText(QString::fromLatin1(command.Caption));
-    command.Action->setToolTip(QString::fromLatin1(command.ToolTip));
+    command.Action->setIconText(tr(command.Caption));
+    command.Action->setToolTip(tr(command.ToolTip));
     command.Action->setIcon(QIcon(QString::fromLatin1(command.Picture)));
   }
 }
@@ -215,12 +220,12 @@ void frmMain::CreateMenus() {
   auto addBar = [](QMenu* menu, const char* name) {
     menu->addSeparator()->setObjectName(QString::fromLatin1(name));
   };
-  fileMenu_ = menuBar()->addMenu(QStringLiteral("&File"));
+  fileMenu_ = menuBar()->addMenu(tr("&File"));
   fileMenu_->setObjectName(QStringLiteral("mnufile"));
   fileMenu_->addAction(newSessionAction_);
   addBar(fileMenu_, "mnuFileBar3");
   fileMenu_->addAction(selectAction_);
-  recentMenu_ = fileMenu_->addMenu(QStringLiteral("&Recent"));
+  recentMenu_ = fileMenu_->addMenu(tr("&Recent"));
   recentMenu_->setObjectName(QStringLiteral("mnuFileRecent"));
   recentMenu_->menuAction()->setObjectName(QStringLiteral("mnuFileRecentItem"));
   connect(fileMenu_, &QMenu::aboutToShow, this, &frmMain::FillRecentMenu);
@@ -229,7 +234,7 @@ void frmMain::CreateMenus() {
   addBar(fileMenu_, "mnuFileBar2");
   fileMenu_->addAction(exitAction_);
 
-  runMenu_ = menuBar()->addMenu(QStringLiteral("&Run"));
+  runMenu_ = menuBar()->addMenu(tr("&Run"));
   runMenu_->setObjectName(QStringLiteral("mnuRun"));
   runMenu_->addAction(startAction_);
   runMenu_->addAction(stopAction_);
@@ -238,7 +243,7 @@ void frmMain::CreateMenus() {
   runMenu_->addAction(followLinksAction_);
   runMenu_->addAction(exclusionsAction_);
 
-  helpMenu_ = menuBar()->addMenu(QStringLiteral("&Help"));
+  helpMenu_ = menuBar()->addMenu(tr("&Help"));
   helpMenu_->setObjectName(QStringLiteral("mnuHelp"));
   helpMenu_->addAction(aboutAction_);
   helpMenu_->addAction(contactAction_);
@@ -247,7 +252,7 @@ void frmMain::CreateMenus() {
 void frmMain::CreateToolBar() {
   toolBar_ = new ToolBarFace(client_);
   toolBar_->setObjectName(QStringLiteral("tbToolBar"));
-  toolBar_->setAccessibleName(QStringLiteral("Toolbar"));
+  toolBar_->setAccessibleName(tr("Toolbar"));
   toolBar_->setMouseTracking(true);
   toolBar_->installEventFilter(this);
   // Captions in the regular weight of the window's font, so that "Select Directories" fits
@@ -291,14 +296,14 @@ void frmMain::CreateStatusBar() {
     auto* panel = new QLabel(statusBar_);
     panel->setObjectName(QString::fromLatin1(name));
     // The panel's text is what a screen reader reads; the description says which panel.
-    panel->setAccessibleDescription(QString::fromLatin1(spoken));
+    panel->setAccessibleDescription(tr(spoken));
     panel->setFixedWidth(width);
     panel->setContentsMargins(3, 0, 3, 0);
     statusBar_->addWidget(panel);
     return panel;
   };
-  messagePanel_ = addPanel("Panel1", "Status message", 300);
-  runStatePanel_ = addPanel("Panel2", "Run state", 100);
+  messagePanel_ = addPanel("Panel1", QT_TR_NOOP("Status message"), 300);
+  runStatePanel_ = addPanel("Panel2", QT_TR_NOOP("Run state"), 100);
 }
 
 void frmMain::CreateBoxes() {
@@ -309,16 +314,19 @@ void frmMain::CreateBoxes() {
     const char* ToolTip;
   };
   const FrameInfo frames[] = {
-      {&selectedDirsFrame_, "Frame4", "Selected Directories", "Selected Directories"},
-      {&dirMissingFrame_, "Frame1", "Directory Missing  Errors", "Directory Missing Errors"},
-      {&fileMissingFrame_, "Frame2", "File Missing Errors", "File Missing Errors"},
-      {&sizeErrorFrame_, "Frame3", "File Size Errors", "File Size Errors"},
+      {&selectedDirsFrame_, "Frame4", QT_TR_NOOP("Selected Directories"),
+       QT_TR_NOOP("Selected Directories")},
+      {&dirMissingFrame_, "Frame1", QT_TR_NOOP("Directory Missing  Errors"),
+       QT_TR_NOOP("Directory Missing Errors")},
+      {&fileMissingFrame_, "Frame2", QT_TR_NOOP("File Missing Errors"),
+       QT_TR_NOOP("File Missing Errors")},
+      {&sizeErrorFrame_, "Frame3", QT_TR_NOOP("File Size Errors"), QT_TR_NOOP("File Size Errors")},
   };
   for (const FrameInfo& info : frames) {
-    auto* frame = new QGroupBox(QString::fromLatin1(info.Caption), client_);
+    auto* frame = new QGroupBox(tr(info.Caption), client_);
     frame->setObjectName(QString::fromLatin1(info.Name));
     frame->setFont(FrameFont());
-    frame->setToolTip(QString::fromLatin1(info.ToolTip));
+    frame->setToolTip(tr(info.ToolTip));
     frame->setMouseTracking(true);
     frame->installEventFilter(this);
     *info.Frame = frame;
@@ -340,14 +348,14 @@ void frmMain::CreateBoxes() {
 
   const QFont labelFont = vantrel::SansSerifFont(8.5, true);
   auto makeLabel = [&](const char* name, const char* text) {
-    auto* label = new QLabel(QString::fromLatin1(text), client_);
+    auto* label = new QLabel(tr(text), client_);
     label->setObjectName(QString::fromLatin1(name));
     label->setFont(labelFont);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     return label;
   };
-  dir1Label_ = makeLabel("Text4", "Directory #1");
-  dir2Label_ = makeLabel("Text5", "Directory #2");
+  dir1Label_ = makeLabel("Text4", QT_TR_NOOP("Directory #1"));
+  dir2Label_ = makeLabel("Text5", QT_TR_NOOP("Directory #2"));
 
   auto makePathBox = [&](const char* name, QLabel* label) {
     auto* box = new QLineEdit(client_);
@@ -378,7 +386,8 @@ void frmMain::CreateBoxes() {
   dirMissingBox_ = makeResultBox("Text1", dirMissingFrame_);
   fileMissingBox_ = makeResultBox("Text2", fileMissingFrame_);
   sizeErrorBox_ = makeResultBox("Text3", sizeErrorFrame_);
-  for (vantrel::ErrorKind kind : vantrel::kErrorKinds) ConnectRecordActions(ResultBox(kind), kind);
+  for (vantrel::ErrorKind kind : vantrel::kErrorKinds)
+    ConnectRecordActions(ResultBox(kind), kind);
 }
 
 QString frmMain::Load() {
@@ -522,8 +531,8 @@ void frmMain::resizeEvent(QResizeEvent* event) {
     if (tooSmall && !ResizeWarningShown && !resizeBoxOpen_) {
       ResizeWarningShown = true;
       resizeBoxOpen_ = true;
-      QMessageBox box(QMessageBox::Critical, QStringLiteral("Resizing Error"),
-                      QStringLiteral("Cannot be further resized"), QMessageBox::Ok, this);
+      QMessageBox box(QMessageBox::Critical, tr("Resizing Error"), tr("Cannot be further resized"),
+                      QMessageBox::Ok, this);
       box.exec();
       resizeBoxOpen_ = false;
     }
@@ -578,9 +587,9 @@ void frmMain::closeEvent(QCloseEvent* event) {
 
 void frmMain::NewSession() {
   if (!S.DirsSelected) return;
-  QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"),
-                  QStringLiteral("This will end the current session.\n"
-                                 "Are you sure you want to end the current session?"),
+  QMessageBox box(QMessageBox::Warning, tr("Warning"),
+                  tr("This will end the current session.\n"
+                     "Are you sure you want to end the current session?"),
                   QMessageBox::Yes | QMessageBox::No, this);
   box.setDefaultButton(QMessageBox::No);
   if (box.exec() != QMessageBox::Yes) return;
@@ -662,7 +671,7 @@ void frmMain::StartResume() {
   // After New Session in a pause the old run is still unwinding below; a new one must not
   // begin inside it.
   if (S.FreshStart && S.RunActive) return;
-  ShowRunState(QStringLiteral("Working..."));
+  ShowRunState(tr("Working..."));
   S.Proceed = true;
   S.StopRequested = false;
   setEnabled(false);
@@ -675,11 +684,11 @@ void frmMain::StartResume() {
   // The keyboard goes with it, so that Esc pauses.
   progress_->activateWindow();
   S.ProgressVisible = true;
-  startAction_->setText(QStringLiteral("&Resume"));
+  startAction_->setText(tr("&Resume"));
   stopAction_->setEnabled(true);
   startButtonAction_->setEnabled(false);
-  startButtonAction_->setIconText(QStringLiteral("Resume"));
-  startButtonAction_->setToolTip(QString::fromLatin1(kResumeToolTip));
+  startButtonAction_->setIconText(tr("Resume"));
+  startButtonAction_->setToolTip(tr(kResumeToolTip));
   compareAgainAction_->setEnabled(false);
   SetRunOptionsEnabled(false);
   if (!S.FreshStart) return;
@@ -693,7 +702,7 @@ void frmMain::StartResume() {
 
 void frmMain::Stop() {
   S.ProgressVisible = false;
-  ShowRunState(QStringLiteral("Idle"));
+  ShowRunState(tr("Idle"));
   S.StopRequested = true;
   S.Proceed = true;
   startButtonAction_->setEnabled(false);
@@ -714,8 +723,8 @@ void frmMain::SaveResults() {
 }
 
 void frmMain::ShowSaveError(const std::string& message) {
-  QMessageBox box(QMessageBox::Critical, QStringLiteral("Save Results"),
-                  QStringLiteral("The results could not be saved."), QMessageBox::Ok, this);
+  QMessageBox box(QMessageBox::Critical, tr("Save Results"), tr("The results could not be saved."),
+                  QMessageBox::Ok, this);
   box.setInformativeText(vantrel::DecodePath(message));
   box.exec();
 }
@@ -728,11 +737,10 @@ void frmMain::ShowReadProblems() {
     details += vantrel::DecodePath(problem.Path) + QStringLiteral(": ") +
                QString::fromStdString(problem.Reason) + QLatin1Char('\n');
   }
-  const QString text =
-      count == 1 ? QStringLiteral("1 entry could not be read and was not compared.")
-                 : QStringLiteral("%1 entries could not be read and were not compared.").arg(count);
-  QMessageBox box(QMessageBox::Warning, QStringLiteral("Entries Not Read"), text, QMessageBox::Ok,
-                  this);
+  const QString text = count == 1
+                           ? tr("1 entry could not be read and was not compared.")
+                           : tr("%1 entries could not be read and were not compared.").arg(count);
+  QMessageBox box(QMessageBox::Warning, tr("Entries Not Read"), text, QMessageBox::Ok, this);
   // After a failure that ended the run (a root that cannot be read, say), or a stop, the
   // results do not cover everything else.
   const QString coverage =
@@ -741,7 +749,8 @@ void frmMain::ShowReadProblems() {
       : S.LastRunEnd == vantrel::RunEnd::Stopped
           ? QStringLiteral("The comparison was stopped, so the results are not complete. ")
           : QStringLiteral("The comparison could not go on, so the results are not complete. ");
-  box.setInformativeText(coverage + QStringLiteral("Show Details lists each entry with the reason."));
+  box.setInformativeText(coverage +
+                         QStringLiteral("Show Details lists each entry with the reason."));
   box.setDetailedText(details);
   box.exec();
 }
@@ -849,7 +858,7 @@ void frmMain::PhaseChanged(vantrel::Phase phase) {
 }
 
 void frmMain::RunFinished(const vantrel::RunOutcome& outcome) {
-  ShowRunState(QStringLiteral("Idle"));
+  ShowRunState(tr("Idle"));
   EnableMainWindow(true);
   UnloadProgressWindow();
   // A box shows its error file only when its kind found something, so an empty file is
@@ -860,15 +869,15 @@ void frmMain::RunFinished(const vantrel::RunOutcome& outcome) {
     const char* Text;
   };
   constexpr NothingFound boxes[] = {
-      {ErrorKind::FileSize, "NO FILE SIZE ERRORS FOUND"},
-      {ErrorKind::DirectoryMissing, "NO DIRECTORY MISSING ERRORS FOUND"},
-      {ErrorKind::FileMissing, "NO FILE MISSING ERRORS FOUND"},
+      {ErrorKind::FileSize, QT_TR_NOOP("NO FILE SIZE ERRORS FOUND")},
+      {ErrorKind::DirectoryMissing, QT_TR_NOOP("NO DIRECTORY MISSING ERRORS FOUND")},
+      {ErrorKind::FileMissing, QT_TR_NOOP("NO FILE MISSING ERRORS FOUND")},
   };
   for (const NothingFound& box : boxes) {
     if (outcome.Count(box.Kind) != 0) {
       ResultBox(box.Kind)->LoadErrorFile(vantrel::ErrorFilePath(S, box.Kind));
     } else {
-      ResultBox(box.Kind)->setPlainText(QString::fromLatin1(box.Text));
+      ResultBox(box.Kind)->setPlainText(tr(box.Text));
     }
   }
   SetFinishedCommands(outcome.AnyError());
@@ -895,8 +904,8 @@ void frmMain::ShowRunNotComplete(const vantrel::RunOutcome& outcome) {
 void frmMain::SessionReset() {
   EnableMainWindow(false);
   SetIdleCommands();
-  ShowMessage(QStringLiteral("Welcome"));
-  ShowRunState(QStringLiteral("Idle"));
+  ShowMessage(tr("Welcome"));
+  ShowRunState(tr("Idle"));
   for (ResultView* box : {dirMissingBox_, fileMissingBox_, sizeErrorBox_})
     box->setPlainText(QString());
   dir1PathBox_->clear();
@@ -917,7 +926,7 @@ void frmMain::PauseRun() {
     ResultBox(kind)->LoadErrorFile(vantrel::ErrorFilePath(S, kind));
   }
   startButtonAction_->setEnabled(true);
-  ShowRunState(QStringLiteral("Idle"));
+  ShowRunState(tr("Idle"));
   // Waiting blocks until an event comes rather than spinning; the progress window's timer
   // keeps ticking.
   while (!S.Proceed)
@@ -941,9 +950,8 @@ void frmMain::ConnectRecordActions(ResultView* box, vantrel::ErrorKind kind) {
         {tr("Copy &Record"), &frmMain::CopyRecord},
     };
     for (const auto& [text, action] : actions) {
-      QAction* item = menu.addAction(text, this, [this, action, kind, line] {
-        (this->*action)(kind, line);
-      });
+      QAction* item =
+          menu.addAction(text, this, [this, action, kind, line] { (this->*action)(kind, line); });
       item->setEnabled(isRecord);
     }
   };
@@ -965,7 +973,8 @@ std::optional<frmMain::ShownRecord> frmMain::RecordOnLine(vantrel::ErrorKind kin
     --first;
   }
   qsizetype last = line;
-  while (last + 1 < box->lineCount() && !box->line(last + 1).isEmpty()) ++last;
+  while (last + 1 < box->lineCount() && !box->line(last + 1).isEmpty())
+    ++last;
   std::string error;
   std::optional<vantrel::ErrorRecord> record =
       vantrel::ReadRecord(S, kind, match.captured(1).toLongLong(), error);
@@ -985,8 +994,8 @@ QString frmMain::RecordToolTip(vantrel::ErrorKind kind, qsizetype line) const {
     return vantrel::DecodePath(record.PathA) + QLatin1Char('\n') +
            vantrel::DecodePath(record.PathB);
   }
-  return tr("%1\nnot in %2").arg(vantrel::DecodePath(record.PathA),
-                                  vantrel::DecodePath(record.PathB));
+  return tr("%1\nnot in %2")
+      .arg(vantrel::DecodePath(record.PathA), vantrel::DecodePath(record.PathB));
 }
 
 void frmMain::CopyPath(vantrel::ErrorKind kind, qsizetype line) {
@@ -1005,8 +1014,9 @@ void frmMain::OpenContainingFolder(vantrel::ErrorKind kind, qsizetype line) {
   const size_t slash = folder.rfind('/');
   folder = slash == 0 || slash == std::string::npos ? std::string("/") : folder.substr(0, slash);
   if (!OpenFolder(QUrl::fromLocalFile(vantrel::DecodePath(folder)))) {
-    QMessageBox::warning(this, QStringLiteral("Vantrel "),
-                         tr("No program could show the folder %1.").arg(vantrel::DecodePath(folder)));
+    QMessageBox::warning(
+        this, QStringLiteral("Vantrel "),
+        tr("No program could show the folder %1.").arg(vantrel::DecodePath(folder)));
   }
 }
 
@@ -1015,7 +1025,8 @@ void frmMain::CopyRecord(vantrel::ErrorKind kind, qsizetype line) {
   if (!shown) return;
   const ResultView* box = ResultBox(kind);
   QStringList lines;
-  for (qsizetype i = shown->FirstLine; i <= shown->LastLine; ++i) lines << box->line(i);
+  for (qsizetype i = shown->FirstLine; i <= shown->LastLine; ++i)
+    lines << box->line(i);
   QApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
 }
 
@@ -1084,11 +1095,11 @@ void frmMain::SetIdleCommands() {
   selectAction_->setEnabled(true);
   saveAction_->setEnabled(false);
   startAction_->setEnabled(false);
-  startAction_->setText(QStringLiteral("&Start"));
+  startAction_->setText(tr("&Start"));
   stopAction_->setEnabled(false);
   startButtonAction_->setEnabled(false);
-  startButtonAction_->setIconText(QStringLiteral("Start"));
-  startButtonAction_->setToolTip(QString::fromLatin1(kStartToolTip));
+  startButtonAction_->setIconText(tr("Start"));
+  startButtonAction_->setToolTip(tr(kStartToolTip));
 }
 
 frmProgress* frmMain::ProgressWindow() const {
@@ -1133,24 +1144,31 @@ QString frmMain::BoxHint(QObject* watched) const {
     const char* Full;
   };
   const Hint hints[] = {
-      {dirMissingFrame_, dirMissingBox_, "The directory missing errors will be displayed here",
-       "Displaying directory missing errors"},
-      {dirMissingBox_, dirMissingBox_, "The directory missing errors will be displayed here",
-       "Displaying directory missing errors"},
-      {fileMissingFrame_, fileMissingBox_, "The file missing errors will be displayed here",
-       "Displaying file missing errors"},
-      {fileMissingBox_, fileMissingBox_, "The file missing errors will be displayed here",
-       "Displaying file missing errors"},
-      {sizeErrorFrame_, sizeErrorBox_, "The file size errors will be displayed here",
-       "Displaying file size errors"},
-      {sizeErrorBox_, sizeErrorBox_, "The file size errors will be displayed here",
-       "Displaying file size errors"},
-      {selectedDirsFrame_, dir1PathBox_, "The selected directories will be displayed here",
-       "Displaying selected directories"},
-      {dir1PathBox_, dir1PathBox_, "The first selected directory will be displayed here",
-       "Displaying first selected directory"},
-      {dir2PathBox_, dir2PathBox_, "The second selected directory will be displayed here",
-       "Displaying second selected directory"},
+      {dirMissingFrame_, dirMissingBox_,
+       QT_TR_NOOP("The directory missing errors will be displayed here"),
+       QT_TR_NOOP("Displaying directory missing errors")},
+      {dirMissingBox_, dirMissingBox_,
+       QT_TR_NOOP("The directory missing errors will be displayed here"),
+       QT_TR_NOOP("Displaying directory missing errors")},
+      {fileMissingFrame_, fileMissingBox_,
+       QT_TR_NOOP("The file missing errors will be displayed here"),
+       QT_TR_NOOP("Displaying file missing errors")},
+      {fileMissingBox_, fileMissingBox_,
+       QT_TR_NOOP("The file missing errors will be displayed here"),
+       QT_TR_NOOP("Displaying file missing errors")},
+      {sizeErrorFrame_, sizeErrorBox_, QT_TR_NOOP("The file size errors will be displayed here"),
+       QT_TR_NOOP("Displaying file size errors")},
+      {sizeErrorBox_, sizeErrorBox_, QT_TR_NOOP("The file size errors will be displayed here"),
+       QT_TR_NOOP("Displaying file size errors")},
+      {selectedDirsFrame_, dir1PathBox_,
+       QT_TR_NOOP("The selected directories will be displayed here"),
+       QT_TR_NOOP("Displaying selected directories")},
+      {dir1PathBox_, dir1PathBox_,
+       QT_TR_NOOP("The first selected directory will be displayed here"),
+       QT_TR_NOOP("Displaying first selected directory")},
+      {dir2PathBox_, dir2PathBox_,
+       QT_TR_NOOP("The second selected directory will be displayed here"),
+       QT_TR_NOOP("Displaying second selected directory")},
   };
   for (const Hint& hint : hints) {
     if (hint.Over != watched) continue;
@@ -1160,7 +1178,7 @@ QString frmMain::BoxHint(QObject* watched) const {
     } else if (auto* line = qobject_cast<const QLineEdit*>(hint.Tested)) {
       empty = line->text().isEmpty();
     }
-    return QString::fromLatin1(empty ? hint.Empty : hint.Full);
+    return tr(empty ? hint.Empty : hint.Full);
   }
   return {};
 }

@@ -2,10 +2,10 @@
 
 #include <QCloseEvent>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QKeyEvent>
 #include <QTimer>
 #include <cmath>
 

@@ -3,8 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QApplication>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
 #include <QDir>
@@ -106,10 +106,11 @@ frmSelect::frmSelect(QWidget* mainWindow, VolumeSource* volumes)
   swapButton_->setGeometry(TwipsRect(5880, 2280, 1215, 495));
   connect(swapButton_, &QPushButton::clicked, this, &frmSelect::Swap);
 
-  QWidget* const order[] = {side1_.Dir,  side1_.Drive, side1_.Path, side1_.Browse,
-                            side2_.Dir,  side2_.Drive, side2_.Path, side2_.Browse,
-                            cmdOK_,      cmdCancel_,   swapButton_};
-  for (size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
+  QWidget* const order[] = {side1_.Dir, side1_.Drive, side1_.Path, side1_.Browse,
+                            side2_.Dir, side2_.Drive, side2_.Path, side2_.Browse,
+                            cmdOK_,     cmdCancel_,   swapButton_};
+  for (size_t i = 0; i + 1 < std::size(order); ++i)
+    setTabOrder(order[i], order[i + 1]);
   side1_.Dir->setFocus();
 
   side1_.LastDrive = CurrentDrive(side1_);
@@ -205,7 +206,8 @@ QByteArray frmSelect::PathOf(const Side& side) const {
   // list's directory, the list's bytes are the choice.
   if (side.Path->text() == QFile::decodeName(side.Dir->Path())) return side.Dir->Path();
   QByteArray typed = QFile::encodeName(side.Path->text().trimmed());
-  if (typed.startsWith("~/") || typed == "~") typed.replace(0, 1, QFile::encodeName(QDir::homePath()));
+  if (typed.startsWith("~/") || typed == "~")
+    typed.replace(0, 1, QFile::encodeName(QDir::homePath()));
   if (!typed.startsWith('/')) typed = QFile::encodeName(QDir::currentPath()) + '/' + typed;
   return typed;
 }
@@ -221,10 +223,10 @@ bool frmSelect::GoToTypedPath(Side& side) {
     error = ENOTDIR;
   }
   if (error != 0) {
-    QMessageBox box(QMessageBox::Critical, tr("Select Directories"),
-                    tr("%1: %2").arg(QFile::decodeName(path),
-                                     QString::fromLocal8Bit(std::strerror(error))),
-                    QMessageBox::Ok, this);
+    QMessageBox box(
+        QMessageBox::Critical, tr("Select Directories"),
+        tr("%1: %2").arg(QFile::decodeName(path), QString::fromLocal8Bit(std::strerror(error))),
+        QMessageBox::Ok, this);
     box.exec();
     side.Path->setFocus();
     side.Path->selectAll();

@@ -16,7 +16,8 @@ namespace {
 struct Argv {
   explicit Argv(std::vector<std::string> args) : Args(std::move(args)) {
     Args.insert(Args.begin(), "vantrel");
-    for (std::string& arg : Args) Pointers.push_back(arg.data());
+    for (std::string& arg : Args)
+      Pointers.push_back(arg.data());
     Pointers.push_back(nullptr);
   }
   int Count() const { return static_cast<int>(Args.size()); }
@@ -113,7 +114,8 @@ TEST(StartArgumentsTest, HelpAndVersionAnswerBeforeAnyWindow) {
   for (const char* version : {"--version", "-v"}) {
     const EarlyAnswer answer = Early({version});
     EXPECT_TRUE(answer.Exit);
-    EXPECT_TRUE(QRegularExpression("^vantrel \\d+\\.\\d+\\.\\d+\n$").match(answer.Output).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression("^vantrel \\d+\\.\\d+\\.\\d+\n$").match(answer.Output).hasMatch())
         << answer.Output.toStdString();
   }
   // Qt's own options, such as -reverse or -platform, are neither help nor version, and the

@@ -4,6 +4,7 @@
 // what they show has been recorded.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
@@ -13,12 +14,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
-#include <QGuiApplication>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -30,7 +31,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
-#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -49,8 +49,8 @@
 #include "ModalAnswers.h"
 #include "Report.h"
 #include "ResultView.h"
-#include "StartArguments.h"
 #include "SignalWatcher.h"
+#include "StartArguments.h"
 #include "TestSupport.h"
 #include "WindowRules.h"
 #include "frmMain.h"
@@ -504,9 +504,9 @@ TEST_F(MainWindowTest, ARunThatCouldNotGoOnIsNotComplete) {
     EXPECT_EQ(answers.Boxes[0].Informative,
               "The comparison could not go on, so the results are not complete. "
               "Show Details lists each entry with the reason.");
-    EXPECT_EQ(answers.Boxes[0].Details, rootFails ? QStringLiteral("/b/: Permission denied\n")
-                                                  : QString::fromStdString(errorFile) +
-                                                        QStringLiteral(": Is a directory\n"));
+    EXPECT_EQ(answers.Boxes[0].Details,
+              rootFails ? QStringLiteral("/b/: Permission denied\n")
+                        : QString::fromStdString(errorFile) + QStringLiteral(": Is a directory\n"));
     EXPECT_EQ(BoxText(1), "No directories missing were found before the comparison ended early.");
     EXPECT_EQ(BoxText(2), "No files missing were found before the comparison ended early.");
     EXPECT_EQ(BoxText(3),
@@ -1190,9 +1190,9 @@ TEST_F(MainWindowTest, TheCommandLineChoosesTheDirectoriesAndStartsTheRun) {
   window->TakeStartArguments(ReadStartArguments({trees.A()}, false));
   EXPECT_EQ(States(), kIdle);
   auto* text6 = Find<QLineEdit>("Text6");
-  EXPECT_EQ(text6->text(), vantrel::PathDisplayForm(
-                               QString::fromStdString(vantrel::MakeRootPath(trees.A())),
-                               text6->width()));
+  EXPECT_EQ(text6->text(),
+            vantrel::PathDisplayForm(QString::fromStdString(vantrel::MakeRootPath(trees.A())),
+                                     text6->width()));
   window->close();
   window.reset();
 
@@ -1209,7 +1209,8 @@ TEST_F(MainWindowTest, TheCommandLineChoosesTheDirectoriesAndStartsTheRun) {
 void DropOn(QWidget* box, const std::vector<std::string>& paths, bool* accepted = nullptr) {
   QMimeData data;
   QList<QUrl> urls;
-  for (const std::string& path : paths) urls << QUrl::fromLocalFile(QString::fromStdString(path));
+  for (const std::string& path : paths)
+    urls << QUrl::fromLocalFile(QString::fromStdString(path));
   data.setUrls(urls);
   const QPoint at = box->rect().center();
   QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -1334,7 +1335,8 @@ TEST_F(MainWindowTest, CompareAgainIsOnlyForAFinishedRunAndClearsSave) {
   EXPECT_EQ(Find<QLabel>("Count2")->text(), "6 errors");
 
   // The second run finds nothing: Save Results is no longer available.
-  for (int i = 1; i <= 6; ++i) WriteFile(trees.temp / ("B/d" + std::to_string(i) + "/f.txt"), "f");
+  for (int i = 1; i <= 6; ++i)
+    WriteFile(trees.temp / ("B/d" + std::to_string(i) + "/f.txt"), "f");
   std::string running;
   window->OnYield = [&](int64_t) {
     if (running.empty()) running = States();
@@ -1347,9 +1349,11 @@ TEST_F(MainWindowTest, CompareAgainIsOnlyForAFinishedRunAndClearsSave) {
 
 TEST_F(MainWindowTest, FollowSymbolicLinksIsRememberedAndHoldsForWholeRuns) {
   TempDir temp;
-  for (const char* dir : {"A", "A/real", "B", "B/real", "B/link"}) MakeDir(temp / dir);
+  for (const char* dir : {"A", "A/real", "B", "B/real", "B/link"})
+    MakeDir(temp / dir);
   ASSERT_EQ(symlink("real", (temp / "A/link").c_str()), 0);
-  for (const char* file : {"A/real/f", "B/real/f", "B/link/f"}) WriteFile(temp / file, "f");
+  for (const char* file : {"A/real/f", "B/real/f", "B/link/f"})
+    WriteFile(temp / file, "f");
   Open();
   QAction* follow = Action("mnuRunFollowLinks");
   EXPECT_TRUE(follow->isCheckable());
@@ -1426,7 +1430,8 @@ TEST_F(MainWindowTest, TheRecentListOffersTheLastPairsAgain) {
   auto recent = [&] {
     emit Find<QMenu>("mnufile")->aboutToShow();
     std::vector<QString> items;
-    for (QAction* item : Find<QMenu>("mnuFileRecent")->actions()) items.push_back(item->text());
+    for (QAction* item : Find<QMenu>("mnuFileRecent")->actions())
+      items.push_back(item->text());
     return items;
   };
   EXPECT_TRUE(recent().empty());
@@ -1442,9 +1447,8 @@ TEST_F(MainWindowTest, TheRecentListOffersTheLastPairsAgain) {
   answers.AnswerBox(QMessageBox::Yes);
   Action("mnuFileNew")->trigger();
   const std::vector<QString> items = recent();
-  EXPECT_EQ(items, (std::vector<QString>{
-                       QString::fromStdString("&1  " + c + "  with  " + a),
-                       QString::fromStdString("&2  " + a + "  with  " + b)}));
+  EXPECT_EQ(items, (std::vector<QString>{QString::fromStdString("&1  " + c + "  with  " + a),
+                                         QString::fromStdString("&2  " + a + "  with  " + b)}));
   EXPECT_TRUE(Find<QMenu>("mnuFileRecent")->menuAction()->isEnabled());
 
   Find<QAction>("mnuFileRecent2")->trigger();
@@ -1493,7 +1497,8 @@ TEST_F(MainWindowTest, TheSelectionDialogOpensAtTheLastPairOrTheSideWaiting) {
 
 TEST_F(MainWindowTest, RecordActionsGiveTheExactPathsOfARecord) {
   TempDir temp;
-  for (const char* dir : {"A", "A/Sub Dir", "B"}) MakeDir(temp / dir);
+  for (const char* dir : {"A", "A/Sub Dir", "B"})
+    MakeDir(temp / dir);
   WriteFile(temp / "A/MiXed Case.txt", "m");
   WriteFile(temp / "A/Size.Txt", "333");
   WriteFile(temp / "B/size.TXT", "55555");
@@ -1540,7 +1545,8 @@ TEST_F(MainWindowTest, RecordActionsGiveTheExactPathsOfARecord) {
   EXPECT_EQ(menu.actions()[0]->text(), "Copy &Path");
   EXPECT_EQ(menu.actions()[1]->text(), "&Open Containing Folder");
   EXPECT_EQ(menu.actions()[2]->text(), "Copy &Record");
-  for (QAction* action : menu.actions()) EXPECT_TRUE(action->isEnabled());
+  for (QAction* action : menu.actions())
+    EXPECT_TRUE(action->isEnabled());
   menu.actions()[1]->trigger();
   Box(3)->setFocus();
   QTest::keyClick(Box(3), Qt::Key_Down);
@@ -1551,5 +1557,6 @@ TEST_F(MainWindowTest, RecordActionsGiveTheExactPathsOfARecord) {
 
   QMenu blank;
   Box(1)->AddLineActions(blank, 1);
-  for (QAction* action : blank.actions()) EXPECT_FALSE(action->isEnabled());
+  for (QAction* action : blank.actions())
+    EXPECT_FALSE(action->isEnabled());
 }
