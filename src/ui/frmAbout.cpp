@@ -1,5 +1,6 @@
 #include "frmAbout.h"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QGroupBox>
 #include <QIcon>
@@ -9,14 +10,14 @@
 
 #include "DialogPlacement.h"
 #include "Fonts.h"
-#include "frmContact.h"
 #include "WindowRules.h"
+#include "frmContact.h"
 
 namespace {
 
 const QString kAppTitle = QStringLiteral("Vantrel");
-const QString kLicence =
-    QStringLiteral("Copyright (c) 2026 The Vantrel developers. MIT License.");
+const QString kLicence = QCoreApplication::translate(
+    "frmAbout", "Copyright (c) 2026 The Vantrel developers. MIT License.");
 
 QLabel* AddLabel(QWidget* parent, const char* name, const QString& text, const QFont& font,
                  const QRect& where) {
@@ -31,28 +32,23 @@ QLabel* AddLabel(QWidget* parent, const char* name, const QString& text, const Q
 
 QString frmAbout::DescriptionText() {
   const QString crlf2 = QStringLiteral("\r\n\r\n");
-  return QStringLiteral(
-             "This is a simple utility that compares two directories and display the errors. "
-             "There are three types of errors in this utility. ") +
+  return tr("This is a simple utility that compares two directories and display the errors. "
+            "There are three types of errors in this utility. ") +
          crlf2 +
-         QStringLiteral(
-             "1-   Directory missing error :   If one directory contains a particular         "
-             "directory and other directory do not.") +
+         tr("1-   Directory missing error :   If one directory contains a particular         "
+            "directory and other directory do not.") +
          crlf2 +
-         QStringLiteral(
-             " 2-   File missing error :   If one directory contains a particular file and "
-             "other directory do not.") +
+         tr(" 2-   File missing error :   If one directory contains a particular file and "
+            "other directory do not.") +
          crlf2 +
-         QStringLiteral(
-             "3-   File size error :   If both directories contain a particular file but the "
-             "file sizes do not match.") +
-         crlf2 + QStringLiteral("These errors are displayed in their assigned boxes.") + crlf2 +
-         QStringLiteral(
-             "You don't have to do much to compare two directories with this utility. Just "
-             "select the directories you want to compare by pressing \" Select Directories \" "
-             "button on toolbar. Then press the \" Start \" button and the directories are "
-             "analyzed for errors. At the end if you want to save the reported errors in a "
-             "file simply press \" Save \" button on the toolbar.");
+         tr("3-   File size error :   If both directories contain a particular file but the "
+            "file sizes do not match.") +
+         crlf2 + tr("These errors are displayed in their assigned boxes.") + crlf2 +
+         tr("You don't have to do much to compare two directories with this utility. Just "
+            "select the directories you want to compare by pressing \" Select Directories \" "
+            "button on toolbar. Then press the \" Start \" button and the directories are "
+            "analyzed for errors. At the end if you want to save the reported errors in a "
+            "file simply press \" Save \" button on the toolbar.");
 }
 
 frmAbout::frmAbout(QWidget* mainWindow) : QDialog(mainWindow), mainWindow_(mainWindow) {
@@ -70,7 +66,7 @@ frmAbout::frmAbout(QWidget* mainWindow) : QDialog(mainWindow), mainWindow_(mainW
   picture->setGeometry(TwipsRect(240, 240, 540, 540));
   picture->setAlignment(Qt::AlignCenter);
   picture->setPixmap(icon.pixmap(QSize(32, 32)));
-  picture->setAccessibleName(QStringLiteral("%1 icon").arg(kAppTitle));
+  picture->setAccessibleName(tr("%1 icon").arg(kAppTitle));
 
   auto* title = AddLabel(this, "lblTitle", QString(), vantrel::SerifFont(14.25, true),
                          TwipsRect(1200, 120, 3885, 480));
@@ -79,7 +75,7 @@ frmAbout::frmAbout(QWidget* mainWindow) : QDialog(mainWindow), mainWindow_(mainW
   title->setPalette(black);
   auto* version = AddLabel(this, "lblVersion", QString(), vantrel::SerifFont(9.75),
                            TwipsRect(1320, 600, 3885, 345));
-  AddLabel(this, "lblAuthor", QStringLiteral("Author    Tamsel"), vantrel::SerifFont(12),
+  AddLabel(this, "lblAuthor", tr("Author    Tamsel"), vantrel::SerifFont(12),
            TwipsRect(1320, 960, 3975, 375));
 
   // The licence, in the gap between the description and the buttons.
@@ -87,7 +83,7 @@ frmAbout::frmAbout(QWidget* mainWindow) : QDialog(mainWindow), mainWindow_(mainW
                            TwipsRect(120, 3015, 6135, 225));
   licence->setAlignment(Qt::AlignCenter);
 
-  auto* descriptionFrame = new QGroupBox(QStringLiteral("Description"), this);
+  auto* descriptionFrame = new QGroupBox(tr("Description"), this);
   descriptionFrame->setObjectName(QStringLiteral("Frame1"));
   descriptionFrame->setFont(vantrel::SerifFont(12));
   descriptionFrame->setGeometry(TwipsRect(120, 1320, 6135, 1695));
@@ -98,16 +94,16 @@ frmAbout::frmAbout(QWidget* mainWindow) : QDialog(mainWindow), mainWindow_(mainW
   description->setReadOnly(true);
   description->setTabChangesFocus(true);
   description->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  description->setAccessibleName(QStringLiteral("Description"));
+  description->setAccessibleName(tr("Description"));
 
-  auto* okButton = new QPushButton(QStringLiteral("OK"), this);
+  auto* okButton = new QPushButton(tr("OK"), this);
   okButton->setObjectName(QStringLiteral("cmdOK"));
   okButton->setFont(vantrel::SansSerifFont(8.25));
   okButton->setGeometry(TwipsRect(1440, 3240, 1260, 345));
   okButton->setDefault(true);  // Esc closes the dialog too, as reject()
   connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
 
-  auto* contactButton = new QPushButton(QStringLiteral("CONTACT INFO"), this);
+  auto* contactButton = new QPushButton(tr("CONTACT INFO"), this);
   contactButton->setObjectName(QStringLiteral("Command1"));
   contactButton->setFont(vantrel::SansSerifFont(8.25));
   contactButton->setGeometry(TwipsRect(3360, 3240, 1620, 345));
@@ -118,8 +114,8 @@ frmAbout::frmAbout(QWidget* mainWindow) : QDialog(mainWindow), mainWindow_(mainW
   okButton->setFocus();
 
   // Load.
-  setWindowTitle(QStringLiteral("About ") + kAppTitle);
-  version->setText(QStringLiteral("Version   ") + QStringLiteral(VANTREL_VERSION));
+  setWindowTitle(tr("About ") + kAppTitle);
+  version->setText(tr("Version   ") + QStringLiteral(VANTREL_VERSION));
   title->setText(kAppTitle);
   CentreOverMainWindow(this, mainWindow);
   if (mainWindow != nullptr) {

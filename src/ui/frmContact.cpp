@@ -15,7 +15,7 @@ QString frmContact::ContactAddress() {
 
 frmContact::frmContact(QWidget* mainWindow) : QDialog(mainWindow) {
   setObjectName(QStringLiteral("frmContact"));
-  setWindowTitle(QStringLiteral("Contact Info"));
+  setWindowTitle(tr("Contact Info"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);
   KeepWindowFunctions(this, WindowFunctions::MoveAndClose);
@@ -27,11 +27,10 @@ frmContact::frmContact(QWidget* mainWindow) : QDialog(mainWindow) {
   picture->setGeometry(TwipsRect(120, 120, 735, 735));
   picture->setAlignment(Qt::AlignCenter);
   picture->setPixmap(QIcon(QStringLiteral(":/pictures/envelopes.svg")).pixmap(QSize(48, 48)));
-  picture->setAccessibleName(QStringLiteral("Bundle of envelopes"));
+  picture->setAccessibleName(tr("Bundle of envelopes"));
 
   auto* invitation = new QLabel(
-      QStringLiteral("Please send your comments/suggestions on the email address given below."),
-      this);
+      tr("Please send your comments/suggestions on the email address given below."), this);
   invitation->setObjectName(QStringLiteral("Label1"));
   invitation->setFont(vantrel::SerifFont(12, true));
   invitation->setGeometry(TwipsRect(960, 120, 4095, 615));
@@ -46,7 +45,7 @@ frmContact::frmContact(QWidget* mainWindow) : QDialog(mainWindow) {
   address->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   address->setFocusPolicy(Qt::StrongFocus);
 
-  auto* okButton = new QPushButton(QStringLiteral("OK"), this);
+  auto* okButton = new QPushButton(tr("OK"), this);
   okButton->setObjectName(QStringLiteral("Command1"));
   okButton->setGeometry(TwipsRect(1920, 1440, 1575, 375));
   okButton->setDefault(true);  // Esc closes the dialog too, as reject()

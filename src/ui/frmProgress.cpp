@@ -20,35 +20,36 @@ frmProgress::frmProgress(QWidget* mainWindow, vantrel::Session& session)
       mainWindow_(mainWindow),
       S(session) {
   setObjectName(QStringLiteral("frmProgress"));
-  setWindowTitle(QStringLiteral("Comparing Directories"));
+  setWindowTitle(tr("Comparing Directories"));
   setFont(vantrel::SerifFont(9));
   setFixedSize(TwipsRect(0, 0, 7485, 2460).size());
 
   auto makeLabel = [this](const char* name, const char* caption, QRect place, double points) {
-    auto* label = new QLabel(QString::fromLatin1(caption), this);
+    auto* label = new QLabel(tr(caption), this);
     label->setObjectName(QString::fromLatin1(name));
     label->setFont(vantrel::SerifFont(points));
     label->setGeometry(place);
     return label;
   };
-  comparingLabel_ = makeLabel("Label1", "Comparing", TwipsRect(120, 240, 1095, 375), 9.75);
+  comparingLabel_ =
+      makeLabel("Label1", QT_TR_NOOP("Comparing"), TwipsRect(120, 240, 1095, 375), 9.75);
   path1Label_ = makeLabel("Label2", "Label1", TwipsRect(1440, 240, 5895, 375), 9.75);
-  withLabel_ = makeLabel("Label3", "with", TwipsRect(360, 720, 855, 375), 9.75);
+  withLabel_ = makeLabel("Label3", QT_TR_NOOP("with"), TwipsRect(360, 720, 855, 375), 9.75);
   path2Label_ = makeLabel("Label4", "Label1", TwipsRect(1440, 720, 5895, 375), 9.75);
   path2Label_->setWordWrap(true);
-  readingLabel_ =
-      makeLabel("Label5", "Reading directory information ...", TwipsRect(120, 1680, 7095, 375), 12);
+  readingLabel_ = makeLabel("Label5", QT_TR_NOOP("Reading directory information ..."),
+                            TwipsRect(120, 1680, 7095, 375), 12);
   // The labels that show a path are read as what they stand for, followed by the path.
-  path1Label_->setAccessibleDescription(QStringLiteral("Directory of the first tree"));
-  path2Label_->setAccessibleDescription(QStringLiteral("Directory of the second tree"));
+  path1Label_->setAccessibleDescription(tr("Directory of the first tree"));
+  path2Label_->setAccessibleDescription(tr("Directory of the second tree"));
 
   bar_ = new QProgressBar(this);
   bar_->setObjectName(QStringLiteral("Status"));
-  bar_->setAccessibleName(QStringLiteral("Progress"));
+  bar_->setAccessibleName(tr("Progress"));
   bar_->setGeometry(TwipsRect(120, 1200, 7215, 375));
   bar_->setTextVisible(false);
 
-  pauseButton_ = new QPushButton(QStringLiteral("Pause"), this);
+  pauseButton_ = new QPushButton(tr("Pause"), this);
   pauseButton_->setObjectName(QStringLiteral("Command1"));
   pauseButton_->setIcon(QIcon(QStringLiteral(":/pictures/pause.svg")));
   pauseButton_->setFont(vantrel::SansSerifFont(8.25));

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -45,9 +46,9 @@ QString DriveText(const Volume& volume) {
 
 // "Device not available" with Retry and Cancel; true for Retry.
 bool AskRetry(QWidget* parent) {
-  QMessageBox box(QMessageBox::Critical, QStringLiteral("ERROR"),
-                  QStringLiteral("Device not available"), QMessageBox::Retry | QMessageBox::Cancel,
-                  parent);
+  QMessageBox box(QMessageBox::Critical, QCoreApplication::translate("frmSelect", "ERROR"),
+                  QCoreApplication::translate("frmSelect", "Device not available"),
+                  QMessageBox::Retry | QMessageBox::Cancel, parent);
   box.setDefaultButton(QMessageBox::Retry);
   box.setEscapeButton(QMessageBox::Cancel);
   return box.exec() == QMessageBox::Retry;
@@ -72,7 +73,7 @@ frmSelect::frmSelect(QWidget* mainWindow, VolumeSource* volumes)
     volumes_ = ownVolumes_.get();
   }
   setObjectName(QStringLiteral("frmSelect"));
-  setWindowTitle(QStringLiteral("Select Directories"));
+  setWindowTitle(tr("Select Directories"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);
   KeepWindowFunctions(this, WindowFunctions::Close);
@@ -88,13 +89,13 @@ frmSelect::frmSelect(QWidget* mainWindow, VolumeSource* volumes)
   BuildPathRow(side1_, 1, 240);
   BuildPathRow(side2_, 2, 3120);
 
-  cmdOK_ = new QPushButton(QStringLiteral("OK"), this);
+  cmdOK_ = new QPushButton(tr("OK"), this);
   cmdOK_->setObjectName(QStringLiteral("cmdOK"));
   cmdOK_->setGeometry(TwipsRect(5880, 600, 1215, 495));
   cmdOK_->setDefault(true);
   connect(cmdOK_, &QPushButton::clicked, this, &frmSelect::cmdOK_Click);
 
-  cmdCancel_ = new QPushButton(QStringLiteral("CANCEL"), this);
+  cmdCancel_ = new QPushButton(tr("CANCEL"), this);
   cmdCancel_->setObjectName(QStringLiteral("cmdCancel"));
   cmdCancel_->setGeometry(TwipsRect(5880, 1440, 1215, 495));
   connect(cmdCancel_, &QPushButton::clicked, this, &QDialog::reject);
@@ -123,7 +124,7 @@ frmSelect::~frmSelect() = default;
 
 void frmSelect::BuildSide(Side& side, int number, int left) {
   const QString n = QString::number(number);
-  side.Frame = new QGroupBox(QStringLiteral("Directory #%1").arg(n), this);
+  side.Frame = new QGroupBox(tr("Directory #%1").arg(n), this);
   side.Frame->setObjectName(QStringLiteral("Frame") + n);
   side.Frame->setFont(vantrel::SerifFont(12, true));
   side.Frame->setGeometry(TwipsRect(left, 240, 2535, 3615));
@@ -136,13 +137,13 @@ void frmSelect::BuildSide(Side& side, int number, int left) {
   side.Dir->setObjectName(QStringLiteral("Dir") + n);
   side.Dir->setFont(plain);
   side.Dir->setGeometry(TwipsRect(360, 600, 1815, 2340));
-  side.Dir->setAccessibleName(QStringLiteral("Directory #%1 folders").arg(n));
+  side.Dir->setAccessibleName(tr("Directory #%1 folders").arg(n));
 
   side.Drive = new QComboBox(side.Frame);
   side.Drive->setObjectName(QStringLiteral("Drive") + n);
   side.Drive->setFont(plain);
   side.Drive->setGeometry(TwipsRect(360, 3120, 1815, 345));
-  side.Drive->setAccessibleName(QStringLiteral("Directory #%1 drive").arg(n));
+  side.Drive->setAccessibleName(tr("Directory #%1 drive").arg(n));
 
   FillDrives(side);
   const int start = side.Drive->findData(startVolume_);
