@@ -1,6 +1,8 @@
 // vantrel-bench-floor: the least work any comparison of two trees has to do, single-threaded:
 // list every directory of both trees once and stat every file (a link is a file of its own
-// length, as in the comparison by default). Prints what it saw so that the work cannot be skipped unnoticed.
+// length, as in the comparison by default). Prints what it saw so that the work cannot be
+// skipped unnoticed. With --threads N the same work is shared by N threads, which take
+// directories from one queue: the floor for reading with threads, as on a network mount.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -9,9 +11,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -61,11 +70,100 @@ void Walk(int dirFd, Totals& totals) {
   closedir(dir);
 }
 
+// The walk on several threads: directories by path from one queue, each listed once and its
+// files stat'ed relative to it, as above.
+class SharedWalk {
+ public:
+  explicit SharedWalk(const std::string& root) { queue_.push_back(root); }
+
+  Totals Run(int threads) {
+    std::vector<std::thread> workers;
+    for (int k = 0; k < threads; ++k)
+      workers.emplace_back([this] { Work(); });
+    for (std::thread& worker : workers)
+      worker.join();
+    return totals_;
+  }
+
+ private:
+  void Work() {
+    Totals mine;
+    for (;;) {
+      std::string path;
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return !queue_.empty() || busy_ == 0; });
+        if (queue_.empty()) break;
+        path = std::move(queue_.front());
+        queue_.pop_front();
+        ++busy_;
+      }
+      std::vector<std::string> found = List(path, mine);
+      {
+        std::lock_guard lock(mutex_);
+        for (std::string& dir : found)
+          queue_.push_back(std::move(dir));
+        --busy_;
+      }
+      changed_.notify_all();
+    }
+    std::lock_guard lock(mutex_);
+    totals_.Dirs += mine.Dirs;
+    totals_.Files += mine.Files;
+    totals_.Bytes += mine.Bytes;
+    totals_.Failures += mine.Failures;
+  }
+
+  static std::vector<std::string> List(const std::string& path, Totals& totals) {
+    std::vector<std::string> dirs;
+    DIR* dir = opendir(path.c_str());
+    if (dir == nullptr) {
+      ++totals.Failures;
+      return dirs;
+    }
+    ++totals.Dirs;
+    const int dirFd = dirfd(dir);
+    while (const dirent* entry = readdir(dir)) {
+      const char* name = entry->d_name;
+      if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+      struct stat st;
+      bool isDir = entry->d_type == DT_DIR;
+      if (!isDir) {
+        if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+          ++totals.Failures;
+          continue;
+        }
+        isDir = S_ISDIR(st.st_mode);
+      }
+      if (isDir) {
+        dirs.push_back(path + "/" + name);
+      } else {
+        ++totals.Files;
+        totals.Bytes += static_cast<uint64_t>(st.st_size);
+      }
+    }
+    closedir(dir);
+    return dirs;
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::string> queue_;
+  int busy_ = 0;
+  Totals totals_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fputs("usage: vantrel-bench-floor DIR...\n", stderr);
+  int threads = 1;
+  if (argc >= 3 && std::strcmp(argv[1], "--threads") == 0) {
+    threads = std::atoi(argv[2]);
+    argc -= 2;
+    argv += 2;
+  }
+  if (argc < 2 || threads < 1) {
+    std::fputs("usage: vantrel-bench-floor [--threads N] DIR...\n", stderr);
     return 2;
   }
   rlimit limit{};
@@ -75,6 +173,17 @@ int main(int argc, char** argv) {
   }
   int status = 0;
   for (int i = 1; i < argc; ++i) {
+    if (threads > 1) {
+      // Both trees at once would share the threads; one after the other, as the scans go.
+      const Totals totals = SharedWalk(argv[i]).Run(threads);
+      std::printf("%s: %llu directories, %llu files, %llu bytes, %llu failures\n", argv[i],
+                  static_cast<unsigned long long>(totals.Dirs > 0 ? totals.Dirs - 1 : 0),
+                  static_cast<unsigned long long>(totals.Files),
+                  static_cast<unsigned long long>(totals.Bytes),
+                  static_cast<unsigned long long>(totals.Failures));
+      if (totals.Failures != 0) status = 1;
+      continue;
+    }
     const int fd = open(argv[i], O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
       std::fprintf(stderr, "vantrel-bench-floor: cannot open %s: %s\n", argv[i],

@@ -10,11 +10,13 @@ shm=/dev/shm/vantrel-bench
 build=${VANTREL_BENCH_BUILD:-$repo/build-bench}
 runs=5
 sets="medium large"
-shapes="bigdir-ext4 bigdir-tmpfs samename onebelow reversedtwins casedirs chain records"
+shapes="bigdir-ext4 bigdir-tmpfs bigdir1m samename onebelow reversedtwins casedirs chain longchain records"
+net=yes
+net_runs=1
 shape_runs=3
 jobs=""
 timeout_s=900
-tools="floor compare-j1 compare find rsync"
+tools="floor floor-t15 compare-j1 compare find rsync"
 
 usage() {
   cat <<EOF
@@ -29,6 +31,9 @@ usage: bench/run-bench.sh [options]
   --jobs N          also time vantrel-compare --jobs N
   --tools "T..."    among: $tools (default all)
   --timeout S       give up on one run after S seconds (default $timeout_s)
+  --net yes|no      also time a pair over sshfs on the loopback (default $net; installs
+                    openssh-server and sshfs, runs its own sshd on 127.0.0.1 as root only)
+  --net-runs N      timed runs of each tool over sshfs, without a warm-up (default $net_runs)
 EOF
 }
 
@@ -44,6 +49,8 @@ while [ $# -gt 0 ]; do
     --jobs) jobs=$2; shift 2 ;;
     --tools) tools=$2; shift 2 ;;
     --timeout) timeout_s=$2; shift 2 ;;
+    --net) net=$2; shift 2 ;;
+    --net-runs) net_runs=$2; shift 2 ;;
     -h|--help) usage; exit 0 ;;
     *) usage >&2; exit 2 ;;
   esac
@@ -58,6 +65,10 @@ esac
 missing=""
 [ -x /usr/bin/time ] || missing="$missing time"
 command -v rsync >/dev/null || missing="$missing rsync"
+if [ "$net" = yes ]; then
+  [ -x /usr/sbin/sshd ] || missing="$missing openssh-server"
+  command -v sshfs >/dev/null || missing="$missing sshfs"
+fi
 if [ -n "$missing" ]; then
   sudo=""
   [ "$(id -u)" = 0 ] || sudo=sudo
@@ -89,6 +100,7 @@ set_dir() {
   case "$1" in
     bigdir-ext4) echo "$data/bigdir" ;;
     bigdir-tmpfs) echo "$shm/bigdir" ;;
+    bigdir1m) echo "$data/bigdir1m" ;;
     *) echo "$data/$1" ;;
   esac
 }
@@ -111,7 +123,11 @@ ensure_data() {
   fi
   mkdir -p "$(dirname "$dir")"
   echo "generating $name in $dir" >&2
-  "$gen" "$kind" "$dir" >&2
+  case "$kind" in
+    bigdir1m) "$gen" bigdir "$dir" --count 1000000 >&2 ;;
+    netpair) "$gen" pair "$dir" --dirs 2000 --files 20000 >&2 ;;
+    *) "$gen" "$kind" "$dir" >&2 ;;
+  esac
 }
 
 # --- timing ----------------------------------------------------------------------------------
@@ -123,6 +139,7 @@ run_tool() {
   local t=(/usr/bin/time -f "%e %U %S %M" -o "$work/time" timeout "$timeout_s")
   case "$tool" in
     floor) "${t[@]}" "$floor" "$a" "$b" >"$work/out" || status=$? ;;
+    floor-t*) "${t[@]}" "$floor" --threads "${tool#floor-t}" "$a" "$b" >"$work/out" || status=$? ;;
     compare-j1) "${t[@]}" "$compare" -q --jobs 1 "$a" "$b" >"$work/out" || status=$? ;;
     compare) "${t[@]}" "$compare" -q "$a" "$b" >"$work/out" || status=$? ;;
     compare-j*) "${t[@]}" "$compare" -q --jobs "${tool#compare-j}" "$a" "$b" >"$work/out" ||
@@ -150,17 +167,116 @@ compare_with_reference() {
 }
 
 check_report() {
-  local dir=$1 status=$2 expected=0 verdict
-  if awk -F'\t' '$1 == "count" && $3 != 0 { found = 1 } END { exit !found }' "$dir/planted.txt"; then
+  check_report_against "$1/planted.txt" "$2"
+}
+
+check_report_against() {
+  local planted=$1 status=$2 expected=0 verdict
+  if awk -F'\t' '$1 == "count" && $3 != 0 { found = 1 } END { exit !found }' "$planted"; then
     expected=1
   fi
-  verdict=$("$gen" verify "$dir/planted.txt" "$work/out") || true
+  verdict=$("$gen" verify "$planted" "$work/out") || true
   printf '%s\n' "$verdict" | sed 's/^/    /'
   if [ "$status" != "$expected" ]; then
     echo "    EXIT STATUS $status, expected $expected"
   else
     echo "    exit status $status as expected"
   fi
+}
+
+# --- a network mount: sshfs over the loopback ------------------------------------------------
+
+# A throwaway sshd on 127.0.0.1 with keys made for this run only, and an sshfs mount of the
+# data directory through it without caches, so that every listing and stat is a round trip.
+net_port=""
+net_mnt=""
+net_start() {
+  local ssh=$work/ssh tries
+  mkdir -p "$ssh" /run/sshd
+  ssh-keygen -q -t ed25519 -N '' -f "$ssh/host_key"
+  ssh-keygen -q -t ed25519 -N '' -f "$ssh/id"
+  cp "$ssh/id.pub" "$ssh/authorized_keys"
+  net_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  printf '%s\n' "ListenAddress 127.0.0.1" "Port $net_port" "HostKey $ssh/host_key" \
+    "AuthorizedKeysFile $ssh/authorized_keys" "PidFile $ssh/sshd.pid" \
+    "PasswordAuthentication no" "KbdInteractiveAuthentication no" \
+    "PermitRootLogin prohibit-password" "StrictModes no" "UsePAM no" \
+    "Subsystem sftp internal-sftp" >"$ssh/sshd_config"
+  /usr/sbin/sshd -f "$ssh/sshd_config" -E "$ssh/sshd.log"
+  net_mnt=$work/mnt
+  mkdir -p "$net_mnt"
+  for tries in 1 2 3 4 5 6 7 8 9 10; do
+    if sshfs -p "$net_port" -o IdentityFile="$ssh/id",StrictHostKeyChecking=no \
+      -o UserKnownHostsFile=/dev/null,BatchMode=yes,dir_cache=no \
+      -o attr_timeout=0,entry_timeout=0,negative_timeout=0 \
+      "$(id -un)@127.0.0.1:$data" "$net_mnt" 2>"$ssh/sshfs.log"; then
+      return 0
+    fi
+    sleep 0.5
+  done
+  sed 's/^/  /' "$ssh/sshfs.log" "$ssh/sshd.log"
+  return 1
+}
+
+net_stop() {
+  if [ -n "$net_mnt" ] && mountpoint -q "$net_mnt"; then
+    fusermount3 -u "$net_mnt" 2>/dev/null || fusermount -u "$net_mnt" 2>/dev/null ||
+      umount "$net_mnt"
+  fi
+  if [ -f "$work/ssh/sshd.pid" ]; then
+    kill "$(cat "$work/ssh/sshd.pid")" 2>/dev/null || true
+    rm -f "$work/ssh/sshd.pid"
+  fi
+}
+
+# Every tool once per round over the mount, without a warm-up: with the caches off a second
+# run costs as much as the first.
+net_bench() {
+  local dir a b planted tool status wall floor16 r
+  local net_tools="floor floor-t16 compare-j1 compare compare-j16"
+  ensure_data netpair
+  dir=$(set_dir netpair)
+  if [ "$(id -u)" != 0 ]; then
+    echo "== sshfs: skipped, the throwaway sshd needs root"
+    return 0
+  fi
+  if ! net_start; then
+    echo "== sshfs: could not mount through the throwaway sshd (see above); skipped"
+    net_stop
+    return 0
+  fi
+  a=$net_mnt/netpair/a
+  b=$net_mnt/netpair/b
+  planted=$work/net-planted.txt
+  sed -e "s#^root1\t.*#root1\t$a/#" -e "s#^root2\t.*#root2\t$b/#" "$dir/planted.txt" >"$planted"
+  echo
+  echo "== sshfs over the loopback: $(grep '^# tree 1' "$dir/planted.txt" | cut -c3-)"
+  rm -f "$work/reference"
+  : >"$work/samples"
+  for ((r = 1; r <= net_runs; r++)); do
+    for tool in $net_tools; do
+      status=0
+      run_tool "$tool" "$a" "$b" || status=$?
+      echo "$tool $(cat "$work/time.last")" >>"$work/samples"
+      if [ "$r" = 1 ] && [[ "$tool" == compare* ]]; then
+        echo "  $tool: exit $status"
+        check_report_against "$planted" "$status"
+        compare_with_reference
+      fi
+    done
+  done
+  floor16=$(awk '$1 == "floor-t16" { print $2 }' "$work/samples" | median)
+  printf '  %-16s %8s %8s %8s %9s %11s\n' tool "wall s" "user s" "sys s" "RSS MiB" "x floor-t16"
+  for tool in $net_tools; do
+    wall=$(awk -v t="$tool" '$1 == t { print $2 }' "$work/samples" | median)
+    printf '  %-16s %8.2f %8.2f %8.2f %9.1f %11.2f\n' "$tool" "$wall" \
+      "$(awk -v t="$tool" '$1 == t { print $3 }' "$work/samples" | median)" \
+      "$(awk -v t="$tool" '$1 == t { print $4 }' "$work/samples" | median)" \
+      "$(awk -v t="$tool" '$1 == t { print $5 / 1024 }' "$work/samples" | median)" \
+      "$(awk -v w="$wall" -v f="$floor16" 'BEGIN { print (f > 0 ? w / f : 0) }')"
+  done
+  echo "  (medians of $net_runs runs; floor-t16 is the floor walk on 16 threads)"
+  net_stop
 }
 
 # --- sets: every tool, interleaved -----------------------------------------------------------
@@ -170,7 +286,7 @@ echo "machine: $(nproc) cores ($(grep -m1 'model name' /proc/cpuinfo | cut -d: -
   "$(free -g | awk '/^Mem:/ { print $2 }') GiB memory; data on $(df --output=fstype "$data" | tail -1)"
 echo "vantrel-compare: $($compare --version 2>/dev/null | head -1), commit $(git -C "$repo" rev-parse --short HEAD)"
 echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
-trap 'echo; echo "load average at the end: $(cut -d" " -f1-3 /proc/loadavg); results in $results"; rm -rf "$work"' EXIT
+trap 'net_stop; echo; echo "load average at the end: $(cut -d" " -f1-3 /proc/loadavg); results in $results"; rm -rf "$work"' EXIT
 
 for set in $sets; do
   ensure_data "$set"
@@ -253,6 +369,10 @@ for shape in $shapes; do
       "$(awk '{ print $3 }' "$work/samples" | median)" "$(awk '{ print $4 / 1024 }' "$work/samples" | median)"
   done
 done
+
+# --- the network mount -----------------------------------------------------------------------
+
+[ "$net" = yes ] && net_bench
 
 # --- the sort alone ----------------------------------------------------------------------------
 
