@@ -19,6 +19,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -164,7 +165,6 @@ void frmSelect::BuildPathRow(Side& side, int number, int left) {
   side.Path->setGeometry(TwipsRect(left, 3975, 1515, 375));
   side.Path->setAccessibleName(tr("Directory #%1 path").arg(n));
   side.Path->setClearButtonEnabled(false);
-  side.Path->installEventFilter(this);
   // Completion over the file system, directories only, as the user types.
   auto* model = new QFileSystemModel(side.Path);
   model->setFilter(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
@@ -172,6 +172,19 @@ void frmSelect::BuildPathRow(Side& side, int number, int left) {
   auto* completer = new QCompleter(model, side.Path);
   completer->setCompletionMode(QCompleter::PopupCompletion);
   side.Path->setCompleter(completer);
+  // Enter in the field opens what it names in the list; Enter again, with nothing new typed,
+  // is the dialog's OK. The field says so even when a completion popup has the key, which
+  // then never reaches the dialog: the mark lasts until the event loop turns.
+  connect(side.Path, &QLineEdit::returnPressed, this, [this, &side] {
+    if (PathOf(side) == side.Dir->Path()) return;
+    side.Path->completer()->popup()->hide();
+    GoToTypedPath(side);
+    pathOpened_ = true;
+    QTimer::singleShot(0, this, [this] { pathOpened_ = false; });
+  });
+  // A completion chosen from the popup is opened at once.
+  connect(completer, qOverload<const QString&>(&QCompleter::activated), this,
+          [this, &side] { QTimer::singleShot(0, this, [this, &side] { GoToTypedPath(side); }); });
 
   side.Browse = new QPushButton(number == 1 ? tr("&Browse...") : tr("B&rowse..."), this);
   side.Browse->setObjectName(QStringLiteral("Browse") + n);
@@ -256,22 +269,13 @@ void frmSelect::Swap() {
   side2_.Path->setText(typed1);
 }
 
-bool frmSelect::eventFilter(QObject* watched, QEvent* event) {
-  // Enter in a path field opens what it names in the list; Enter again, with nothing new
-  // typed, is the dialog's OK.
-  if (event->type() == QEvent::KeyPress) {
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-      for (Side* side : {&side1_, &side2_}) {
-        if (watched != side->Path) continue;
-        if (side->Path->completer() && side->Path->completer()->popup()->isVisible()) break;
-        if (PathOf(*side) == side->Dir->Path()) break;
-        GoToTypedPath(*side);
-        return true;
-      }
-    }
+void frmSelect::keyPressEvent(QKeyEvent* event) {
+  // The Enter that opened a typed path is not also the dialog's OK.
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && pathOpened_) {
+    pathOpened_ = false;
+    return;
   }
-  return QDialog::eventFilter(watched, event);
+  QDialog::keyPressEvent(event);
 }
 
 void frmSelect::FillDrives(Side& side) {

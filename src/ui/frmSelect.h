@@ -42,6 +42,9 @@ class frmSelect : public QDialog {
   const std::string& ChosenDirectory1() const { return chosen1_; }
   const std::string& ChosenDirectory2() const { return chosen2_; }
 
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
   // One side of the dialog: its frame, drive list, directory list and the drive that the
   // drive list last showed without error.
@@ -70,7 +73,6 @@ class frmSelect : public QDialog {
   bool GoToTypedPath(Side& side);
   void BrowseFor(Side& side, int number);
   void Swap();
-  bool eventFilter(QObject* watched, QEvent* event) override;
   void cmdOK_Click();
 
   QWidget* mainWindow_;
@@ -85,4 +87,5 @@ class frmSelect : public QDialog {
   QPushButton* cmdOK_ = nullptr;
   QPushButton* cmdCancel_ = nullptr;
   QPushButton* swapButton_ = nullptr;
+  bool pathOpened_ = false;
 };

@@ -451,6 +451,7 @@ TEST_F(frmSelectTest, APathTypedOrPastedIsOpenedAndChosen) {
 
   // Enter opens the typed directory in the list, on the drive that holds it; the dialog
   // stays open.
+  path2->setFocus();
   path2->setText(media_ + "/photos");
   QTest::keyClick(path2, Qt::Key_Return);
   EXPECT_TRUE(dialog.isVisible());
@@ -469,8 +470,15 @@ TEST_F(frmSelectTest, APathTypedOrPastedIsOpenedAndChosen) {
   EXPECT_FALSE(S.DirsSelected);
   EXPECT_TRUE(dialog.isVisible());
 
+  // Enter opens the typed path; Enter again, with nothing new typed, is OK.
+  path1->setFocus();
   path1->setText(home_ + "/other/");
-  Button(dialog, "cmdOK")->click();
+  QTest::keyClick(path1, Qt::Key_Return);
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_EQ(Dir(dialog, 1)->Path(), QFile::encodeName(home_ + "/other"));
+  QTest::qWait(1);
+  QTest::keyClick(path1, Qt::Key_Return);
+  EXPECT_FALSE(dialog.isVisible());
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
   EXPECT_EQ(S.RootPath1, QFile::encodeName(home_ + "/other/").toStdString());
   EXPECT_EQ(S.RootPath2, QFile::encodeName(media_ + "/photos/").toStdString());
