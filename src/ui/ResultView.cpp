@@ -172,7 +172,7 @@ void ResultView::setPlainText(const QString& text) {
 void ResultView::LoadErrorFile(const std::string& path) {
   QFile file(QFile::decodeName(QByteArray::fromStdString(path)));
   if (!file.open(QIODevice::ReadOnly)) {
-    setPlainText(QStringLiteral("Cannot read %1: %2").arg(file.fileName(), file.errorString()));
+    setPlainText(tr("Cannot read %1: %2").arg(file.fileName(), file.errorString()));
     return;
   }
   // Records end in CR LF, which becomes a plain line end before decoding (in one pass over
