@@ -79,7 +79,8 @@ frmSelect::frmSelect(QWidget* mainWindow, VolumeSource* volumes)
                  Qt::WindowCloseButtonHint);
   KeepWindowFunctions(this, WindowFunctions::Close);
   setModal(true);
-  // The designed dialog with one more row below the frames: each side's path and Browse.
+  // The two frames and the buttons, and below the frames a row with each side's path and
+  // Browse.
   setFixedSize(TwipsToPixels(7275), TwipsToPixels(4590));
 
   // Every opening starts afresh at the program's current drive and directory.
