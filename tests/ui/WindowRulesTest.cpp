@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "ExclusionsDialog.h"
 #include "WindowRules.h"
 #include "frmAbout.h"
 #include "frmContact.h"
@@ -28,6 +29,8 @@ TEST(WindowRulesTest, DialogsCloseButCannotBeMinimisedOrMaximised) {
       {"frmSelect", [] { return std::make_unique<frmSelect>(nullptr); }, kClose},
       {"frmAbout", [] { return std::make_unique<frmAbout>(nullptr); }, kMove | kClose},
       {"frmContact", [] { return std::make_unique<frmContact>(nullptr); }, kMove | kClose},
+      {"ExclusionsDialog",
+       [] { return std::make_unique<ExclusionsDialog>(nullptr, QStringList{}); }, kMove | kClose},
   };
   for (const Case& c : cases) {
     std::unique_ptr<QDialog> dialog = c.Make();
