@@ -745,12 +745,13 @@ void frmMain::ShowReadProblems() {
   // results do not cover everything else.
   const QString coverage =
       S.LastRunEnd == vantrel::RunEnd::Completed
-          ? QStringLiteral("The results cover everything else. ")
+          ? tr("The results cover everything else. Show Details lists each entry with the reason.")
       : S.LastRunEnd == vantrel::RunEnd::Stopped
-          ? QStringLiteral("The comparison was stopped, so the results are not complete. ")
-          : QStringLiteral("The comparison could not go on, so the results are not complete. ");
-  box.setInformativeText(coverage +
-                         QStringLiteral("Show Details lists each entry with the reason."));
+          ? tr("The comparison was stopped, so the results are not complete. Show Details lists "
+               "each entry with the reason.")
+          : tr("The comparison could not go on, so the results are not complete. Show Details "
+               "lists each entry with the reason.");
+  box.setInformativeText(coverage);
   box.setDetailedText(details);
   box.exec();
 }
@@ -887,18 +888,23 @@ void frmMain::RunFinished(const vantrel::RunOutcome& outcome) {
 
 void frmMain::ShowRunNotComplete(const vantrel::RunOutcome& outcome) {
   const bool stopped = outcome.End == vantrel::RunEnd::Stopped;
-  const QString until = stopped ? QStringLiteral("before the comparison was stopped.")
-                                : QStringLiteral("before the comparison ended early.");
+  // Whole sentences, so that a translation can order each as its language needs.
   using vantrel::ErrorKind;
-  const std::pair<ErrorKind, const char*> nothingFound[] = {
-      {ErrorKind::DirectoryMissing, "No directories missing were found "},
-      {ErrorKind::FileMissing, "No files missing were found "},
-      {ErrorKind::FileSize, "No files of different size were found "},
+  const std::pair<ErrorKind, QString> nothingFound[] = {
+      {ErrorKind::DirectoryMissing,
+       stopped ? tr("No directories missing were found before the comparison was stopped.")
+               : tr("No directories missing were found before the comparison ended early.")},
+      {ErrorKind::FileMissing,
+       stopped ? tr("No files missing were found before the comparison was stopped.")
+               : tr("No files missing were found before the comparison ended early.")},
+      {ErrorKind::FileSize,
+       stopped ? tr("No files of different size were found before the comparison was stopped.")
+               : tr("No files of different size were found before the comparison ended early.")},
   };
   for (const auto& [kind, text] : nothingFound) {
-    if (outcome.Count(kind) == 0) ResultBox(kind)->setPlainText(QString::fromLatin1(text) + until);
+    if (outcome.Count(kind) == 0) ResultBox(kind)->setPlainText(text);
   }
-  ShowRunState(stopped ? QStringLiteral("Stopped") : QStringLiteral("Not complete"));
+  ShowRunState(stopped ? tr("Stopped") : tr("Not complete"));
 }
 
 void frmMain::SessionReset() {
