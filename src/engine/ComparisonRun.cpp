@@ -2,9 +2,6 @@
 
 #include <vector>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 #include "DirectoryComparison.h"
 #include "DirectoryScan.h"
@@ -68,15 +65,6 @@ void ReleaseUnmatched(Session& S) {
 }
 
 }  // namespace
-
-// Gives the memory freed by a stage back to the system. The C library keeps freed blocks
-// below its mapping threshold, which rises after a large listing is freed, so the listings
-// of a huge directory would otherwise stay in the process beside the tables made from them.
-void ReturnFreedMemory() {
-#ifdef __GLIBC__
-  malloc_trim(0);
-#endif
-}
 
 void RunComparison(Session& S) {
   S.RunActive = true;

@@ -7,6 +7,12 @@
 #include "Sorting.h"
 
 namespace vantrel {
+namespace {
+
+// Files in a directory whose kept form is large enough to be worth giving back to the system.
+constexpr int32_t kHugeDirectory = 64 * 1024;
+
+}  // namespace
 
 ListRequest FileTableRequest(const Session& S) {
   return {.Lengths = true, .FollowLinks = S.FollowLinks};
@@ -50,7 +56,8 @@ bool TakeFileTable(Session& S, KeptFiles& Kept, int32_t Index, EntryTable& Table
                    const std::string& DirPath, int32_t& Count, std::string_view RelDir) {
   if (!Kept.Has(Index)) return BuildFileTable(S, Table, DirPath, Count, RelDir);
   Table.Erase();
-  Table.Reserve(Kept.Count(Index));
+  const int32_t kept = Kept.Count(Index);
+  Table.Reserve(kept);
   int32_t n = 0;
   S.ExcludedCount += static_cast<int64_t>(
       Kept.Take(Index, [&](std::string_view name, int64_t length, bool failed, int error) {
@@ -66,6 +73,8 @@ bool TakeFileTable(Session& S, KeptFiles& Kept, int32_t Index, EntryTable& Table
         }
         return true;
       }));
+  // The files of a huge directory are given back at once, before the other side's table.
+  if (kept >= kHugeDirectory) ReturnFreedMemory();
   if (!S.StopRequested) SortTable(S, Table, 1, n);
   Count = n;
   return true;

@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace vantrel {
 namespace {
 
@@ -61,6 +65,12 @@ int32_t KeptFiles::Count(int32_t index) const {
   if (!Has(index)) return 0;
   const char* at = dirs_[static_cast<size_t>(index)].get();
   return static_cast<int32_t>(ReadNumber(at));
+}
+
+void ReturnFreedMemory() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
 }
 
 void KeptFiles::Erase() {

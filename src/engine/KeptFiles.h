@@ -71,4 +71,10 @@ void KeptFiles::KeepOnly(Predicate keep) {
   }
 }
 
+// Gives the memory freed by a stage of a run back to the system. The C library keeps freed
+// blocks below its mapping threshold, which rises after a large listing is freed, so the
+// listings and kept files of a huge directory would otherwise stay in the process beside the
+// tables made from them.
+void ReturnFreedMemory();
+
 }  // namespace vantrel
