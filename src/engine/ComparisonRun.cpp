@@ -1,5 +1,6 @@
 #include "ComparisonRun.h"
 
+#include <memory>
 #include <vector>
 
 
@@ -9,6 +10,7 @@
 #include "FileComparison.h"
 #include "FileListing.h"
 #include "FileSystem.h"
+#include "PreparedTables.h"
 #include "RunListener.h"
 #include "Session.h"
 
@@ -121,28 +123,44 @@ void CompareTrees(Session& S) {
   // A matched directory whose files the scan did not keep is listed once on either side.
   ReadAhead ahead(S.FS, 2);
   MatchedPathWalk paths(S.MatchedDirs);
+  // Where the run reads with threads, the tables are made and sorted on one more, and this
+  // thread only compares them.
+  std::unique_ptr<PreparedTables> prepared;
+  if (S.FS.PrefetchWindow() > 0 && n > 0) prepared = std::make_unique<PreparedTables>(S, n);
+  auto kept = [&](int side, int32_t k) {
+    if (prepared) return prepared->Kept(side, k);
+    const MatchedDirList::Dir& dir = S.MatchedDirs[k];
+    return side == 1 ? S.KeptFiles1.Has(dir.Index1) : S.KeptFiles2.Has(dir.Index2);
+  };
+  PreparedTables::Side side1, side2;
   int64_t failures1 = 0;
   int64_t failures2 = 0;
   for (int32_t i = 1; i <= n; ++i) {
     Yield(S);
     if (S.StopRequested) return;
     ahead.Before(i, n + 1, [&](int32_t k) {
-      const MatchedDirList::Dir& dir = S.MatchedDirs[k];
-      if (!S.KeptFiles1.Has(dir.Index1)) {
-        S.FS.WillList(S.RootPath1 + S.MatchedDirs.Path(k), FileTableRequest(S));
-      }
-      if (!S.KeptFiles2.Has(dir.Index2)) {
-        S.FS.WillList(S.RootPath2 + S.MatchedDirs.Path(k), FileTableRequest(S));
-      }
+      if (!kept(1, k)) S.FS.WillList(S.RootPath1 + S.MatchedDirs.Path(k), FileTableRequest(S));
+      if (!kept(2, k)) S.FS.WillList(S.RootPath2 + S.MatchedDirs.Path(k), FileTableRequest(S));
     });
     const MatchedDirList::Dir& dir = S.MatchedDirs[i];
     const std::string& relative = paths.Path(i);
     std::string path1 = S.RootPath1 + relative;
     std::string path2 = S.RootPath2 + relative;
-    bool listed1 =
-        TakeFileTable(S, S.KeptFiles1, dir.Index1, S.FileTable1, path1, S.FileCount1, relative);
-    bool listed2 =
-        TakeFileTable(S, S.KeptFiles2, dir.Index2, S.FileTable2, path2, S.FileCount2, relative);
+    if (prepared) prepared->Take(side1, side2);
+    bool listed1 = true;
+    bool listed2 = true;
+    if (side1.Kept) {
+      PreparedTables::Use(S, side1, S.FileTable1, S.FileCount1, path1);
+    } else {
+      listed1 = TakeFileTable(S, S.KeptFiles1, dir.Index1, S.FileTable1, path1, S.FileCount1,
+                              relative);
+    }
+    if (side2.Kept) {
+      PreparedTables::Use(S, side2, S.FileTable2, S.FileCount2, path2);
+    } else {
+      listed2 = TakeFileTable(S, S.KeptFiles2, dir.Index2, S.FileTable2, path2, S.FileCount2,
+                              relative);
+    }
     if (!listed1) CheckRootAfterFailure(S, S.RootPath1, failures1);
     if (!listed2) CheckRootAfterFailure(S, S.RootPath2, failures2);
     // A side that could not be listed would make every file of the other look missing.

@@ -1,6 +1,7 @@
 #include "Sorting.h"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <numeric>
 #include <utility>
@@ -20,22 +21,25 @@ constexpr int kStepsPerYield = 1024;
 // Ranges up to this length are sorted by comparing names directly; longer ones by ranks.
 constexpr int32_t kShortRange = 16;
 
-// Counts a sort's work and yields after every kStepsPerYield steps.
+// Counts a sort's work and yields after every kStepsPerYield steps; without a session it
+// never yields and stops once Stop is set.
 class Pacer {
  public:
-  explicit Pacer(Session& S) : S_(S) {}
+  explicit Pacer(Session* S, const std::atomic<bool>* stop = nullptr) : S_(S), stop_(stop) {}
 
   // One step of work; false once a stop has been requested.
   bool Step() {
+    if (S_ == nullptr) return !stop_->load(std::memory_order_relaxed);
     if (++steps_ == kStepsPerYield) {
       steps_ = 0;
-      Yield(S_);
+      Yield(*S_);
     }
-    return !S_.StopRequested;
+    return !S_->StopRequested;
   }
 
  private:
-  Session& S_;
+  Session* S_;
+  const std::atomic<bool>* stop_;
   int steps_ = 0;
 };
 
@@ -255,14 +259,28 @@ void SortByRanks(EntryTable& Table, int32_t Lo, int32_t Hi, Pacer& pacer) {
 
 }  // namespace
 
-void SortTable(Session& S, EntryTable& Table, int32_t Lo, int32_t Hi) {
-  if (Lo >= Hi || S.StopRequested) return;
-  Pacer pacer(S);
+namespace {
+
+void Sort(EntryTable& Table, int32_t Lo, int32_t Hi, Pacer& pacer) {
   if (Hi - Lo + 1 <= kShortRange) {
     SortByNames(Table, Lo, Hi, pacer);
   } else {
     SortByRanks(Table, Lo, Hi, pacer);
   }
+}
+
+}  // namespace
+
+void SortTable(Session& S, EntryTable& Table, int32_t Lo, int32_t Hi) {
+  if (Lo >= Hi || S.StopRequested) return;
+  Pacer pacer(&S);
+  Sort(Table, Lo, Hi, pacer);
+}
+
+void SortTableAlone(EntryTable& Table, int32_t Lo, int32_t Hi, const std::atomic<bool>& Stop) {
+  if (Lo >= Hi) return;
+  Pacer pacer(nullptr, &Stop);
+  Sort(Table, Lo, Hi, pacer);
 }
 
 }  // namespace vantrel

@@ -408,3 +408,39 @@ TEST(SortInsideARunTest, StopWhileALevelIsSortedEndsTheRunAtTheNextCheck) {
 
 }  // namespace
 }  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+// The sort a thread of its own runs gives the order the run's own sort gives, ties included,
+// and a stop leaves every entry in the table once.
+TEST(SortTableAlone, GivesTheRunsOrderAndStopsWithNothingLost) {
+  EntryTable names;
+  for (int k = 0; k < 3000; ++k) {
+    const int key = (k * 7919) % 500;  // every key six times, out of order
+    names.Append().Name = (k % 2 ? "n" : "N") + std::to_string(key);
+    names[names.Length()].Data = k;
+  }
+  FakeFileSystem fs;
+  SessionFixture fix(fs);
+  EntryTable byRun = names;
+  SortTable(fix.S, byRun, 1, byRun.Length());
+  EntryTable alone = names;
+  std::atomic<bool> stop{false};
+  SortTableAlone(alone, 1, alone.Length(), stop);
+  for (int32_t k = 1; k <= names.Length(); ++k) {
+    ASSERT_EQ(alone[k].Name, byRun[k].Name) << k;
+    ASSERT_EQ(alone[k].Data, byRun[k].Data) << k;
+  }
+
+  EntryTable stopped = names;
+  stop = true;
+  SortTableAlone(stopped, 1, stopped.Length(), stop);
+  std::vector<int64_t> data;
+  for (const EntryRec& entry : stopped) data.push_back(entry.Data);
+  std::sort(data.begin(), data.end());
+  for (int64_t k = 0; k < 3000; ++k) ASSERT_EQ(data[static_cast<size_t>(k)], k);
+}
+
+}  // namespace
+}  // namespace vantrel

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "EntryTable.h"
+
+namespace vantrel {
+
+struct Session;
+
+// The file tables of the matched directories, made ahead of the walk on a thread of their
+// own from the files the scans kept, each exactly as TakeFileTable makes it: the walk's own
+// thread then only compares. What TakeFileTable does to the session (problems met, excluded
+// files counted) is left to Use, on the walk's thread and in the walk's order.
+class PreparedTables {
+ public:
+  // One side of one matched directory.
+  struct Side {
+    bool Kept = false;  // false: the scan kept nothing of it, and nothing was made
+    EntryTable Table;
+    int32_t Count = 0;
+    std::vector<std::pair<std::string, int>> Failed;  // names and errnos, in listing order
+    uint64_t Excluded = 0;
+  };
+
+  // Starts making the tables of matched directories 1 to Count. The kept files are taken
+  // from S (and released) by the thread alone from now on.
+  PreparedTables(Session& S, int32_t count);
+  ~PreparedTables();
+  PreparedTables(const PreparedTables&) = delete;
+  PreparedTables& operator=(const PreparedTables&) = delete;
+
+  // Whether the scan kept the files of side 1 or 2 of matched directory i.
+  bool Kept(int side, int32_t i) const {
+    return kept_[static_cast<size_t>(i) * 2 + static_cast<size_t>(side - 1)];
+  }
+
+  // Waits for the tables of the next matched directory: made in the walk's order, they are
+  // taken in it.
+  void Take(Side& side1, Side& side2);
+
+  // Puts a side into Table and Count as TakeFileTable would have, noting its problems.
+  static void Use(Session& S, Side& side, EntryTable& Table, int32_t& Count,
+                  const std::string& DirPath);
+
+ private:
+  struct Pair {
+    Side sides[2];
+  };
+
+  void Work();
+  Side Make(int side, int32_t i);
+
+  Session& S_;
+  const int32_t count_;
+  std::vector<bool> kept_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Pair> made_;
+  size_t heldEntries_ = 0;
+  bool closing_ = false;
+  std::atomic<bool> stopping_{false};  // closing_, for the making to look at without the lock
+  std::thread worker_;
+};
+
+}  // namespace vantrel
