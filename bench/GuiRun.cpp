@@ -20,7 +20,7 @@
 #include "frmMain.h"
 
 int main(int argc, char** argv) {
-  int jobs = vantrel::DefaultJobs();
+  int jobs = 0;  // as the program itself reads: the default readers, more on slow mounts
   std::vector<std::string> dirs;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--jobs") == 0 && i + 1 < argc) {
@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
       dirs.push_back(argv[i]);
     }
   }
-  if (dirs.size() != 2 || jobs < 1) {
+  if (dirs.size() != 2 || jobs < 0) {
     std::fputs("usage: vantrel-bench-gui [--jobs N] DIR1 DIR2\n", stderr);
     return 2;
   }

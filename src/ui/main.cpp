@@ -58,9 +58,9 @@ int main(int argc, char** argv) {
     return mistake.Status;
   }
 
-  // With more than one core, directories are read ahead of the run on a few threads; the run
-  // itself stays on this one.
-  std::unique_ptr<vantrel::FileSystem> disk = vantrel::MakeDiskFileSystem(vantrel::DefaultJobs());
+  // With more than one core, directories are read ahead of the run on a few threads, more
+  // where listings are slow as on a network mount; the run itself stays on this one.
+  std::unique_ptr<vantrel::FileSystem> disk = vantrel::MakeDiskFileSystem(0);
   frmMain window(*disk);
   // Watching before the work directory exists: a signal from then on closes the window as
   // File > Exit does, which removes the directory, whenever the event loop next turns.
