@@ -1009,7 +1009,13 @@ void frmMain::CopyPath(vantrel::ErrorKind kind, qsizetype line) {
   if (!shown) return;
   std::string path = PathOnLine(*shown);
   if (path.size() > 1 && path.back() == '/') path.pop_back();
-  QApplication::clipboard()->setText(vantrel::DecodePath(path));
+  // The text is decoded for display, which cannot hold bytes that are not UTF-8; the file
+  // URI beside it percent-encodes the raw bytes, so a file manager gets the very entry.
+  auto* data = new QMimeData;
+  data->setText(vantrel::DecodePath(path));
+  const QByteArray raw = QByteArray::fromStdString(path);
+  data->setData(QStringLiteral("text/uri-list"), "file://" + raw.toPercentEncoding("/") + "\r\n");
+  QApplication::clipboard()->setMimeData(data);
 }
 
 void frmMain::OpenContainingFolder(vantrel::ErrorKind kind, qsizetype line) {

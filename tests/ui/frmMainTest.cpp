@@ -1495,6 +1495,22 @@ TEST_F(MainWindowTest, TheSelectionDialogOpensAtTheLastPairOrTheSideWaiting) {
   EXPECT_EQ(opened2.toStdString(), trees.temp / "C");
 }
 
+TEST_F(MainWindowTest, CopyPathKeepsTheBytesOfANameThatIsNotUtf8InItsFileUri) {
+  TempDir temp;
+  for (const char* dir : {"A", "B"})
+    MakeDir(temp / dir);
+  WriteFile(temp / "A/caf\xe9 100%.txt", "x");
+  Open();
+  Select(temp / "A", temp / "B");
+  Start();
+  ASSERT_EQ(S().FileMissingCount, 1);
+  window->CopyPath(vantrel::ErrorKind::FileMissing, 0);
+  const QByteArray uri = QApplication::clipboard()->mimeData()->data("text/uri-list");
+  EXPECT_TRUE(uri.endsWith("/A/caf%E9%20100%25.txt\r\n")) << uri.toStdString();
+  EXPECT_EQ(QByteArray::fromPercentEncoding(uri.mid(7).chopped(2)).toStdString(),
+            temp / "A/caf\xe9 100%.txt");
+}
+
 TEST_F(MainWindowTest, RecordActionsGiveTheExactPathsOfARecord) {
   TempDir temp;
   for (const char* dir : {"A", "A/Sub Dir", "B"})
@@ -1523,6 +1539,13 @@ TEST_F(MainWindowTest, RecordActionsGiveTheExactPathsOfARecord) {
   EXPECT_EQ(copied(ErrorKind::FileSize, 0), temp / "A/Size.Txt");
   EXPECT_EQ(copied(ErrorKind::FileSize, 1), temp / "B/size.TXT");
   EXPECT_EQ(copied(ErrorKind::FileSize, 2), "") << "an empty line is no record";
+  window->CopyPath(ErrorKind::FileMissing, 0);
+  EXPECT_EQ(clipboard->mimeData()->data("text/uri-list").toStdString(),
+            "file://" +
+                QByteArray::fromStdString(temp / "A/MiXed Case.txt")
+                    .toPercentEncoding("/")
+                    .toStdString() +
+                "\r\n");
 
   window->CopyRecord(ErrorKind::FileSize, 1);
   EXPECT_EQ(clipboard->text(), Box(3)->line(0) + "\n" + Box(3)->line(1));
