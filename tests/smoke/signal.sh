@@ -10,19 +10,17 @@ if [ -z "${VANTREL_SMOKE_DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1280x1024x24" env VANTREL_SMOKE_DISPLAY=1 "$0" "$@"
 fi
 
-scratch=$(mktemp -d)
+scratch=""
 pid=""
 cleanup() {
   if [ -n "$pid" ]; then kill -CONT "$pid" 2>/dev/null || true; kill -KILL "$pid" 2>/dev/null || true; fi
-  rm -rf "$scratch"
+  if [ -n "$scratch" ]; then rm -rf "$scratch"; fi
 }
 trap cleanup EXIT
 fail() { echo "signal: $*" >&2; exit 1; }
 
-export TMPDIR=$scratch/tmp XDG_CONFIG_HOME=$scratch/config XDG_RUNTIME_DIR=$scratch/runtime
-mkdir -p "$TMPDIR" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" "$scratch/a" "$scratch/b"
-chmod 700 "$XDG_RUNTIME_DIR"
-unset QT_QPA_PLATFORM
+. "$(dirname "$0")/private-session.sh"
+mkdir -p "$scratch/a" "$scratch/b"
 
 # Enough files for a run of a good part of a second, so that it can be caught in the middle.
 for d in $(seq 200); do

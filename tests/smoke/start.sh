@@ -12,21 +12,18 @@ if [ -z "${VANTREL_SMOKE_DISPLAY:-}" ]; then
     dbus-run-session -- env VANTREL_SMOKE_DISPLAY=1 "$0" "$@"
 fi
 
-scratch=$(mktemp -d)
+scratch=""
 pid=""
 bus=""
 cleanup() {
   if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill "$pid"; fi
   if [ -n "$bus" ] && kill -0 "$bus" 2>/dev/null; then kill "$bus"; fi
-  rm -rf "$scratch"
+  if [ -n "$scratch" ]; then rm -rf "$scratch"; fi
 }
 trap cleanup EXIT
 fail() { echo "start: $*" >&2; exit 1; }
 
-export TMPDIR=$scratch/tmp XDG_CONFIG_HOME=$scratch/config XDG_RUNTIME_DIR=$scratch/runtime
-mkdir -p "$TMPDIR" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-unset QT_QPA_PLATFORM
+. "$(dirname "$0")/private-session.sh"
 
 # Two trees: "Gone" only in A, "Extra.txt" only in B, "Size.txt" 3 bytes in A and 5 in B.
 mkdir -p "$scratch/A/Gone" "$scratch/B"
