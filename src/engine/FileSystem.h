@@ -68,10 +68,17 @@ class FileSystem {
 
 // The real file system through POSIX calls. Paths longer than the system accepts are opened
 // piece by piece relative to open directories.
+// With helpers, the lengths of a large directory's files are read on that many threads more,
+// since a directory of thousands of files would otherwise hold up a run that reads ahead on
+// several threads while the others have nothing left to do.
 class PosixFileSystem : public FileSystem {
  public:
+  explicit PosixFileSystem(int helpers = 0) : helpers_(helpers) {}
   Listing List(const std::string& dirPath, const ListRequest& request) override;
   void NewRun() override;
+
+ private:
+  int helpers_;
 };
 
 // The file system a run reads the disk through with a number of jobs: for 1, the disk itself,

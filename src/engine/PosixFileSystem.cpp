@@ -5,11 +5,15 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <atomic>
 #include <cstring>
 #include <string_view>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "FileSystem.h"
 
@@ -187,6 +191,49 @@ void Examine(int dirFd, unsigned char type, const ListRequest& request, ListedEn
   if (entry.Kind == EntryKind::File) entry.Length = st.st_size;
 }
 
+// Entries examined by one thread; below twice this a directory is examined by its reader
+// alone, since starting a thread costs about as much as a few hundred lengths.
+constexpr size_t kExamineShare = 512;
+
+// Examines entries [first, last) of a listing.
+void ExamineRange(int dirFd, const std::vector<unsigned char>& types, const ListRequest& request,
+                  std::vector<ListedEntry>& entries, size_t first, size_t last) {
+  for (size_t k = first; k < last; ++k)
+    Examine(dirFd, types[k], request, entries[k]);
+}
+
+// Examines every entry of a listing, sharing a large one out among up to helpers more threads.
+// Each entry is examined exactly as on one thread; only the order of the queries differs.
+void ExamineAll(int dirFd, const std::vector<unsigned char>& types, const ListRequest& request,
+                std::vector<ListedEntry>& entries, int helpers) {
+  const size_t count = entries.size();
+  size_t shares = std::min(count / kExamineShare, static_cast<size_t>(helpers) + 1);
+  if (!request.Lengths && !request.FollowLinks) shares = 1;  // the listing's types suffice
+  if (shares <= 1) {
+    ExamineRange(dirFd, types, request, entries, 0, count);
+    return;
+  }
+  const size_t share = (count + shares - 1) / shares;
+  std::vector<std::thread> threads;
+  size_t mine = 0;
+  for (size_t first = share; first < count; first += share) {
+    const size_t last = std::min(count, first + share);
+    try {
+      threads.emplace_back([&, first, last] {
+        ExamineRange(dirFd, types, request, entries, first, last);
+      });
+    } catch (const std::system_error&) {
+      // No thread to be had: this one does the rest.
+      mine = first;
+      break;
+    }
+  }
+  ExamineRange(dirFd, types, request, entries, 0, share);
+  if (mine != 0) ExamineRange(dirFd, types, request, entries, mine, count);
+  for (std::thread& thread : threads)
+    thread.join();
+}
+
 }  // namespace
 
 std::string ErrorText(int error) {
@@ -211,6 +258,7 @@ Listing PosixFileSystem::List(const std::string& dirPath, const ListRequest& req
   // The directory is read with getdents64 straight into a buffer of our own: a stream from
   // fdopendir costs two more system calls per directory and a smaller buffer.
   alignas(8) static thread_local char buffer[64 * 1024];
+  std::vector<unsigned char> types;
   for (;;) {
     long got = syscall(SYS_getdents64, fd, buffer, sizeof buffer);
     if (got == 0) break;
@@ -219,16 +267,17 @@ Listing PosixFileSystem::List(const std::string& dirPath, const ListRequest& req
       // A listing cut short is not a listing: nothing of it is used.
       listing.Error = errno;
       listing.Entries.clear();
+      types.clear();
       break;
     }
     for (long offset = 0; offset < got;) {
       auto* found = reinterpret_cast<struct dirent64*>(buffer + offset);
       offset += found->d_reclen;
-      ListedEntry& entry = listing.Entries.emplace_back();
-      entry.Name = found->d_name;
-      Examine(fd, found->d_type, request, entry);
+      listing.Entries.emplace_back().Name = found->d_name;
+      types.push_back(found->d_type);
     }
   }
+  ExamineAll(fd, types, request, listing.Entries, helpers_);
   close(fd);
   return listing;
 }

@@ -27,13 +27,16 @@ int DefaultJobs() {
 }
 
 std::unique_ptr<FileSystem> MakeDiskFileSystem(int jobs) {
-  auto disk = std::make_unique<PosixFileSystem>();
+  if (jobs == 1) return std::make_unique<PosixFileSystem>();
+  // A large directory is shared out among as many threads as there are cores (or jobs): while
+  // one is read, the other readers have usually run out of work, as the run waits for it.
+  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  auto disk = std::make_unique<PosixFileSystem>(std::max(cores, jobs) - 1);
   if (jobs <= 0) {
     auto reader = std::make_unique<PrefetchingFileSystem>(std::move(disk), DefaultJobs());
     reader->GrowOnSlowListings(kMaxJobs);
     return reader;
   }
-  if (jobs == 1) return disk;
   return std::make_unique<PrefetchingFileSystem>(std::move(disk), jobs);
 }
 

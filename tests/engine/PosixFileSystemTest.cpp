@@ -167,6 +167,54 @@ TEST_F(PosixFileSystemTest, DirectoryTooBigForOneReadOfTheSystem) {
   EXPECT_LT(fix.Listener.Yields, 3002 + 100);
 }
 
+TEST_F(PosixFileSystemTest, LargeDirectorySharedAmongHelpersListsAsOneThreadDoes) {
+  // Enough files for every helper to take a share, with every kind of entry spread among
+  // them, so that each share meets links, directories and files of its own.
+  for (int n = 0; n < 5000; ++n) {
+    const std::string name = dir + "f" + std::to_string(n);
+    switch (n % 50) {
+      case 7: MakeDir(name); break;
+      case 19: ASSERT_EQ(symlink(("f" + std::to_string(n - 1)).c_str(), name.c_str()), 0); break;
+      case 23: ASSERT_EQ(symlink("no/such/target", name.c_str()), 0); break;
+      case 31: ASSERT_EQ(symlink(("f" + std::to_string(n - 24)).c_str(), name.c_str()), 0); break;
+      default: MakeSparseFile(name, int64_t{n} * 1000003);
+    }
+  }
+  PosixFileSystem helped(7);
+  for (bool follow : {false, true}) {
+    SCOPED_TRACE(follow ? "following links" : "not following links");
+    for (ListRequest request : {ListRequest{.Lengths = true, .FollowLinks = follow},
+                                ListRequest{.Lengths = false, .FollowLinks = follow}}) {
+      Listing alone = fs.List(dir, request);
+      Listing shared = helped.List(dir, request);
+      ASSERT_EQ(alone.Error, 0);
+      ASSERT_EQ(shared.Error, 0);
+      ASSERT_EQ(shared.Entries.size(), 5002u);
+      ASSERT_EQ(shared.Entries.size(), alone.Entries.size());
+      int directories = 0;
+      for (size_t k = 0; k < alone.Entries.size(); ++k) {
+        const ListedEntry& a = alone.Entries[k];
+        const ListedEntry& b = shared.Entries[k];
+        ASSERT_EQ(b.Name, a.Name);
+        EXPECT_EQ(b.Kind, a.Kind) << a.Name;
+        EXPECT_EQ(b.Length, a.Length) << a.Name;
+        EXPECT_EQ(b.Error, a.Error) << a.Name;
+        if (b.Kind == EntryKind::Directory) ++directories;
+      }
+      // ".", "..", the 100 directories and, when followed, the 100 links to them.
+      EXPECT_EQ(directories, follow ? 202 : 102);
+    }
+  }
+  // A file's length came from the file itself, not from another share's entry.
+  Listing shared = helped.List(dir, {.Lengths = true});
+  for (const ListedEntry& entry : shared.Entries) {
+    if (entry.Name.size() > 1 && entry.Name[0] == 'f' && entry.Kind == EntryKind::File &&
+        std::stoi(entry.Name.substr(1)) % 50 < 19) {
+      EXPECT_EQ(entry.Length, int64_t{std::stoi(entry.Name.substr(1))} * 1000003) << entry.Name;
+    }
+  }
+}
+
 TEST_F(PosixFileSystemTest, LengthsBeyondFourGibibytesAreExact) {
   constexpr int64_t kLength = (int64_t{1} << 32) + 5;
   MakeSparseFile(dir + "big", kLength);
