@@ -67,6 +67,23 @@ size_t TakeOutExcluded(Session& S, Listing& listing, std::string_view relDir, bo
   return entries - listing.Entries.size() - static_cast<size_t>(S.ExcludedCount - counted);
 }
 
+// Near the end of a level the read-ahead window reaches past it. The next level is not sorted
+// until the last directory of this one is listed, but the paths of its directories found so
+// far do not depend on their order: they are announced as found, so that the readers go on
+// while this level is finished and the next one sorted, instead of waiting for the sort.
+void AnnounceNextLevel(Session& S, EntryTable& Table, const std::string& Root, int32_t cursor,
+                       int32_t lastMarker, int32_t& nextAnnounced) {
+  const int window = S.FS.PrefetchWindow();
+  if (window == 0 || cursor + window <= lastMarker) return;
+  const int64_t limit = std::min<int64_t>(Table.Length(), int64_t{cursor} + window);
+  for (int32_t k = std::max(nextAnnounced, lastMarker) + 1; k <= limit; ++k) {
+    nextAnnounced = k;
+    if (Table[k].State != ReadState::Read) continue;
+    Table[k].Announced = true;
+    S.FS.WillList(FullPath(Table, Root, k), ScanRequest(S));
+  }
+}
+
 }  // namespace
 
 void ParentPath(Session& S, std::string& Result, const std::string& Prefix, int32_t Index,
@@ -100,6 +117,7 @@ void BuildDirTable(Session& S, EntryTable& Table, const std::string& Root, int32
   // Directories are announced only within the level being listed: the next one is not
   // sorted yet, so its indices still change.
   ReadAhead ahead(S.FS, 1);
+  int32_t nextAnnounced = 0;
   int64_t rootFailures = 0;
 
   for (;;) {
@@ -220,10 +238,11 @@ void BuildDirTable(Session& S, EntryTable& Table, const std::string& Root, int32
     listPath += Table[cursor].Name;
     listPath += '/';
     ahead.Before(cursor, lastMarker, [&](int32_t k) {
-      if (Table[k].State == ReadState::Read) {
+      if (Table[k].State == ReadState::Read && !Table[k].Announced) {
         S.FS.WillList(FullPath(Table, Root, k), ScanRequest(S));
       }
     });
+    AnnounceNextLevel(S, Table, Root, cursor, lastMarker, nextAnnounced);
   }
 }
 

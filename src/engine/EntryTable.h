@@ -24,6 +24,8 @@ struct EntryRec {
   int64_t Data = 0;
   bool Matched = false;
   ReadState State = ReadState::Read;
+  // A directory whose listing the scan has already asked to be made ahead.
+  bool Announced = false;
 };
 
 using EntryTable = OneBased<EntryRec>;

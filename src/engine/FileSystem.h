@@ -54,8 +54,9 @@ class FileSystem {
   // any links on its way. A link that leads nowhere is always a file of the link's length.
   virtual Listing List(const std::string& dirPath, const ListRequest& request) = 0;
 
-  // Says that DirPath will be listed soon, in the order of these calls; an implementation may
-  // start on it early. Listings still come back exactly as List would give them.
+  // Says that DirPath will be listed soon, mostly in the order of these calls (a scan also
+  // announces directories of the next level before that level is sorted); an implementation
+  // may start on it early. Listings still come back exactly as List would give them.
   virtual void WillList(const std::string& /*dirPath*/, const ListRequest& /*request*/) {}
 
   // How many listings ahead are worth announcing with WillList; 0 when none are.

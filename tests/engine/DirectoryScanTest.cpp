@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -213,6 +214,85 @@ Levels LevelsOf(Session& S, const EntryTable& table) {
   }
   levels.paths.pop_back();
   return levels;
+}
+
+// A tree in memory that wants a few listings announced ahead and notes every announcement
+// and listing in the order they came.
+class AnnouncedTree : public FakeFileSystem {
+ public:
+  explicit AnnouncedTree(int window) : window_(window) {}
+  int PrefetchWindow() const override { return window_; }
+  void WillList(const std::string& dirPath, const ListRequest&) override {
+    Events.push_back("will " + dirPath);
+  }
+  Listing List(const std::string& dirPath, const ListRequest& request) override {
+    Events.push_back("list " + dirPath);
+    return FakeFileSystem::List(dirPath, request);
+  }
+  std::vector<std::string> Events;
+
+ private:
+  int window_;
+};
+
+TEST(DirectoryScanReadAhead, NextLevelIsAnnouncedBeforeThisOneIsDoneAndEveryDirectoryOnce) {
+  // Level 1 holds six directories listed in reverse name order, each with two children, so
+  // that the next level is found in an order its sort changes.
+  auto build = [](FakeFileSystem& fs) {
+    for (char parent = 'f'; parent >= 'a'; --parent) {
+      for (const char* child : {"y", "x"})
+        fs.AddDir(std::string("/R/") + parent + "/" + parent + child + "/");
+    }
+    fs.AddDir("/R/c/cx/deep/");
+    fs.AddFile("/R/c/cx/deep/file", 4);
+  };
+  FakeFileSystem plain;
+  build(plain);
+  SessionFixture plainFix(plain);
+  EntryTable plainTable, plainFiles;
+  int32_t dirs = 0, marker = 0, files = 0;
+  BuildDirTable(plainFix.S, plainTable, "/R/", dirs, marker, plainFiles, files);
+
+  for (int window : {1, 3, 8, 64}) {
+    SCOPED_TRACE(window);
+    AnnouncedTree fs(window);
+    build(fs);
+    SessionFixture fix(fs);
+    EntryTable table, fileTable;
+    BuildDirTable(fix.S, table, "/R/", dirs, marker, fileTable, files);
+    // What is read ahead changes nothing of the tables.
+    EXPECT_EQ(Contents(table), Contents(plainTable));
+    EXPECT_EQ(fs.Listed(), plain.Listed());
+
+    std::map<std::string, size_t> announced;  // path, index of its announcement
+    size_t lastOfLevel1 = 0;
+    size_t firstOfLevel2Announced = fs.Events.size();
+    for (size_t k = 0; k < fs.Events.size(); ++k) {
+      const std::string& event = fs.Events[k];
+      const std::string path = event.substr(5);
+      const auto depth = std::count(path.begin(), path.end(), '/') - 2;
+      if (event.starts_with("will ")) {
+        EXPECT_TRUE(announced.emplace(path, k).second) << "announced twice: " << path;
+        if (depth == 2) firstOfLevel2Announced = std::min(firstOfLevel2Announced, k);
+      } else if (depth == 1) {
+        lastOfLevel1 = k;
+      }
+    }
+    // Every directory below the first level is announced before it is listed.
+    for (const std::string& path : plain.Listed()) {
+      if (path == "/R/") continue;
+      const size_t listedAt =
+          std::find(fs.Events.begin(), fs.Events.end(), "list " + path) - fs.Events.begin();
+      ASSERT_TRUE(announced.contains(path)) << path;
+      EXPECT_LT(announced[path], listedAt) << path;
+    }
+    EXPECT_EQ(announced.size(), plain.Listed().size() - 1);
+    // The second level is under way before the last directory of the first is listed,
+    // where the window reaches past that directory.
+    if (window > 1) {
+      EXPECT_LT(firstOfLevel2Announced, lastOfLevel1);
+    }
+  }
 }
 
 TEST(DirectoryScanOnDisk, SameTreeGivesTheSameTable) {
