@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <string_view>
 #include <system_error>
@@ -195,6 +195,18 @@ void Examine(int dirFd, unsigned char type, const ListRequest& request, ListedEn
 // alone, since starting a thread costs about as much as a few hundred lengths.
 constexpr size_t kExamineShare = 512;
 
+// Helper threads examining entries at this moment, in the whole process. Several readers may
+// share out large directories at once (up to 16 on a slow mount); past one helper per core
+// more threads only wait for the same disk, so a reader then examines the rest itself.
+std::atomic<int> helpersRunning{0};
+
+bool TakeHelper() {
+  static const int limit = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  if (helpersRunning.fetch_add(1, std::memory_order_relaxed) < limit) return true;
+  helpersRunning.fetch_sub(1, std::memory_order_relaxed);
+  return false;
+}
+
 // Examines entries [first, last) of a listing.
 void ExamineRange(int dirFd, const std::vector<unsigned char>& types, const ListRequest& request,
                   std::vector<ListedEntry>& entries, size_t first, size_t last) {
@@ -218,12 +230,18 @@ void ExamineAll(int dirFd, const std::vector<unsigned char>& types, const ListRe
   size_t mine = 0;
   for (size_t first = share; first < count; first += share) {
     const size_t last = std::min(count, first + share);
+    if (!TakeHelper()) {
+      mine = first;
+      break;
+    }
     try {
       threads.emplace_back([&, first, last] {
         ExamineRange(dirFd, types, request, entries, first, last);
+        helpersRunning.fetch_sub(1, std::memory_order_relaxed);
       });
     } catch (const std::system_error&) {
       // No thread to be had: this one does the rest.
+      helpersRunning.fetch_sub(1, std::memory_order_relaxed);
       mine = first;
       break;
     }
