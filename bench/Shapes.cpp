@@ -266,8 +266,10 @@ TreePair ReversedTwinsPair(uint64_t count) {
     pair.B.AddDir(b, lower);
     if (i != count / 2) pair.B.AddDir(b, upper);
   }
-  pair.Description = std::to_string(count) + " parents holding dNNNNNN/ and DNNNNNN/, the names "
-                     "descending: one level of " + std::to_string(2 * count) +
+  pair.Description = std::to_string(count) +
+                     " parents holding dNNNNNN/ and DNNNNNN/, the names "
+                     "descending: one level of " +
+                     std::to_string(2 * count) +
                      " names in reverse order, each twice in two cases; tree 2 lacks one "
                      "DNNNNNN/";
   return pair;

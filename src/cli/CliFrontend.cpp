@@ -30,8 +30,7 @@ void CliFrontend::PhaseChanged(Phase phase) {
 
 void CliFrontend::DrawProgress(float progress) {
   std::fprintf(err_, "\r%s: %5.1f%%, %lld entries seen\x1b[K", phase_.c_str(),
-               static_cast<double>(progress) / 5.0,
-               static_cast<long long>(counter_.EntriesSeen()));
+               static_cast<double>(progress) / 5.0, static_cast<long long>(counter_.EntriesSeen()));
   std::fflush(err_);
   lineShown_ = true;
 }

@@ -83,9 +83,9 @@ const option kLongOptions[] = {{"output", required_argument, nullptr, 'o'},
                                {"help", no_argument, nullptr, 'h'},
                                {"version", no_argument, nullptr, kVersionOption},
                                {"follow-links", no_argument, nullptr, kFollowLinksOption},
-    {"exclude", required_argument, nullptr, kExcludeOption},
-    {"exclude-from", required_argument, nullptr, kExcludeFromOption},
-    {"format", required_argument, nullptr, kFormatOption},
+                               {"exclude", required_argument, nullptr, kExcludeOption},
+                               {"exclude-from", required_argument, nullptr, kExcludeFromOption},
+                               {"format", required_argument, nullptr, kFormatOption},
                                {nullptr, 0, nullptr, 0}};
 
 bool ParseJobs(const char* text, int& jobs) {

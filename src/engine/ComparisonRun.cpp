@@ -3,7 +3,6 @@
 #include <memory>
 #include <vector>
 
-
 #include "DirectoryComparison.h"
 #include "DirectoryScan.h"
 #include "ErrorRecords.h"
@@ -118,8 +117,8 @@ void CompareTrees(Session& S) {
   CompareFileTables(S, S.RootPath1, S.RootPath2);
 
   const int32_t n = S.MatchedDirCount;
-  const float share =
-      static_cast<float>((500.0 - static_cast<double>(S.Progress)) / (static_cast<double>(n) + 1.0));
+  const float share = static_cast<float>((500.0 - static_cast<double>(S.Progress)) /
+                                         (static_cast<double>(n) + 1.0));
   // A matched directory whose files the scan did not keep is listed once on either side.
   ReadAhead ahead(S.FS, 2);
   MatchedPathWalk paths(S.MatchedDirs);
@@ -152,14 +151,14 @@ void CompareTrees(Session& S) {
     if (side1.Kept) {
       PreparedTables::Use(S, side1, S.FileTable1, S.FileCount1, path1);
     } else {
-      listed1 = TakeFileTable(S, S.KeptFiles1, dir.Index1, S.FileTable1, path1, S.FileCount1,
-                              relative);
+      listed1 =
+          TakeFileTable(S, S.KeptFiles1, dir.Index1, S.FileTable1, path1, S.FileCount1, relative);
     }
     if (side2.Kept) {
       PreparedTables::Use(S, side2, S.FileTable2, S.FileCount2, path2);
     } else {
-      listed2 = TakeFileTable(S, S.KeptFiles2, dir.Index2, S.FileTable2, path2, S.FileCount2,
-                              relative);
+      listed2 =
+          TakeFileTable(S, S.KeptFiles2, dir.Index2, S.FileTable2, path2, S.FileCount2, relative);
     }
     if (!listed1) CheckRootAfterFailure(S, S.RootPath1, failures1);
     if (!listed2) CheckRootAfterFailure(S, S.RootPath2, failures2);

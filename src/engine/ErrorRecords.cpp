@@ -25,7 +25,9 @@ constexpr std::string_view kBytes = "  Bytes";
 constexpr size_t kBufferSize = 64 * 1024;
 
 // The open-file number of a kind's record store.
-int StoreNumber(ErrorKind kind) { return KindNumber(kind) + 6; }
+int StoreNumber(ErrorKind kind) {
+  return KindNumber(kind) + 6;
+}
 
 // A file that cannot be opened or written makes the rest of the run meaningless.
 bool OpenFile(Session& S, const std::string& path, const char* mode, int number) {
@@ -209,9 +211,13 @@ void WriteErrorRecord(Session& S, const ErrorRecord& Record) {
   Yield(S);
 }
 
-bool CreateErrorFiles(Session& S) { return OpenErrorFiles(S, "wbe"); }
+bool CreateErrorFiles(Session& S) {
+  return OpenErrorFiles(S, "wbe");
+}
 
-bool ReopenErrorFiles(Session& S) { return OpenErrorFiles(S, "abe"); }
+bool ReopenErrorFiles(Session& S) {
+  return OpenErrorFiles(S, "abe");
+}
 
 bool CloseErrorFiles(Session& S) {
   bool ok = true;
@@ -221,8 +227,10 @@ bool CloseErrorFiles(Session& S) {
     FailRun(S, path, errno ? errno : EIO);
     ok = false;
   };
-  for (ErrorKind kind : kErrorKinds) close(KindNumber(kind), ErrorFilePath(S, kind));
-  for (ErrorKind kind : kErrorKinds) close(StoreNumber(kind), RecordStorePath(S, kind));
+  for (ErrorKind kind : kErrorKinds)
+    close(KindNumber(kind), ErrorFilePath(S, kind));
+  for (ErrorKind kind : kErrorKinds)
+    close(StoreNumber(kind), RecordStorePath(S, kind));
   return ok;
 }
 

@@ -85,9 +85,9 @@ std::string RecordText(const ErrorRecord& record, int32_t number);
 // quoted path under the first line's; every other line is copied as it is.
 void AppendReportLine(std::string& out, std::string_view line, ErrorKind kind);
 
-// Appends one record to its kind's error file and its record store, then yields once. The caller has raised the
-// kind's counter, whose value is the record's number. A kind outside the three writes
-// nothing but still yields. A write that fails ends the run as a failure.
+// Appends one record to its kind's error file and its record store, then yields once. The caller
+// has raised the kind's counter, whose value is the record's number. A kind outside the three
+// writes nothing but still yields. A write that fails ends the run as a failure.
 void WriteErrorRecord(Session& S, const ErrorRecord& Record);
 
 // Creates (or truncates) "1", "2" and "3" and opens them as files 1 to 3, then their record

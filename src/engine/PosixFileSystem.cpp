@@ -158,8 +158,7 @@ class Anchors {
 };
 
 bool Plain(unsigned char type) {
-  return type == DT_REG || type == DT_FIFO || type == DT_CHR || type == DT_BLK ||
-         type == DT_SOCK;
+  return type == DT_REG || type == DT_FIFO || type == DT_CHR || type == DT_BLK || type == DT_SOCK;
 }
 
 // Fills in the kind (and the length when asked) of one entry of the open directory dirFd.
@@ -259,7 +258,9 @@ std::string ErrorText(int error) {
   return strerror_r(error, buffer, sizeof buffer);
 }
 
-void PosixFileSystem::NewRun() { anchorsValidFrom.fetch_add(1, std::memory_order_relaxed); }
+void PosixFileSystem::NewRun() {
+  anchorsValidFrom.fetch_add(1, std::memory_order_relaxed);
+}
 
 Listing PosixFileSystem::List(const std::string& dirPath, const ListRequest& request) {
   Listing listing;

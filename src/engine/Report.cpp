@@ -125,7 +125,9 @@ std::string NotCompleteReason(const Session& S) {
   return "The comparison was stopped before it ended.";
 }
 
-std::string ReportPath(const Session& S) { return S.WorkDir + "/result.txt"; }
+std::string ReportPath(const Session& S) {
+  return S.WorkDir + "/result.txt";
+}
 
 std::string BuildReport(Session& S) {
   CloseAllFiles(S);

@@ -45,7 +45,8 @@ std::string CreateWorkDir(Session& S) {
 
 std::string CreateWorkDir(Session& S, const std::string& tempDir) {
   std::string prefix = tempDir;
-  while (prefix.size() > 1 && prefix.back() == '/') prefix.pop_back();
+  while (prefix.size() > 1 && prefix.back() == '/')
+    prefix.pop_back();
   prefix += "/vantrel";
   // mkdir fails with EEXIST for an entry of any kind, a dangling link included, so that
   // alone decides whether a number is taken. The mode keeps the results private.

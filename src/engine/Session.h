@@ -105,7 +105,7 @@ std::string CreateWorkDir(Session& S);
 std::string CreateWorkDir(Session& S, const std::string& tempDir);
 
 // The files the program writes in the work directory, and nothing else.
-inline constexpr const char* kWorkFiles[] = {"1",         "2",         "3",        "1.records",
+inline constexpr const char* kWorkFiles[] = {"1",         "2",         "3",         "1.records",
                                              "2.records", "3.records", "result.txt"};
 
 // Closes every open file, deletes the files the program writes there and removes the

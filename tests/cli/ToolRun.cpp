@@ -39,7 +39,8 @@ pid_t Start(const Launch& launch, int out, int err) {
   command.push_back(program);
   command.insert(command.end(), launch.args.begin(), launch.args.end());
   std::vector<char*> argv;
-  for (std::string& arg : command) argv.push_back(arg.data());
+  for (std::string& arg : command)
+    argv.push_back(arg.data());
   argv.push_back(nullptr);
   // Everything is made before fork(): a test may have threads, and the child only calls
   // what is safe after fork() in a threaded process.
@@ -51,14 +52,16 @@ pid_t Start(const Launch& launch, int out, int err) {
   }
   if (!launch.tmpdir.empty()) environment.push_back("TMPDIR=" + launch.tmpdir);
   std::vector<char*> envp;
-  for (std::string& entry : environment) envp.push_back(entry.data());
+  for (std::string& entry : environment)
+    envp.push_back(entry.data());
   envp.push_back(nullptr);
 
   const pid_t pid = fork();
   if (pid != 0) return pid;
   if (chdir(launch.cwd.c_str()) != 0) _exit(127);
   // Whatever the test runner ignores or blocks, the program starts as from a shell.
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGALRM, SIGUSR1}) signal(sig, SIG_DFL);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGALRM, SIGUSR1})
+    signal(sig, SIG_DFL);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);

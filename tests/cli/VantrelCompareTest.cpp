@@ -130,8 +130,9 @@ TEST_F(VantrelCompareTest, ReadProblemsAreTroubleReportedOnStderrAndInTheReport)
   // The problem as it is met, then the summary, which counts it.
   const std::string problem = "vantrel-compare: " + path + ": Too many levels of symbolic links\n";
   EXPECT_EQ(run.err.substr(0, problem.size()), problem);
-  EXPECT_EQ(run.err.substr(problem.size()).find("vantrel-compare: 1 directory missing, 0 files "
-                                                "missing, 0 sizes differ, 1 entry not read ("),
+  EXPECT_EQ(run.err.substr(problem.size())
+                .find("vantrel-compare: 1 directory missing, 0 files "
+                      "missing, 0 sizes differ, 1 entry not read ("),
             0u)
       << run.err;
   EXPECT_NE(run.out.find("  ENTRIES THAT COULD NOT BE READ\r\n\r\n\r\n\r\n\"   " + path +

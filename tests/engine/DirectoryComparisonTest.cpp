@@ -16,8 +16,8 @@ namespace vantrel {
 namespace {
 
 using test::CrLfLines;
-using test::FakeFileSystem;
 using test::ExampleTable1;
+using test::FakeFileSystem;
 using test::MakeTable;
 using test::MissingRecords;
 using test::SessionFixture;

@@ -7,9 +7,9 @@
 #include <set>
 
 #include "ComparisonRun.h"
+#include "ErrorRecords.h"
 #include "ReferenceModel.h"
 #include "RunSupport.h"
-#include "ErrorRecords.h"
 #include "TestSupport.h"
 #include "TextCompare.h"
 
@@ -38,23 +38,26 @@ struct TreeMaker {
         std::string name = Name();
         if (count > 20) name = "pkg" + std::to_string(k);  // many parents of one name below
         bool taken = false;
-        for (const auto& other : names) taken = taken || other == name;
+        for (const auto& other : names)
+          taken = taken || other == name;
         if (!taken) names.push_back(name);
       }
     }
     tree.emplace_back(path, names);
-    for (const auto& name : names) Grow(tree, path + name + "/", depth - 1);
+    for (const auto& name : names)
+      Grow(tree, path + name + "/", depth - 1);
   }
 };
 
 // A copy of tree with its root renamed and some subtrees dropped, renamed in case or added.
-Tree Mutate(const Tree& tree, const std::string& from, const std::string& to,
-            std::mt19937& random, TreeMaker& maker) {
+Tree Mutate(const Tree& tree, const std::string& from, const std::string& to, std::mt19937& random,
+            TreeMaker& maker) {
   Tree copy;
   std::vector<std::string> dropped;
   for (const auto& [path, names] : tree) {
     bool gone = false;
-    for (const auto& prefix : dropped) gone = gone || path.rfind(prefix, 0) == 0;
+    for (const auto& prefix : dropped)
+      gone = gone || path.rfind(prefix, 0) == 0;
     if (gone) continue;
     std::string newPath = to + path.substr(from.size());
     std::vector<std::string> kept;
@@ -76,10 +79,12 @@ Tree Mutate(const Tree& tree, const std::string& from, const std::string& to,
   // Directories that got a new name in case, or are new, exist without children.
   Tree complete = copy;
   std::set<std::string> listed;
-  for (const auto& entry : copy) listed.insert(entry.first);
+  for (const auto& entry : copy)
+    listed.insert(entry.first);
   for (const auto& [path, names] : copy) {
     for (const auto& name : names) {
-      if (!listed.count(path + name + "/")) complete.emplace_back(path + name + "/", std::vector<std::string>{});
+      if (!listed.count(path + name + "/"))
+        complete.emplace_back(path + name + "/", std::vector<std::string>{});
     }
   }
   return complete;
@@ -88,7 +93,8 @@ Tree Mutate(const Tree& tree, const std::string& from, const std::string& to,
 void Load(FakeFileSystem& fs, const Tree& tree) {
   for (const auto& [path, names] : tree) {
     fs.AddDir(path);
-    for (const auto& name : names) fs.AddDir(path + name + "/");
+    for (const auto& name : names)
+      fs.AddDir(path + name + "/");
   }
 }
 

@@ -34,7 +34,8 @@ std::vector<std::string> Size(int number, const std::string& path1, const std::s
 
 std::vector<std::string> CrLfLinesOf(std::vector<std::vector<std::string>> groups) {
   std::vector<std::string> lines;
-  for (auto& group : groups) lines.insert(lines.end(), group.begin(), group.end());
+  for (auto& group : groups)
+    lines.insert(lines.end(), group.begin(), group.end());
   return lines;
 }
 

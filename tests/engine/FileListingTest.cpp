@@ -16,8 +16,8 @@ namespace {
 using test::FakeFileSystem;
 using test::SessionFixture;
 
-using test::NamesAndLengths;
 using test::NameAndLength;
+using test::NamesAndLengths;
 
 class FileListingTest : public ::testing::Test {
  protected:

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "FileListing.h"
-#include "RunSupport.h"
 #include "FileSystem.h"
+#include "RunSupport.h"
 #include "Session.h"
 #include "TestSupport.h"
 
@@ -29,8 +29,8 @@ using test::SessionFixture;
 using test::TempDir;
 using test::WriteFile;
 
-using test::NamesAndLengths;
 using test::NameAndLength;
+using test::NamesAndLengths;
 
 class PosixFileSystemTest : public ::testing::Test {
  protected:
@@ -59,12 +59,12 @@ TEST_F(PosixFileSystemTest, EveryKindOfEntry) {
 
   // Followed, a link is what it leads to; otherwise every link is a file of its own length.
   // A link that leads nowhere is a file of its own length either way.
-  const std::vector<NameAndLength> followed = {{".hidden", 5},   {"dangling", 14}, {"empty", 0},
-                                               {"link", 16},     {"loop", 4},      {"pipe", 0},
+  const std::vector<NameAndLength> followed = {{".hidden", 5},    {"dangling", 14}, {"empty", 0},
+                                               {"link", 16},      {"loop", 4},      {"pipe", 0},
                                                {"target.txt", 16}};
-  const std::vector<NameAndLength> notFollowed = {
-      {".hidden", 5}, {"dangling", 14}, {"dirlink", 3},      {"empty", 0},
-      {"link", 10},   {"loop", 4},      {"pipe", 0}, {"target.txt", 16}};
+  const std::vector<NameAndLength> notFollowed = {{".hidden", 5}, {"dangling", 14},  {"dirlink", 3},
+                                                  {"empty", 0},   {"link", 10},      {"loop", 4},
+                                                  {"pipe", 0},    {"target.txt", 16}};
   for (bool follow : {true, false}) {
     SCOPED_TRACE(follow);
     S.FollowLinks = follow;
@@ -103,12 +103,13 @@ TEST_F(PosixFileSystemTest, ListingReportsKindsAndDotEntries) {
       }
       std::sort(kinds.begin(), kinds.end());
       EntryKind dirlink = follow ? EntryKind::Directory : EntryKind::File;
-      EXPECT_EQ(kinds, (std::vector<std::pair<std::string, EntryKind>>{{".", EntryKind::Directory},
-                                                                       {"..", EntryKind::Directory},
-                                                                       {"dirlink", dirlink},
-                                                                       {"file", EntryKind::File},
-                                                                       {"filelink", EntryKind::File},
-                                                                       {"sub", EntryKind::Directory}}));
+      EXPECT_EQ(kinds,
+                (std::vector<std::pair<std::string, EntryKind>>{{".", EntryKind::Directory},
+                                                                {"..", EntryKind::Directory},
+                                                                {"dirlink", dirlink},
+                                                                {"file", EntryKind::File},
+                                                                {"filelink", EntryKind::File},
+                                                                {"sub", EntryKind::Directory}}));
     }
   }
 }
@@ -173,11 +174,20 @@ TEST_F(PosixFileSystemTest, LargeDirectorySharedAmongHelpersListsAsOneThreadDoes
   for (int n = 0; n < 5000; ++n) {
     const std::string name = dir + "f" + std::to_string(n);
     switch (n % 50) {
-      case 7: MakeDir(name); break;
-      case 19: ASSERT_EQ(symlink(("f" + std::to_string(n - 1)).c_str(), name.c_str()), 0); break;
-      case 23: ASSERT_EQ(symlink("no/such/target", name.c_str()), 0); break;
-      case 31: ASSERT_EQ(symlink(("f" + std::to_string(n - 24)).c_str(), name.c_str()), 0); break;
-      default: MakeSparseFile(name, int64_t{n} * 1000003);
+      case 7:
+        MakeDir(name);
+        break;
+      case 19:
+        ASSERT_EQ(symlink(("f" + std::to_string(n - 1)).c_str(), name.c_str()), 0);
+        break;
+      case 23:
+        ASSERT_EQ(symlink("no/such/target", name.c_str()), 0);
+        break;
+      case 31:
+        ASSERT_EQ(symlink(("f" + std::to_string(n - 24)).c_str(), name.c_str()), 0);
+        break;
+      default:
+        MakeSparseFile(name, int64_t{n} * 1000003);
     }
   }
   PosixFileSystem helped(7);
@@ -363,9 +373,12 @@ TEST(SymbolicLinks, AreFilesOfTheirOwnLengthUnlessFollowed) {
   WriteFile(r + "file", "12345");
   MakeDir(r + "dir");
   WriteFile(r + "dir/inner", "abc");
-  for (const auto& [target, link] : std::vector<std::pair<std::string, std::string>>{
-           {"file", "tofile"}, {"dir", "todir"}, {"..", "dir/up"}, {"nowhere", "dangling"},
-           {"/sys", "tosys"}}) {
+  for (const auto& [target, link] :
+       std::vector<std::pair<std::string, std::string>>{{"file", "tofile"},
+                                                        {"dir", "todir"},
+                                                        {"..", "dir/up"},
+                                                        {"nowhere", "dangling"},
+                                                        {"/sys", "tosys"}}) {
     ASSERT_EQ(symlink(target.c_str(), (r + link).c_str()), 0) << link;
   }
   ASSERT_EQ(std::system(("cp -a '" + r + "' '" + copy + "'").c_str()), 0);
@@ -381,7 +394,9 @@ TEST(SymbolicLinks, AreFilesOfTheirOwnLengthUnlessFollowed) {
     SessionFixture fix(*disk);
     fix.S.FollowLinks = follow;
     test::StartRun(fix.S, a, b);
-    Outcome outcome{fix.S.ReadProblems, test::Strings(fix.S.MatchedDirs), {},
+    Outcome outcome{fix.S.ReadProblems,
+                    test::Strings(fix.S.MatchedDirs),
+                    {},
                     fix.S.DirMissingCount + fix.S.FileMissingCount + fix.S.SizeErrorCount};
     EntryTable files;
     int32_t count = 0;
@@ -398,9 +413,9 @@ TEST(SymbolicLinks, AreFilesOfTheirOwnLengthUnlessFollowed) {
       EXPECT_TRUE(plain.problems.empty());
       EXPECT_EQ(plain.records, 0);
       EXPECT_EQ(plain.matched, (std::vector<std::string>{"dir/"}));
-      EXPECT_EQ(plain.rootFiles, (std::vector<NameAndLength>{
-                                     {"dangling", 7}, {"file", 5}, {"todir", 3}, {"tofile", 4},
-                                     {"tosys", 4}}));
+      EXPECT_EQ(plain.rootFiles,
+                (std::vector<NameAndLength>{
+                    {"dangling", 7}, {"file", 5}, {"todir", 3}, {"tofile", 4}, {"tosys", 4}}));
     }
   }
 
@@ -429,9 +444,10 @@ TEST(SymbolicLinks, AreFilesOfTheirOwnLengthUnlessFollowed) {
     SCOPED_TRACE(jobs);
     Outcome followed = run(jobs, true, r, copy);
     // In each tree the level of the two "up" is listed in the order the sort leaves them.
-    EXPECT_EQ(followed.problems,
-              (std::vector<ReadProblem>{{r + "todir/up/", loop}, {r + "dir/up/", loop},
-                                        {copy + "todir/up/", loop}, {copy + "dir/up/", loop}}));
+    EXPECT_EQ(followed.problems, (std::vector<ReadProblem>{{r + "todir/up/", loop},
+                                                           {r + "dir/up/", loop},
+                                                           {copy + "todir/up/", loop},
+                                                           {copy + "dir/up/", loop}}));
     EXPECT_EQ(followed.records, 0);
     EXPECT_EQ(followed.matched, (std::vector<std::string>{"dir/", "todir/"}));
     EXPECT_EQ(followed.rootFiles,

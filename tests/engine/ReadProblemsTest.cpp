@@ -145,8 +145,9 @@ TEST(ReadProblems, LinkLoopOnDisk) {
     fix.S.FollowLinks = false;
     StartRun(fix.S, r, s);
     EXPECT_TRUE(fix.S.ReadProblems.empty());
-    EXPECT_EQ(MissingRecords(fix.ErrorFile(ErrorKind::DirectoryMissing)),
-              (Lines{upper2 + "A/LOOP/ in " + upper1 + "A/", upper2 + "A/TOB/ in " + upper1 + "A/"}));
+    EXPECT_EQ(
+        MissingRecords(fix.ErrorFile(ErrorKind::DirectoryMissing)),
+        (Lines{upper2 + "A/LOOP/ in " + upper1 + "A/", upper2 + "A/TOB/ in " + upper1 + "A/"}));
     EXPECT_EQ(MissingRecords(fix.ErrorFile(ErrorKind::FileMissing)),
               (Lines{upper1 + "A/LOOP in " + upper2 + "A/", upper1 + "A/TOB in " + upper2 + "A/"}));
     EXPECT_EQ(Strings(fix.S.MatchedDirs), (Lines{"a/", "b/"}));
@@ -215,7 +216,8 @@ TEST(ReadProblems, FilesWhoseLengthCannotBeReadOnDisk) {
     Problems files(fix.S.ReadProblems.begin() + 2, fix.S.ReadProblems.end());
     std::sort(files.begin(), files.end(),
               [](const ReadProblem& x, const ReadProblem& y) { return x.Path < y.Path; });
-    EXPECT_EQ(files, (Problems{{r + "a/f1", "Permission denied"}, {r + "a/f2", "Permission denied"}}));
+    EXPECT_EQ(files,
+              (Problems{{r + "a/f1", "Permission denied"}, {r + "a/f2", "Permission denied"}}));
     EXPECT_EQ(fix.ErrorFile(ErrorKind::DirectoryMissing), "");
     EXPECT_EQ(fix.ErrorFile(ErrorKind::FileSize), "");
     EXPECT_EQ(MissingRecords(fix.ErrorFile(ErrorKind::FileMissing)),

@@ -27,8 +27,10 @@ int32_t Partition(Table& t, int32_t Lo, int32_t Hi) {
   int32_t i = Lo;
   int32_t j = Hi;
   while (i < j) {
-    while (!(TextCompare(t[i].Name, Pivot.Name) == 1 || i >= Hi)) ++i;
-    while (TextCompare(t[j].Name, Pivot.Name) == 1) --j;
+    while (!(TextCompare(t[i].Name, Pivot.Name) == 1 || i >= Hi))
+      ++i;
+    while (TextCompare(t[j].Name, Pivot.Name) == 1)
+      --j;
     if (i < j) std::swap(t[i], t[j]);
   }
   t[Lo] = t[j];
@@ -52,8 +54,8 @@ void Sort(Table& t, int32_t Lo, int32_t Hi) {
   }
 }
 
-// The tree scan and the directory comparison over an in-memory tree. A tree maps each directory's full path ("/R/" or "/R/app/") to its
-// subdirectory names in listing order.
+// The tree scan and the directory comparison over an in-memory tree. A tree maps each directory's
+// full path ("/R/" or "/R/app/") to its subdirectory names in listing order.
 struct DirEntry {
   std::string Name;
   int64_t Data = 0;
@@ -64,9 +66,11 @@ using Tree = std::vector<std::pair<std::string, std::vector<std::string>>>;
 inline std::string ParentPath(const std::string& Prefix, int32_t Index,
                               const std::vector<DirEntry>& t) {
   std::vector<std::string> names;
-  for (int64_t k = t[Index].Data; k != 0; k = t[k].Data) names.push_back(t[k].Name);
+  for (int64_t k = t[Index].Data; k != 0; k = t[k].Data)
+    names.push_back(t[k].Name);
   std::string path = Prefix;
-  for (auto name = names.rbegin(); name != names.rend(); ++name) path += *name + "/";
+  for (auto name = names.rbegin(); name != names.rend(); ++name)
+    path += *name + "/";
   return path;
 }
 
@@ -74,7 +78,8 @@ inline std::string ParentPath(const std::string& Prefix, int32_t Index,
 inline std::vector<DirEntry> BuildDirTable(const Tree& tree, const std::string& Root,
                                            int32_t& FirstMarker) {
   std::map<std::string, const std::vector<std::string>*> children;
-  for (const auto& [dir, names] : tree) children.emplace(dir, &names);
+  for (const auto& [dir, names] : tree)
+    children.emplace(dir, &names);
   const std::vector<std::string> none;
   std::vector<DirEntry> t(1);
   int32_t n = 0, cursor = 0, lastMarker = 0;

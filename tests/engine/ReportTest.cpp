@@ -246,7 +246,8 @@ std::vector<std::string> Names(const std::string& dir) {
 
 // The last section of the report of a run that ended early.
 std::string NotComplete(const std::string& reason) {
-  return CrLfLines({"", "--------------------  COMPARISON NOT COMPLETE", "", "", "", "   " + reason, ""});
+  return CrLfLines(
+      {"", "--------------------  COMPARISON NOT COMPLETE", "", "", "", "   " + reason, ""});
 }
 
 std::string ProblemSection(const std::string& path, const std::string& reason) {
@@ -326,7 +327,8 @@ TEST_F(ReportTest, ATreeThatVanishesAfterItsScanIsComparedAsRead) {
   fs.AddFile("/S/b/y", 2);
   fix.Listener.OnYield = [&](int64_t) {
     if (fix.Listener.Events.back() != "comparing") return;
-    for (const char* gone : {"/S/", "/S/a/", "/S/b/"}) fs.FailListing(gone, ENOENT);
+    for (const char* gone : {"/S/", "/S/a/", "/S/b/"})
+      fs.FailListing(gone, ENOENT);
   };
   StartRun(S, "/R/", "/S/");
 
@@ -346,7 +348,8 @@ TEST_F(ReportTest, ARootThatVanishesDuringTheWalkEndsTheRun) {
     if (fix.Listener.Events.back() != "comparing") return;
     S.KeptFiles1.Erase();
     S.KeptFiles2.Erase();
-    for (const char* gone : {"/S/", "/S/a/", "/S/b/"}) fs.FailListing(gone, ENOENT);
+    for (const char* gone : {"/S/", "/S/a/", "/S/b/"})
+      fs.FailListing(gone, ENOENT);
   };
   StartRun(S, "/R/", "/S/");
 
@@ -371,7 +374,8 @@ TEST_F(ReportTest, ARootThatVanishesDuringItsScanEndsTheRun) {
   fs.AddDir("/S/b/");
   fix.Listener.OnYield = [&](int64_t) {
     if (fs.Listed().size() != 1) return;
-    for (const char* gone : {"/R/", "/R/a/", "/R/b/"}) fs.FailListing(gone, ENOENT);
+    for (const char* gone : {"/R/", "/R/a/", "/R/b/"})
+      fs.FailListing(gone, ENOENT);
   };
   StartRun(S, "/R/", "/S/");
 

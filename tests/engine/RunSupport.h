@@ -92,7 +92,8 @@ inline std::vector<std::string> Strings(const OneBased<std::string>& list) {
 
 inline std::vector<std::string> Strings(const MatchedDirList& list) {
   std::vector<std::string> paths;
-  for (int32_t i = 1; i <= list.Length(); ++i) paths.push_back(list.Path(i));
+  for (int32_t i = 1; i <= list.Length(); ++i)
+    paths.push_back(list.Path(i));
   return paths;
 }
 

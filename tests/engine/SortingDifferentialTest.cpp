@@ -18,8 +18,8 @@ using model::Named;
 
 std::vector<Named> RandomNames(std::mt19937& random, int count, int distinct) {
   // Few distinct stems in mixed case give many names that are equal apart from case.
-  static const char* const stems[] = {"src", "lib", "Docs", "a", "b", "node_modules", "Test",
-                                      "ÉTÉ", "été", "zeta", "x1", "X1"};
+  static const char* const stems[] = {"src",  "lib", "Docs", "a",    "b",  "node_modules",
+                                      "Test", "ÉTÉ", "été",  "zeta", "x1", "X1"};
   std::vector<Named> names(1);
   for (int k = 0; k < count; ++k) {
     std::string name = stems[random() % std::min<size_t>(distinct, std::size(stems))];
@@ -44,14 +44,16 @@ std::vector<std::pair<std::string, int>> EngineOrder(const std::vector<Named>& i
   }
   SortTable(f.S, table, 1, table.Length());
   std::vector<std::pair<std::string, int>> out;
-  for (const EntryRec& entry : table) out.emplace_back(entry.Name, static_cast<int>(entry.Data));
+  for (const EntryRec& entry : table)
+    out.emplace_back(entry.Name, static_cast<int>(entry.Data));
   return out;
 }
 
 std::vector<std::pair<std::string, int>> ModelOrder(std::vector<Named> input) {
   model::Sort(input, 1, static_cast<int32_t>(input.size()) - 1);
   std::vector<std::pair<std::string, int>> out;
-  for (size_t k = 1; k < input.size(); ++k) out.emplace_back(input[k].Name, input[k].Tag);
+  for (size_t k = 1; k < input.size(); ++k)
+    out.emplace_back(input[k].Name, input[k].Tag);
   return out;
 }
 
@@ -91,7 +93,8 @@ void Arrange(std::vector<Named>& names, Shape shape, std::mt19937& random) {
       }
       break;
     case Shape::OneBelowTheRest:
-      for (auto name = body; name < names.end(); ++name) name->Name = "z";
+      for (auto name = body; name < names.end(); ++name)
+        name->Name = "z";
       body[random() % (names.end() - body)].Name = "a";
       break;
     case Shape::ReversedCaseTwins:
@@ -106,9 +109,8 @@ void Arrange(std::vector<Named>& names, Shape shape, std::mt19937& random) {
 
 TEST(SortingDifferentialTest, AgreesWithTheReferenceQuicksortOnEveryShape) {
   std::mt19937 random(20261222);
-  for (Shape shape : {Shape::Random, Shape::Sorted, Shape::Reversed,
-                      Shape::SortedThenShuffledTail, Shape::Blocks, Shape::OneBelowTheRest,
-                      Shape::ReversedCaseTwins}) {
+  for (Shape shape : {Shape::Random, Shape::Sorted, Shape::Reversed, Shape::SortedThenShuffledTail,
+                      Shape::Blocks, Shape::OneBelowTheRest, Shape::ReversedCaseTwins}) {
     for (int distinct : {1, 2, 5, 12, 400, 100000}) {
       // These two shapes choose their own names.
       bool ownNames = shape == Shape::OneBelowTheRest || shape == Shape::ReversedCaseTwins;
@@ -117,7 +119,8 @@ TEST(SortingDifferentialTest, AgreesWithTheReferenceQuicksortOnEveryShape) {
         std::vector<Named> names = RandomNames(random, count, distinct);
         if (distinct == 100000) {
           // Every name different: the tie-free shortcut.
-          for (size_t k = 1; k < names.size(); ++k) names[k].Name = "n" + std::to_string(k * 7919 % 100003);
+          for (size_t k = 1; k < names.size(); ++k)
+            names[k].Name = "n" + std::to_string(k * 7919 % 100003);
         }
         Arrange(names, shape, random);
         ASSERT_EQ(EngineOrder(names), ModelOrder(names))
@@ -137,7 +140,8 @@ TEST(SortingDifferentialTest, LongSortedAndReversedRangesStayFastAndExact) {
     names.push_back({buffer, k + 1});
   }
   auto sorted = EngineOrder(names);
-  for (size_t k = 0; k < sorted.size(); ++k) ASSERT_EQ(sorted[k].second, static_cast<int>(k) + 1);
+  for (size_t k = 0; k < sorted.size(); ++k)
+    ASSERT_EQ(sorted[k].second, static_cast<int>(k) + 1);
   std::reverse(names.begin() + 1, names.end());
   auto reversed = EngineOrder(names);
   EXPECT_EQ(reversed, sorted);

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "ComparisonRun.h"
-#include "Session.h"
 #include "ReferenceModel.h"
+#include "Session.h"
 #include "TestSupport.h"
 #include "TextCompare.h"
 
@@ -345,14 +345,16 @@ TEST_F(SortingTest, StopFromAnotherThreadIsSeenAtTheNextYield) {
     if (count == 1) {
       // The sort is under way: let the other thread raise the request, as a signal would.
       sorting = true;
-      while (!stop) std::this_thread::yield();
+      while (!stop)
+        std::this_thread::yield();
     } else if (stop && !S.StopRequested) {
       S.StopRequested = true;
       yieldWhenSeen = count;
     }
   };
   std::thread stopper([&] {
-    while (!sorting) std::this_thread::yield();
+    while (!sorting)
+      std::this_thread::yield();
     stop = true;
   });
   const std::vector<std::string> names = ZWithOneA(60001);
@@ -437,9 +439,11 @@ TEST(SortTableAlone, GivesTheRunsOrderAndStopsWithNothingLost) {
   stop = true;
   SortTableAlone(stopped, 1, stopped.Length(), stop);
   std::vector<int64_t> data;
-  for (const EntryRec& entry : stopped) data.push_back(entry.Data);
+  for (const EntryRec& entry : stopped)
+    data.push_back(entry.Data);
   std::sort(data.begin(), data.end());
-  for (int64_t k = 0; k < 3000; ++k) ASSERT_EQ(data[static_cast<size_t>(k)], k);
+  for (int64_t k = 0; k < 3000; ++k)
+    ASSERT_EQ(data[static_cast<size_t>(k)], k);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include "TestSupport.h"
 
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,15 +28,14 @@ TempDir::~TempDir() {
   pid_t pid = fork();
   if (pid == 0) {
     execl("/bin/sh", "sh", "-c", "chmod -R u+rwx -- \"$0\" 2>/dev/null; rm -rf -- \"$0\"",
-           path_.c_str(), static_cast<char*>(nullptr));
+          path_.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   if (pid > 0) waitpid(pid, nullptr, 0);
 }
 
 void MakeDir(const std::string& path) {
-  if (mkdir(path.c_str(), 0755) != 0 && errno != EEXIST)
-    throw std::runtime_error("mkdir " + path);
+  if (mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) throw std::runtime_error("mkdir " + path);
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {
@@ -65,13 +64,15 @@ bool Exists(const std::string& path) {
 
 std::vector<NameAndLength> NamesAndLengths(const OneBased<EntryRec>& table) {
   std::vector<NameAndLength> contents;
-  for (const auto& entry : table) contents.emplace_back(entry.Name, entry.Data);
+  for (const auto& entry : table)
+    contents.emplace_back(entry.Name, entry.Data);
   return contents;
 }
 
 std::string CrLfLines(const std::vector<std::string>& lines) {
   std::string text;
-  for (const auto& line : lines) text += line + "\r\n";
+  for (const auto& line : lines)
+    text += line + "\r\n";
   return text;
 }
 
@@ -163,8 +164,8 @@ Listing FakeFileSystem::List(const std::string& dirPath, const ListRequest& requ
     auto dirFailure = queryFailures_.find(filePath + "/");
     if (queryFailure != queryFailures_.end() || dirFailure != queryFailures_.end()) {
       entry.Kind = EntryKind::Unknown;
-      entry.Error = queryFailure != queryFailures_.end() ? queryFailure->second
-                                                         : dirFailure->second;
+      entry.Error =
+          queryFailure != queryFailures_.end() ? queryFailure->second : dirFailure->second;
     } else if (nodes_.count(filePath + "/")) {
       entry.Kind = EntryKind::Directory;
     } else {
@@ -200,7 +201,9 @@ SessionFixture::SessionFixture(FileSystem& fs) : S(Listener, fs) {
   if (!error.empty()) throw std::runtime_error(error);
 }
 
-SessionFixture::~SessionFixture() { RemoveWorkDir(S); }
+SessionFixture::~SessionFixture() {
+  RemoveWorkDir(S);
+}
 
 std::string SessionFixture::ErrorFile(ErrorKind kind) const {
   return ReadFile(ErrorFilePath(S, kind));
