@@ -2,36 +2,10 @@
 
 #include <cstdint>
 
+#include "Utf8.h"
+
 namespace vantrel::cli {
 namespace {
-
-// The length of the UTF-8 character that begins at text[at], or 0 when the bytes there are
-// not one (a stray continuation byte, an overlong form, a surrogate, beyond U+10FFFF).
-size_t CharLength(std::string_view text, size_t at, uint32_t& code) {
-  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[at + i]); };
-  const unsigned char lead = byte(0);
-  size_t length;
-  uint32_t min;
-  if (lead < 0x80) {
-    code = lead;
-    return 1;
-  } else if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, code = lead & 0x1F, min = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, code = lead & 0x0F, min = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, code = lead & 0x07, min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (at + length > text.size()) return 0;
-  for (size_t i = 1; i < length; ++i) {
-    if ((byte(i) & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (byte(i) & 0x3F);
-  }
-  if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  return length;
-}
 
 // C0 and C1 controls and DEL: a terminal acts on these instead of showing them.
 bool IsControl(uint32_t code) {

@@ -11,36 +11,12 @@
 #include "RecordStore.h"
 #include "Report.h"
 #include "Session.h"
+#include "Utf8.h"
 
 namespace vantrel::cli {
 namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
-
-// The length of the valid UTF-8 sequence at text[pos], or 0 when the byte there does not
-// begin one.
-size_t SequenceLength(std::string_view text, size_t pos) {
-  const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char first = byte(pos);
-  if (first < 0x80) return 1;
-  size_t length = 0;
-  uint32_t cp = 0;
-  uint32_t minimum = 0;
-  if (first >= 0xC2 && first <= 0xDF) {
-    length = 2, cp = first & 0x1Fu, minimum = 0x80;
-  } else if (first >= 0xE0 && first <= 0xEF) {
-    length = 3, cp = first & 0x0Fu, minimum = 0x800;
-  } else if (first >= 0xF0 && first <= 0xF4) {
-    length = 4, cp = first & 0x07u, minimum = 0x10000;
-  }
-  if (length == 0 || pos + length > text.size()) return 0;
-  for (size_t k = 1; k < length; ++k) {
-    if ((byte(pos + k) & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (byte(pos + k) & 0x3Fu);
-  }
-  if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return length;
-}
 
 // One record of the list; empty optionals are absent fields. The paths point into the record
 // or problem the line is made from.
@@ -218,7 +194,7 @@ std::string TsvField(std::string_view text) {
 
 void AppendTsvField(std::string& out, std::string_view text) {
   for (size_t pos = 0; pos < text.size();) {
-    const size_t length = SequenceLength(text, pos);
+    const size_t length = CharLength(text, pos);
     const char c = text[pos];
     if (length == 0) {
       const auto byte = static_cast<unsigned char>(c);
@@ -252,7 +228,7 @@ std::string JsonString(std::string_view text) {
 void AppendJsonString(std::string& out, std::string_view text) {
   out += '"';
   for (size_t pos = 0; pos < text.size();) {
-    const size_t length = SequenceLength(text, pos);
+    const size_t length = CharLength(text, pos);
     const auto c = static_cast<unsigned char>(text[pos]);
     if (length == 0) {
       out += "\xEF\xBF\xBD";  // U+FFFD
@@ -282,7 +258,7 @@ void AppendJsonString(std::string& out, std::string_view text) {
 
 bool IsValidUtf8(std::string_view text) {
   for (size_t pos = 0; pos < text.size();) {
-    const size_t length = SequenceLength(text, pos);
+    const size_t length = CharLength(text, pos);
     if (length == 0) return false;
     pos += length;
   }
