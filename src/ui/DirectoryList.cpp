@@ -16,6 +16,12 @@
 
 #include "TextCompare.h"
 
+int DirectoryError(const char* path) {
+  struct stat info;
+  if (stat(path, &info) != 0) return errno;
+  return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
+}
+
 namespace {
 
 constexpr int kPathRole = Qt::UserRole;

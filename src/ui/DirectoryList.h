@@ -3,6 +3,10 @@
 #include <QByteArray>
 #include <QListWidget>
 
+// 0 when path names a directory (after following links), otherwise the system's reason why
+// it cannot be taken as one: stat's errno, or ENOTDIR for anything that is not a directory.
+int DirectoryError(const char* path);
+
 // A directory list in the classic form: the path from the volume's root down to the current
 // directory, one line per level, and below it the current directory's subdirectories, hidden
 // ones included. Opening a line (double-click or Enter) makes it the current directory;

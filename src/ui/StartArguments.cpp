@@ -1,6 +1,5 @@
 #include "StartArguments.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCommandLineOption>
@@ -10,6 +9,7 @@
 #include <QStringList>
 #include <cerrno>
 
+#include "DirectoryList.h"
 #include "FileSystem.h"
 
 namespace {
@@ -81,13 +81,7 @@ StartArguments ReadStartArguments(const std::vector<std::string>& directories, b
     return result;
   }
   for (const std::string& path : directories) {
-    struct stat st;
-    int error = 0;
-    if (stat(path.c_str(), &st) != 0) {
-      error = errno;
-    } else if (!S_ISDIR(st.st_mode)) {
-      error = ENOTDIR;
-    }
+    const int error = DirectoryError(path.c_str());
     if (error != 0) {
       result.Problem = path + ": " + vantrel::ErrorText(error);
       result.Directories.clear();

@@ -1,7 +1,5 @@
 #include "frmMain.h"
 
-#include <sys/stat.h>
-
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -31,13 +29,13 @@
 #include <QToolButton>
 #include <QUrl>
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
 #include <vector>
 
 #include "ComparisonRun.h"
+#include "DirectoryList.h"
 #include "DisplayForms.h"
 #include "ErrorRecords.h"
 #include "Exclusions.h"
@@ -803,13 +801,7 @@ void frmMain::ChooseRecent(int index) {
   const std::vector<vantrel::DirectoryPair> pairs = vantrel::ReadRecentPairs();
   if (index < 0 || index >= static_cast<int>(pairs.size()) || !CanChooseDirectories()) return;
   for (const std::string& directory : {pairs[index].First, pairs[index].Second}) {
-    struct stat info;
-    int error = 0;
-    if (stat(directory.c_str(), &info) != 0) {
-      error = errno;
-    } else if (!S_ISDIR(info.st_mode)) {
-      error = ENOTDIR;
-    }
+    const int error = DirectoryError(directory.c_str());
     if (error != 0) {
       QMessageBox::warning(this, QStringLiteral("Vantrel "),
                            vantrel::DecodePath(directory + ": " + vantrel::ErrorText(error)));
@@ -1216,10 +1208,7 @@ static std::vector<std::string> DroppedDirectories(const QMimeData* data) {
   for (const QUrl& url : data->urls()) {
     if (!url.isLocalFile()) continue;
     const QByteArray path = QFile::encodeName(url.toLocalFile());
-    struct stat info;
-    if (stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode)) {
-      directories.push_back(path.toStdString());
-    }
+    if (DirectoryError(path.constData()) == 0) directories.push_back(path.toStdString());
   }
   return directories;
 }

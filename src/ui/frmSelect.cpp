@@ -1,6 +1,5 @@
 #include "frmSelect.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QAbstractItemView>
@@ -20,7 +19,6 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTimer>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -230,13 +228,7 @@ QByteArray frmSelect::PathOf(const Side& side) const {
 bool frmSelect::GoToTypedPath(Side& side) {
   const QByteArray path = PathOf(side);
   if (path == side.Dir->Path()) return true;
-  struct stat info;
-  int error = 0;
-  if (stat(path.constData(), &info) != 0) {
-    error = errno;
-  } else if (!S_ISDIR(info.st_mode)) {
-    error = ENOTDIR;
-  }
+  const int error = DirectoryError(path.constData());
   if (error != 0) {
     QMessageBox box(
         QMessageBox::Critical, tr("Select Directories"),
