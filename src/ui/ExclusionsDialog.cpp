@@ -12,10 +12,7 @@ ExclusionsDialog::ExclusionsDialog(QWidget* mainWindow, const QStringList& patte
     : QDialog(mainWindow) {
   setObjectName(QStringLiteral("ExclusionsDialog"));
   setWindowTitle(tr("Exclusions"));
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowCloseButtonHint);
-  KeepWindowFunctions(this, WindowFunctions::MoveAndClose);
-  setModal(true);
+  SetUpModalDialog(this, WindowFunctions::MoveAndClose);
 
   auto* explanation = new QLabel(
       tr("Entries to leave out of the comparison on both sides, one pattern a line.\n"

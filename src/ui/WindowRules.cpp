@@ -1,5 +1,6 @@
 #include "WindowRules.h"
 
+#include <QDialog>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QTimer>
@@ -91,6 +92,13 @@ void KeepWindowFunctions(QWidget* window, WindowFunctions functions) {
   const uint32_t bits = FunctionBits(functions);
   window->setProperty(kAppliedProperty, static_cast<int>(bits));
   window->installEventFilter(new WindowFunctionsKeeper(window, bits));
+}
+
+void SetUpModalDialog(QDialog* dialog, WindowFunctions functions) {
+  dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowCloseButtonHint);
+  KeepWindowFunctions(dialog, functions);
+  dialog->setModal(true);
 }
 
 int AppliedWindowFunctions(const QWidget* window) {

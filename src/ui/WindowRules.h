@@ -1,5 +1,6 @@
 #pragma once
 
+class QDialog;
 class QWidget;
 
 // What the window manager may do with a window. Qt's window flags choose the buttons that
@@ -15,6 +16,9 @@ enum class WindowFunctions {
 // Gives the window these rules each time it is shown, on its native window before the window
 // manager maps it. Platforms without such hints (Wayland, offscreen) keep only Qt's flags.
 void KeepWindowFunctions(QWidget* window, WindowFunctions functions);
+
+// Makes dialog modal, with a title bar and a close button only, and keeps it to functions.
+void SetUpModalDialog(QDialog* dialog, WindowFunctions functions);
 
 // The rules a window keeps, as the bits of the hint's functions field; -1 when it keeps none.
 int AppliedWindowFunctions(const QWidget* window);

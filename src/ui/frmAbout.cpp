@@ -53,10 +53,7 @@ QString frmAbout::DescriptionText() {
 
 frmAbout::frmAbout(QWidget* mainWindow) : QDialog(mainWindow), mainWindow_(mainWindow) {
   setObjectName(QStringLiteral("frmAbout"));
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowCloseButtonHint);
-  KeepWindowFunctions(this, WindowFunctions::MoveAndClose);
-  setModal(true);
+  SetUpModalDialog(this, WindowFunctions::MoveAndClose);
   setFixedSize(TwipsToPixels(6390), TwipsToPixels(3735));
   setFont(vantrel::SerifFont(8.25));
 

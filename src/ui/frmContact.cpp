@@ -16,10 +16,7 @@ QString frmContact::ContactAddress() {
 frmContact::frmContact(QWidget* mainWindow) : QDialog(mainWindow) {
   setObjectName(QStringLiteral("frmContact"));
   setWindowTitle(tr("Contact Info"));
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowCloseButtonHint);
-  KeepWindowFunctions(this, WindowFunctions::MoveAndClose);
-  setModal(true);
+  SetUpModalDialog(this, WindowFunctions::MoveAndClose);
   setFixedSize(TwipsToPixels(5280), TwipsToPixels(1995));
 
   auto* picture = new QLabel(this);

@@ -73,10 +73,7 @@ frmSelect::frmSelect(QWidget* mainWindow, VolumeSource* volumes)
   }
   setObjectName(QStringLiteral("frmSelect"));
   setWindowTitle(tr("Select Directories"));
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowCloseButtonHint);
-  KeepWindowFunctions(this, WindowFunctions::Close);
-  setModal(true);
+  SetUpModalDialog(this, WindowFunctions::Close);
   // The two frames and the buttons, and below the frames a row with each side's path and
   // Browse.
   setFixedSize(TwipsToPixels(7275), TwipsToPixels(4590));
