@@ -31,21 +31,17 @@ struct Totals {
   uint64_t Failures = 0;
 };
 
-// Names are stat'ed relative to the open directory, so no path is ever built and depth is
-// limited only by the number of open files.
-void Walk(int dirFd, Totals& totals) {
-  DIR* dir = fdopendir(dirFd);
-  if (dir == nullptr) {
-    ++totals.Failures;
-    close(dirFd);
-    return;
-  }
+// Counts the directory dir and its files, stat'ed relative to it (links not followed), and
+// hands the name of each subdirectory to onDir.
+template <typename OnDir>
+void ListEntries(DIR* dir, Totals& totals, OnDir onDir) {
   ++totals.Dirs;
+  const int dirFd = dirfd(dir);
   while (const dirent* entry = readdir(dir)) {
     const char* name = entry->d_name;
     if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
     // The listing already says which entries are directories; everything else is stat'ed
-    // for its length, links not followed.
+    // for its length.
     struct stat st;
     bool isDir = entry->d_type == DT_DIR;
     if (!isDir) {
@@ -56,22 +52,35 @@ void Walk(int dirFd, Totals& totals) {
       isDir = S_ISDIR(st.st_mode);
     }
     if (isDir) {
-      const int child = openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      if (child < 0) {
-        ++totals.Failures;
-        continue;
-      }
-      Walk(child, totals);
+      onDir(name);
     } else {
       ++totals.Files;
       totals.Bytes += static_cast<uint64_t>(st.st_size);
     }
   }
+}
+
+// Names are opened relative to the open directory, so no path is ever built and depth is
+// limited only by the number of open files.
+void Walk(int dirFd, Totals& totals) {
+  DIR* dir = fdopendir(dirFd);
+  if (dir == nullptr) {
+    ++totals.Failures;
+    close(dirFd);
+    return;
+  }
+  ListEntries(dir, totals, [&](const char* name) {
+    const int child = openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (child < 0) {
+      ++totals.Failures;
+      return;
+    }
+    Walk(child, totals);
+  });
   closedir(dir);
 }
 
-// The walk on several threads: directories by path from one queue, each listed once and its
-// files stat'ed relative to it, as above.
+// The walk on several threads: directories by path from one queue, each listed once as above.
 class SharedWalk {
  public:
   explicit SharedWalk(const std::string& root) { queue_.push_back(root); }
@@ -121,27 +130,7 @@ class SharedWalk {
       ++totals.Failures;
       return dirs;
     }
-    ++totals.Dirs;
-    const int dirFd = dirfd(dir);
-    while (const dirent* entry = readdir(dir)) {
-      const char* name = entry->d_name;
-      if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-      struct stat st;
-      bool isDir = entry->d_type == DT_DIR;
-      if (!isDir) {
-        if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-          ++totals.Failures;
-          continue;
-        }
-        isDir = S_ISDIR(st.st_mode);
-      }
-      if (isDir) {
-        dirs.push_back(path + "/" + name);
-      } else {
-        ++totals.Files;
-        totals.Bytes += static_cast<uint64_t>(st.st_size);
-      }
-    }
+    ListEntries(dir, totals, [&](const char* name) { dirs.push_back(path + "/" + name); });
     closedir(dir);
     return dirs;
   }
@@ -152,6 +141,17 @@ class SharedWalk {
   int busy_ = 0;
   Totals totals_;
 };
+
+// Prints what the walk of root saw, root itself not counted; false when something could not
+// be read.
+bool Print(const char* root, const Totals& totals) {
+  std::printf("%s: %llu directories, %llu files, %llu bytes, %llu failures\n", root,
+              static_cast<unsigned long long>(totals.Dirs > 0 ? totals.Dirs - 1 : 0),
+              static_cast<unsigned long long>(totals.Files),
+              static_cast<unsigned long long>(totals.Bytes),
+              static_cast<unsigned long long>(totals.Failures));
+  return totals.Failures == 0;
+}
 
 }  // namespace
 
@@ -176,12 +176,7 @@ int main(int argc, char** argv) {
     if (threads > 1) {
       // Both trees at once would share the threads; one after the other, as the scans go.
       const Totals totals = SharedWalk(argv[i]).Run(threads);
-      std::printf("%s: %llu directories, %llu files, %llu bytes, %llu failures\n", argv[i],
-                  static_cast<unsigned long long>(totals.Dirs > 0 ? totals.Dirs - 1 : 0),
-                  static_cast<unsigned long long>(totals.Files),
-                  static_cast<unsigned long long>(totals.Bytes),
-                  static_cast<unsigned long long>(totals.Failures));
-      if (totals.Failures != 0) status = 1;
+      if (!Print(argv[i], totals)) status = 1;
       continue;
     }
     const int fd = open(argv[i], O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -193,12 +188,7 @@ int main(int argc, char** argv) {
     }
     Totals totals;
     Walk(fd, totals);
-    std::printf("%s: %llu directories, %llu files, %llu bytes, %llu failures\n", argv[i],
-                static_cast<unsigned long long>(totals.Dirs > 0 ? totals.Dirs - 1 : 0),
-                static_cast<unsigned long long>(totals.Files),
-                static_cast<unsigned long long>(totals.Bytes),
-                static_cast<unsigned long long>(totals.Failures));
-    if (totals.Failures != 0) status = 1;
+    if (!Print(argv[i], totals)) status = 1;
   }
   return status;
 }
