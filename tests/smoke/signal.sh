@@ -31,16 +31,7 @@ done
 "$program" "$scratch/a" "$scratch/b" &
 pid=$!
 
-window=""
-for _ in $(seq 100); do
-  window=$(xdotool search --name '^Vantrel $' 2>/dev/null | head -n 1 || true)
-  [ -n "$window" ] && break
-  kill -0 "$pid" 2>/dev/null || fail "the program ended before its window appeared"
-  sleep 0.2
-done
-[ -n "$window" ] || fail "no window titled 'Vantrel ' within 20 seconds"
-sleep 0.5
-xdotool windowfocus --sync "$window"
+find_window
 xdotool key --clearmodifiers alt+r
 sleep 0.3
 xdotool key s
@@ -57,19 +48,7 @@ xdotool search --name '^Comparing Directories$' >/dev/null 2>&1 ||
 
 kill -TERM "$pid"
 kill -CONT "$pid"
-status=""
-for _ in $(seq 50); do
-  if ! kill -0 "$pid" 2>/dev/null; then
-    set +e
-    wait "$pid"
-    status=$?
-    set -e
-    pid=""
-    break
-  fi
-  sleep 0.2
-done
-[ -n "$status" ] || fail "the program did not end within 10 seconds of SIGTERM"
+wait_for_end
 [ "$status" -eq 0 ] || fail "the program ended with status $status"
 [ -z "$(ls -A "$TMPDIR")" ] || fail "left behind in TMPDIR: $(ls -A "$TMPDIR")"
 grep -q '^MainWidth=' "$XDG_CONFIG_HOME/Vantrel/Vantrel.conf" ||

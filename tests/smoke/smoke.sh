@@ -25,37 +25,6 @@ fail() { echo "smoke: $*" >&2; exit 1; }
 "$program" &
 pid=$!
 
-# Waits for the window titled "Vantrel " and gives it the keyboard.
-find_window() {
-  local found=""
-  for _ in $(seq 100); do
-    found=$(xdotool search --name '^Vantrel $' 2>/dev/null | head -n 1 || true)
-    [ -n "$found" ] && break
-    kill -0 "$pid" 2>/dev/null || fail "the program ended before its window appeared"
-    sleep 0.2
-  done
-  [ -n "$found" ] || fail "no window titled 'Vantrel ' within 20 seconds"
-  # Without a window manager a window takes the keyboard only when asked to.
-  sleep 0.5
-  xdotool windowfocus --sync "$found"
-}
-
-# Waits for the program to end and sets status to its exit status.
-wait_for_end() {
-  for _ in $(seq 50); do
-    if ! kill -0 "$pid" 2>/dev/null; then
-      set +e
-      wait "$pid"
-      status=$?
-      set -e
-      pid=""
-      return
-    fi
-    sleep 0.2
-  done
-  fail "the program did not end within 10 seconds"
-}
-
 find_window
 [ -d "$TMPDIR/vantrel1" ] || fail "no work directory $TMPDIR/vantrel1 while running"
 xdotool key --clearmodifiers alt+f
