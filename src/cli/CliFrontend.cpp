@@ -1,11 +1,10 @@
 #include "CliFrontend.h"
 
 #include "CountingFileSystem.h"
+#include "Interrupts.h"
 #include "Quoting.h"
 
 namespace vantrel::cli {
-
-volatile std::sig_atomic_t CliFrontend::Interrupted = 0;
 
 namespace {
 constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
@@ -21,7 +20,7 @@ bool CliFrontend::Yield(float progress) {
       DrawProgress(progress);
     }
   }
-  return Interrupted != 0;
+  return Interrupts::Caught() != 0;
 }
 
 void CliFrontend::PhaseChanged(Phase phase) {

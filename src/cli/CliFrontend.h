@@ -1,7 +1,6 @@
 #pragma once
 
 #include <chrono>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -19,9 +18,6 @@ class CliFrontend : public RunListener {
  public:
   CliFrontend(std::FILE* err, bool showProgress, const CountingFileSystem& counter)
       : err_(err), showProgress_(showProgress), counter_(counter) {}
-
-  // Set from a signal handler: the run stops at its next check.
-  static volatile std::sig_atomic_t Interrupted;
 
   bool Yield(float progress) override;
   void PhaseChanged(Phase phase) override;

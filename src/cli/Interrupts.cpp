@@ -8,7 +8,6 @@
 #include <mutex>
 #include <thread>
 
-#include "CliFrontend.h"
 #include "EndingSignals.h"
 #include "Session.h"
 
@@ -26,7 +25,6 @@ std::string guarded;
 void OnSignal(int sig) {
   if (caught != 0) return;
   caught = sig;
-  CliFrontend::Interrupted = 1;
   sem_post(&wakeUp);  // async-signal-safe, unlike anything a condition variable offers
 }
 
