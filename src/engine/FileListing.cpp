@@ -7,12 +7,6 @@
 #include "Sorting.h"
 
 namespace vantrel {
-namespace {
-
-// Files in a directory whose kept form is large enough to be worth giving back to the system.
-constexpr int32_t kHugeDirectory = 64 * 1024;
-
-}  // namespace
 
 ListRequest FileTableRequest(const Session& S) {
   return {.Lengths = true, .FollowLinks = S.FollowLinks};

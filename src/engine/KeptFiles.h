@@ -77,4 +77,8 @@ void KeptFiles::KeepOnly(Predicate keep) {
 // tables made from them.
 void ReturnFreedMemory();
 
+// Files in a directory whose kept form is large enough to be worth giving back to the system
+// once they are taken.
+inline constexpr int32_t kHugeDirectory = 64 * 1024;
+
 }  // namespace vantrel

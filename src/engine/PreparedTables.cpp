@@ -11,9 +11,6 @@ namespace {
 // tables themselves. A directory is made whole however large it is.
 constexpr size_t kMaxHeldEntries = 64 * 1024;
 
-// Files in a directory whose kept form is large enough to be worth giving back to the system.
-constexpr int32_t kHugeDirectory = 64 * 1024;
-
 }  // namespace
 
 PreparedTables::PreparedTables(Session& S, int32_t count)
