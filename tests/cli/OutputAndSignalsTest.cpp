@@ -21,8 +21,6 @@
 namespace vantrel::test {
 namespace {
 
-constexpr uid_t kNobody = 65534;
-
 size_t CountLines(const std::string& text, const std::string& prefix) {
   size_t count = 0;
   for (size_t at = 0; at < text.size();) {
@@ -52,27 +50,8 @@ bool CanUnshareMounts() {
   return RunTool(probe).status == 0;
 }
 
-class OutputAndSignalsTest : public ::testing::Test {
+class OutputAndSignalsTest : public ToolTest {
  protected:
-  void SetUp() override {
-    // Everything here is reachable by the unprivileged user some tests run as; its TMPDIR
-    // is its own.
-    chmod(temp.Path().c_str(), 0755);
-    MakeDir(temp / "a");
-    MakeDir(temp / "b");
-    MakeDir(tmp.Path() + "/run");
-    if (geteuid() == 0) chown((tmp / "run").c_str(), kNobody, kNobody);
-    chmod(tmp.Path().c_str(), 0755);
-  }
-
-  Launch Tool(std::vector<std::string> args, bool unprivileged = false) {
-    Launch launch;
-    launch.args = std::move(args);
-    launch.tmpdir = tmp / "run";
-    launch.unprivileged = unprivileged;
-    return launch;
-  }
-
   std::vector<std::string> LeftInTmp() { return Entries(tmp / "run"); }
 
   // Runs a shell script in a private mount namespace with the tool as $1, the trees as $2
@@ -93,9 +72,6 @@ class OutputAndSignalsTest : public ::testing::Test {
       WriteFile(temp / "a" + name, "");
     }
   }
-
-  TempDir temp;
-  TempDir tmp;
 };
 
 TEST_F(OutputAndSignalsTest, AFifoASymbolicLinkAndA0600FileAsTheOutput) {

@@ -15,31 +15,7 @@
 namespace vantrel::test {
 namespace {
 
-constexpr uid_t kNobody = 65534;
-
-class ScriptOutputTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    // Reachable by the unprivileged user some tests run as, whose TMPDIR is its own.
-    chmod(temp.Path().c_str(), 0755);
-    MakeDir(temp / "a");
-    MakeDir(temp / "b");
-    MakeDir(tmp / "run");
-    if (geteuid() == 0) chown((tmp / "run").c_str(), kNobody, kNobody);
-    chmod(tmp.Path().c_str(), 0755);
-  }
-
-  Outcome Run(std::vector<std::string> args, bool unprivileged = false) {
-    Launch launch;
-    launch.args = std::move(args);
-    launch.tmpdir = tmp / "run";
-    launch.unprivileged = unprivileged;
-    return RunTool(launch);
-  }
-
-  TempDir temp;
-  TempDir tmp;
-};
+using ScriptOutputTest = ToolTest;
 
 TEST_F(ScriptOutputTest, AnUnreadableRootGivesTheNotCompleteSectionAndTrouble) {
   if (!CanRunUnprivileged()) GTEST_SKIP() << "no setpriv to run as an unprivileged user";

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -112,6 +113,24 @@ std::vector<std::string> Entries(const std::string& dir) {
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+void ToolTest::SetUp() {
+  chmod(temp.Path().c_str(), 0755);
+  MakeDir(temp / "a");
+  MakeDir(temp / "b");
+  MakeDir(tmp / "run");
+  constexpr uid_t kNobody = 65534;  // whom setpriv runs the program as
+  if (geteuid() == 0) chown((tmp / "run").c_str(), kNobody, kNobody);
+  chmod(tmp.Path().c_str(), 0755);
+}
+
+Launch ToolTest::Tool(std::vector<std::string> args, bool unprivileged) const {
+  Launch launch;
+  launch.args = std::move(args);
+  launch.tmpdir = tmp / "run";
+  launch.unprivileged = unprivileged;
+  return launch;
 }
 
 }  // namespace vantrel::test

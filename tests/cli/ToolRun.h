@@ -2,8 +2,12 @@
 
 #include <sys/types.h>
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
+
+#include "TestSupport.h"
 
 namespace vantrel::test {
 
@@ -41,5 +45,20 @@ Outcome RunTool(const std::vector<std::string>& args, const std::string& cwd = "
 
 // The entries of a directory other than "." and "..", sorted.
 std::vector<std::string> Entries(const std::string& dir);
+
+// Two empty trees, temp / "a" and temp / "b", and the program's TMPDIR, tmp / "run", all
+// reachable by the unprivileged user some tests run as, whose TMPDIR is its own.
+class ToolTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+
+  Launch Tool(std::vector<std::string> args, bool unprivileged = false) const;
+  Outcome Run(std::vector<std::string> args, bool unprivileged = false) const {
+    return RunTool(Tool(std::move(args), unprivileged));
+  }
+
+  TempDir temp;
+  TempDir tmp;
+};
 
 }  // namespace vantrel::test
