@@ -99,6 +99,11 @@ QRectF Place(QWidget* control, double left, double top, double width, double hei
   return QRectF(left, top, width, height);
 }
 
+// Exclusion lines as the settings and the dialog hold them, parsed into the run's patterns.
+std::vector<std::string> ParsedPatterns(const QStringList& lines) {
+  return vantrel::ParsePatterns(QFile::encodeName(lines.join(QLatin1Char('\n'))).toStdString());
+}
+
 // The toolbar's face: the window's colour with an etched line along its lower edge.
 class ToolBarFace : public QWidget {
  public:
@@ -416,8 +421,7 @@ QString frmMain::Load() {
     const QSignalBlocker quiet(followLinksAction_);
     followLinksAction_->setChecked(S.FollowLinks);
   }
-  const QStringList patterns = vantrel::ReadExclusions();
-  S.ExcludePatterns = vantrel::ParsePatterns(QFile::encodeName(patterns.join('\n')).toStdString());
+  S.ExcludePatterns = ParsedPatterns(vantrel::ReadExclusions());
 
   loaded_ = true;
   vantrel::ResetSession(S);
@@ -779,8 +783,7 @@ void frmMain::EditExclusions() {
   if (dialog.exec() != QDialog::Accepted) return;
   const QStringList patterns = dialog.Patterns();
   vantrel::SaveExclusions(patterns);
-  S.ExcludePatterns =
-      vantrel::ParsePatterns(QFile::encodeName(patterns.join(QLatin1Char('\n'))).toStdString());
+  S.ExcludePatterns = ParsedPatterns(patterns);
 }
 
 void frmMain::FillRecentMenu() {
