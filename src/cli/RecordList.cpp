@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "ErrorRecords.h"
+#include "ErrorFiles.h"
 #include "FileSystem.h"
 #include "RecordStore.h"
 #include "Report.h"
@@ -298,7 +298,7 @@ std::string WriteRecordList(Session& S, OutputFormat format, const std::string& 
     // A kind's counter says how many records its store holds; a kind without records has
     // nothing to read, as in the report.
     if (ErrorCounter(S, kind) == 0) continue;
-    RecordReader reader(S, kind);
+    RecordReader reader(RecordStorePath(S, kind));
     ErrorRecord record;
     while (reader.Next(record))
       out.Put(RecordLine(record));

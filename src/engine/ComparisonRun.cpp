@@ -5,7 +5,7 @@
 
 #include "DirectoryComparison.h"
 #include "DirectoryScan.h"
-#include "ErrorRecords.h"
+#include "ErrorFiles.h"
 #include "FileComparison.h"
 #include "FileListing.h"
 #include "FileSystem.h"

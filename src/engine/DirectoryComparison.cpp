@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "DirectoryScan.h"
-#include "ErrorRecords.h"
+#include "ErrorFiles.h"
 #include "Session.h"
 #include "TextCompare.h"
 

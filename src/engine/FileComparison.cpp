@@ -4,7 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "ErrorRecords.h"
+#include "ErrorFiles.h"
 #include "Session.h"
 #include "TextCompare.h"
 

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "FileSystem.h"
-#include "Session.h"
 
 namespace vantrel {
 namespace {
@@ -91,10 +90,6 @@ uint8_t SideNumber(Side side) {
 
 }  // namespace
 
-std::string RecordStorePath(const Session& S, ErrorKind kind) {
-  return ErrorFilePath(S, kind) + ".records";
-}
-
 std::string EncodeRecord(const ErrorRecord& record) {
   std::string body;
   Put(body, static_cast<uint8_t>(KindNumber(record.Kind)));
@@ -151,11 +146,11 @@ bool RecordReader::Skip(int64_t count) {
   return true;
 }
 
-std::optional<ErrorRecord> ReadRecord(const Session& S, ErrorKind kind, int64_t number,
-                                      std::string& error) {
+std::optional<ErrorRecord> ReadStoredRecord(const std::string& path, int64_t number,
+                                            std::string& error) {
   error.clear();
   if (number < 1) return std::nullopt;
-  RecordReader reader(S, kind);
+  RecordReader reader(path);
   ErrorRecord record;
   if (reader.Skip(number - 1) && reader.Next(record)) return record;
   error = reader.Error();

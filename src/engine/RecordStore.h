@@ -5,20 +5,15 @@
 #include <optional>
 #include <string>
 
-#include "ErrorRecords.h"
+#include "ErrorRecord.h"
 
 namespace vantrel {
 
-struct Session;
-
 // The exact records of a run. Beside each error file, whose paths are upper-cased text, the
-// work directory holds a store of the same records as values: "1.records", "2.records" and
-// "3.records", appended to as each record is written and opened and closed with the error
-// files. Record n of a store is the record numbered n in its error file. Nothing of a store
-// is held in memory, so a run's records cost only disk space.
-
-// WorkDir + "/1.records", "/2.records" or "/3.records".
-std::string RecordStorePath(const Session& S, ErrorKind kind);
+// work directory holds a store of the same records as values (ErrorFiles.h names them),
+// appended to as each record is written and opened and closed with the error files. Record n
+// of a store is the record numbered n in its error file. Nothing of a store is held in
+// memory, so a run's records cost only disk space.
 
 // One record as a store holds it: the length of the rest (4 bytes), then the kind and the
 // side (1 byte each), the two root lengths and the two sizes (8 bytes each), then each path
@@ -26,12 +21,10 @@ std::string RecordStorePath(const Session& S, ErrorKind kind);
 // is read only by the program that wrote it.
 std::string EncodeRecord(const ErrorRecord& record);
 
-// Reads a store from its start, one record at a time. A store is complete up to the last
-// record written once its error files are closed: after a run, or during a pause.
+// Reads a store from its start, one record at a time.
 class RecordReader {
  public:
   explicit RecordReader(const std::string& path);
-  RecordReader(const Session& S, ErrorKind kind) : RecordReader(RecordStorePath(S, kind)) {}
   ~RecordReader();
   RecordReader(const RecordReader&) = delete;
   RecordReader& operator=(const RecordReader&) = delete;
@@ -52,10 +45,9 @@ class RecordReader {
   std::string error_;
 };
 
-// Record number (counted from 1) of a kind in S's store, for example to copy its exact path.
-// Nothing when there is no such record; then error says why, or is empty when the store
-// simply holds fewer records.
-std::optional<ErrorRecord> ReadRecord(const Session& S, ErrorKind kind, int64_t number,
-                                      std::string& error);
+// Record number (counted from 1) of the store at path. Nothing when there is no such record;
+// then error says why, or is empty when the store simply holds fewer records.
+std::optional<ErrorRecord> ReadStoredRecord(const std::string& path, int64_t number,
+                                            std::string& error);
 
 }  // namespace vantrel

@@ -5,9 +5,10 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "ErrorRecords.h"
+#include "ErrorFiles.h"
 #include "FileSystem.h"
 #include "OutputFile.h"
+#include "RecordText.h"
 #include "Session.h"
 
 namespace vantrel {

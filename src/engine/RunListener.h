@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ErrorRecords.h"
+#include "ErrorRecord.h"
 #include "ReadProblem.h"
 
 namespace vantrel {

@@ -65,7 +65,7 @@ std::string CreateWorkDir(Session& S, const std::string& tempDir) {
 }
 
 std::string RemoveWorkDir(Session& S) {
-  CloseAllFiles(S);
+  S.Files.CloseAll();
   if (S.WorkDir.empty()) return {};
   for (const char* name : kWorkFiles) {
     std::string path = S.WorkDir + "/" + std::string(name);

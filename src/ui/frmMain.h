@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "ErrorRecords.h"
+#include "ErrorRecord.h"
 #include "RunListener.h"
 #include "Session.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ErrorRecords.h"
+#include "ErrorRecord.h"
 #include "FileSystem.h"
 #include "RunSupport.h"
 #include "TestSupport.h"

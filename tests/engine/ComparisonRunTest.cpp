@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ComparisonRun.h"
-#include "ErrorRecords.h"
+#include "ErrorFiles.h"
 #include "RunSupport.h"
 #include "Session.h"
 #include "TestSupport.h"

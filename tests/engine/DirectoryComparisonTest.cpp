@@ -7,7 +7,7 @@
 
 #include "DirectoryComparison.h"
 #include "DirectoryScan.h"
-#include "ErrorRecords.h"
+#include "ErrorFiles.h"
 #include "RunSupport.h"
 #include "Session.h"
 #include "TestSupport.h"

@@ -7,7 +7,7 @@
 #include <set>
 
 #include "ComparisonRun.h"
-#include "ErrorRecords.h"
+#include "ErrorRecord.h"
 #include "ReferenceModel.h"
 #include "RunSupport.h"
 #include "TestSupport.h"

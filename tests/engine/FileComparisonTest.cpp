@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ErrorRecords.h"
+#include "ErrorFiles.h"
 #include "Session.h"
 #include "TestSupport.h"
 

@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "ErrorRecords.h"
+#include "ErrorFiles.h"
 #include "RecordStore.h"
+#include "RecordText.h"
 #include "RunSupport.h"
 #include "Session.h"
 #include "TestSupport.h"
@@ -20,7 +21,7 @@ using test::StartRun;
 using test::WriteFile;
 
 std::vector<ErrorRecord> AllRecords(const Session& S, ErrorKind kind) {
-  RecordReader reader(S, kind);
+  RecordReader reader(RecordStorePath(S, kind));
   std::vector<ErrorRecord> records;
   ErrorRecord record;
   while (reader.Next(record))

@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ErrorRecords.h"
-#include "RecordStore.h"
+#include "ErrorFiles.h"
 #include "Report.h"
 #include "RunSupport.h"
 #include "Session.h"

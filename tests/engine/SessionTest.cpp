@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ComparisonRun.h"
-#include "ErrorRecords.h"
+#include "ErrorFiles.h"
 #include "Session.h"
 #include "TestSupport.h"
 

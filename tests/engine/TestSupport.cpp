@@ -11,7 +11,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "ErrorRecords.h"
+#include "ErrorFiles.h"
+#include "RecordText.h"
 
 namespace vantrel::test {
 

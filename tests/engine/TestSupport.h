@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "EntryTable.h"
-#include "ErrorRecords.h"
+#include "ErrorRecord.h"
 #include "FileSystem.h"
 #include "RunListener.h"
 #include "Session.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include "ResultView.h"
 
-#include "ErrorRecords.h"
 #include "FileSystem.h"
+#include "RecordText.h"
 #include "Session.h"
 #include "frmMain.h"
 

@@ -44,7 +44,7 @@
 
 #include "DirectoryList.h"
 #include "DisplayForms.h"
-#include "ErrorRecords.h"
+#include "ErrorRecord.h"
 #include "FileSystem.h"
 #include "ModalAnswers.h"
 #include "Report.h"

@@ -1,26 +1,14 @@
-#include "ErrorRecords.h"
+#include "ErrorFiles.h"
 
 #include <cerrno>
 #include <cstdio>
 
 #include "RecordStore.h"
+#include "RecordText.h"
 #include "Session.h"
-#include "TextCompare.h"
 
 namespace vantrel {
 namespace {
-
-// Every piece of a record's text. The report's second line of a size record is built from
-// the same pieces, with the "While" field widened to the number field.
-constexpr std::string_view kLineEnd = "\r\n";
-constexpr size_t kNumberFieldWidth = 11;
-constexpr std::string_view kWhile = "While";
-constexpr size_t kWhileFieldWidth = 8;
-constexpr std::string_view kQuoteOpen = "\"   ";
-constexpr std::string_view kQuoteClose = "   \"";
-constexpr std::string_view kDoesNotExistIn = "    does not exist in   ";
-constexpr std::string_view kHasSize = "    has size   ";
-constexpr std::string_view kBytes = "  Bytes";
 
 constexpr size_t kBufferSize = 64 * 1024;
 
@@ -60,22 +48,6 @@ void WriteTo(Session& S, int number, const std::string& path, const std::string&
     FailRun(S, path, errno ? errno : EIO);
     S.Files.Close(number);
   }
-}
-
-void Append(std::string& text, std::string_view piece) {
-  text.append(piece);
-}
-
-void AppendField(std::string& text, std::string_view word, size_t width) {
-  text.append(word);
-  if (word.size() < width) text.append(width - word.size(), ' ');
-}
-
-// A path in quotes with three spaces inside each quote.
-void AppendQuoted(std::string& text, const std::string& path) {
-  Append(text, kQuoteOpen);
-  Append(text, UpperCase(path));
-  Append(text, kQuoteClose);
 }
 
 size_t RootLength(const std::string& root, const std::string& path) {
@@ -135,6 +107,10 @@ std::string ErrorFilePath(const Session& S, ErrorKind kind) {
   return S.WorkDir + "/" + std::to_string(KindNumber(kind));
 }
 
+std::string RecordStorePath(const Session& S, ErrorKind kind) {
+  return ErrorFilePath(S, kind) + ".records";
+}
+
 int32_t& ErrorCounter(Session& S, ErrorKind kind) {
   switch (kind) {
     case ErrorKind::DirectoryMissing:
@@ -145,58 +121,6 @@ int32_t& ErrorCounter(Session& S, ErrorKind kind) {
       break;
   }
   return S.SizeErrorCount;
-}
-
-std::string NumberField(int32_t number) {
-  std::string field(1, ' ');
-  field += std::to_string(number);
-  field += '-';
-  if (field.size() < kNumberFieldWidth) field.append(kNumberFieldWidth - field.size(), ' ');
-  return field;
-}
-
-std::string SizeText(int64_t length) {
-  if (length < 0) return std::to_string(length);
-  std::string text(1, ' ');
-  text += std::to_string(length);
-  return text;
-}
-
-std::string RecordText(const ErrorRecord& record, int32_t number) {
-  std::string text = NumberField(number);
-  AppendQuoted(text, record.PathA);
-  if (record.Kind == ErrorKind::FileSize) {
-    Append(text, kHasSize);
-    Append(text, SizeText(record.Sizes.Size1));
-    Append(text, kBytes);
-    Append(text, kLineEnd);
-    AppendField(text, kWhile, kWhileFieldWidth);
-    AppendQuoted(text, record.PathB);
-    Append(text, kHasSize);
-    Append(text, SizeText(record.Sizes.Size2));
-    Append(text, kBytes);
-  } else {
-    // The missing side's path has no spaces before its closing quote.
-    Append(text, kDoesNotExistIn);
-    Append(text, kQuoteOpen);
-    Append(text, UpperCase(record.PathB));
-    Append(text, "\"");
-  }
-  Append(text, kLineEnd);
-  Append(text, kLineEnd);
-  return text;
-}
-
-void AppendReportLine(std::string& out, std::string_view line, ErrorKind kind) {
-  // Only size records have a second line; elsewhere a line can begin with "W" only when a
-  // name holds CR LF, and is copied as it is.
-  if (kind == ErrorKind::FileSize && !line.empty() && line[0] == kWhile[0]) {
-    AppendField(out, kWhile, kNumberFieldWidth);
-    if (line.size() > kWhileFieldWidth) out.append(line.substr(kWhileFieldWidth));
-  } else {
-    out.append(line);
-  }
-  out.append(kLineEnd);
 }
 
 void WriteErrorRecord(Session& S, const ErrorRecord& Record) {
@@ -237,6 +161,11 @@ bool CloseErrorFiles(Session& S) {
 bool CloseAllFiles(Session& S) {
   bool ok = CloseErrorFiles(S);
   return S.Files.CloseAll() && ok;
+}
+
+std::optional<ErrorRecord> ReadRecord(const Session& S, ErrorKind kind, int64_t number,
+                                      std::string& error) {
+  return ReadStoredRecord(RecordStorePath(S, kind), number, error);
 }
 
 }  // namespace vantrel

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "ErrorRecords.h"
-#include "RecordStore.h"
+#include "ErrorFiles.h"
+#include "RecordText.h"
 #include "Session.h"
 #include "TestSupport.h"
 
@@ -18,7 +18,7 @@ using test::FakeFileSystem;
 using test::MakeDir;
 using test::SessionFixture;
 
-class ErrorRecordsTest : public ::testing::Test {
+class ErrorFilesTest : public ::testing::Test {
  protected:
   FakeFileSystem fs;
   SessionFixture fix{fs};
@@ -36,7 +36,7 @@ class ErrorRecordsTest : public ::testing::Test {
   }
 };
 
-TEST_F(ErrorRecordsTest, WorkedExamplesByteForByte) {
+TEST_F(ErrorFilesTest, WorkedExamplesByteForByte) {
   ASSERT_TRUE(CreateErrorFiles(S));
   Record(ErrorKind::DirectoryMissing, "C:/Data/Old/", "D:/Backup/");
   S.FileMissingCount = 11;
@@ -65,7 +65,7 @@ TEST_F(ErrorRecordsTest, WorkedExamplesByteForByte) {
 
 // The record keeps the paths exactly as on disk, where each tree's part begins and which
 // side has the entry; only its text is upper-cased.
-TEST_F(ErrorRecordsTest, RecordsKeepThePathsAsOnDiskRelativeToEachRoot) {
+TEST_F(ErrorFilesTest, RecordsKeepThePathsAsOnDiskRelativeToEachRoot) {
   S.RootPath1 = "/data/Tree/";
   S.RootPath2 = "/mnt/b\xff/";
 
@@ -94,42 +94,7 @@ TEST_F(ErrorRecordsTest, RecordsKeepThePathsAsOnDiskRelativeToEachRoot) {
                        "While   \"   /MNT/B\xff/X/README.TXT   \"    has size    5  Bytes", ""}));
 }
 
-// In the report the second line of a size record has its path under the first line's; no
-// other line changes, not even one of another kind that begins with "W".
-TEST(ReportLineTest, OnlyTheSecondLineOfASizeRecordIsWidened) {
-  struct Case {
-    std::string line;
-    ErrorKind kind;
-    std::string inReport;
-  };
-  const Case cases[] = {
-      {"While   \"   /B/F   \"    has size    2  Bytes", ErrorKind::FileSize,
-       "While      \"   /B/F   \"    has size    2  Bytes"},
-      {" 1-        \"   /A/F   \"    has size    1  Bytes", ErrorKind::FileSize,
-       " 1-        \"   /A/F   \"    has size    1  Bytes"},
-      {"", ErrorKind::FileSize, ""},
-      {"W", ErrorKind::FileSize, "While      "},
-      {"WX\"   /A/", ErrorKind::FileMissing, "WX\"   /A/"},
-  };
-  for (const Case& c : cases) {
-    std::string out;
-    AppendReportLine(out, c.line, c.kind);
-    EXPECT_EQ(out, c.inReport + "\r\n") << c.line;
-  }
-}
-
-TEST(NumberFieldTest, ElevenCharactersUpToNineDigits) {
-  EXPECT_EQ(NumberField(1), " 1-        ");
-  EXPECT_EQ(NumberField(9), " 9-        ");
-  EXPECT_EQ(NumberField(10), " 10-       ");
-  EXPECT_EQ(NumberField(12), " 12-       ");
-  EXPECT_EQ(NumberField(123456789), " 123456789-");
-  // Ten digits no longer fit: the field just grows.
-  EXPECT_EQ(NumberField(1234567890), " 1234567890-");
-  EXPECT_EQ(NumberField(2147483647), " 2147483647-");
-}
-
-TEST_F(ErrorRecordsTest, RecordsCarryTheCounterAndUpperCasePathsOnly) {
+TEST_F(ErrorFilesTest, RecordsCarryTheCounterAndUpperCasePathsOnly) {
   ASSERT_TRUE(CreateErrorFiles(S));
   S.FileMissingCount = 1234567889;
   Record(ErrorKind::FileMissing, "/home/Zoë/café/Mixed.Txt", "/srv/ñ/");
@@ -147,7 +112,7 @@ TEST_F(ErrorRecordsTest, RecordsCarryTheCounterAndUpperCasePathsOnly) {
                        "While   \"   /X/ÉTÉ   \"    has size   -2  Bytes", ""}));
 }
 
-TEST_F(ErrorRecordsTest, OtherKindsWriteNothingButYieldOnce) {
+TEST_F(ErrorFilesTest, OtherKindsWriteNothingButYieldOnce) {
   ASSERT_TRUE(CreateErrorFiles(S));
   for (int32_t number : {0, 4, -1}) {
     int64_t before = fix.Listener.Yields;
@@ -163,7 +128,7 @@ TEST_F(ErrorRecordsTest, OtherKindsWriteNothingButYieldOnce) {
     EXPECT_EQ(fix.ErrorFile(kind), "") << kind;
 }
 
-TEST_F(ErrorRecordsTest, EveryRecordYieldsExactlyOnceAfterItIsComplete) {
+TEST_F(ErrorFilesTest, EveryRecordYieldsExactlyOnceAfterItIsComplete) {
   ASSERT_TRUE(CreateErrorFiles(S));
   // A pause closes the files inside the yield; the record must already be whole by then.
   std::string seenAtYield;
@@ -182,7 +147,7 @@ TEST_F(ErrorRecordsTest, EveryRecordYieldsExactlyOnceAfterItIsComplete) {
   EXPECT_TRUE(S.ReadProblems.empty());
 }
 
-TEST_F(ErrorRecordsTest, AppendingAfterReopenContinuesTheFile) {
+TEST_F(ErrorFilesTest, AppendingAfterReopenContinuesTheFile) {
   ASSERT_TRUE(CreateErrorFiles(S));
   Record(ErrorKind::FileMissing, "/a/one", "/b/");
   ASSERT_TRUE(CloseErrorFiles(S));
@@ -197,7 +162,7 @@ TEST_F(ErrorRecordsTest, AppendingAfterReopenContinuesTheFile) {
   EXPECT_EQ(fix.ErrorFile(ErrorKind::FileSize), "");
 }
 
-TEST_F(ErrorRecordsTest, CreatingTruncatesAnEarlierRun) {
+TEST_F(ErrorFilesTest, CreatingTruncatesAnEarlierRun) {
   ASSERT_TRUE(CreateErrorFiles(S));
   Record(ErrorKind::DirectoryMissing, "/a/d/", "/b/");
   ASSERT_TRUE(CloseErrorFiles(S));
@@ -212,7 +177,7 @@ TEST_F(ErrorRecordsTest, CreatingTruncatesAnEarlierRun) {
   }
 }
 
-TEST_F(ErrorRecordsTest, FileThatCannotBeCreatedStopsTheRun) {
+TEST_F(ErrorFilesTest, FileThatCannotBeCreatedStopsTheRun) {
   MakeDir(ErrorFilePath(S, ErrorKind::FileMissing));  // a directory where file "2" belongs
 
   EXPECT_FALSE(CreateErrorFiles(S));
@@ -226,7 +191,7 @@ TEST_F(ErrorRecordsTest, FileThatCannotBeCreatedStopsTheRun) {
   rmdir(ErrorFilePath(S, ErrorKind::FileMissing).c_str());
 }
 
-TEST_F(ErrorRecordsTest, MissingWorkDirStopsTheRun) {
+TEST_F(ErrorFilesTest, MissingWorkDirStopsTheRun) {
   ASSERT_EQ(rmdir(S.WorkDir.c_str()), 0);
 
   EXPECT_FALSE(CreateErrorFiles(S));
@@ -238,7 +203,7 @@ TEST_F(ErrorRecordsTest, MissingWorkDirStopsTheRun) {
   MakeDir(S.WorkDir);
 }
 
-TEST_F(ErrorRecordsTest, ReopenAfterTheWorkDirVanishedStopsTheRun) {
+TEST_F(ErrorFilesTest, ReopenAfterTheWorkDirVanishedStopsTheRun) {
   ASSERT_TRUE(CreateErrorFiles(S));
   ASSERT_TRUE(CloseErrorFiles(S));
   for (ErrorKind kind : kErrorKinds) {
@@ -255,7 +220,7 @@ TEST_F(ErrorRecordsTest, ReopenAfterTheWorkDirVanishedStopsTheRun) {
   MakeDir(S.WorkDir);
 }
 
-TEST_F(ErrorRecordsTest, WriteThatFailsStopsTheRun) {
+TEST_F(ErrorFilesTest, WriteThatFailsStopsTheRun) {
   // Writes to this device always fail with "No space left on device"; buffered output may
   // only fail once it is flushed, so the failure must show by the time the files are closed.
   ASSERT_EQ(symlink("/dev/full", ErrorFilePath(S, ErrorKind::FileMissing).c_str()), 0);

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "ErrorRecord.h"
+
+namespace vantrel {
+
+struct Session;
+
+// A run's records and where they go: each kind's error file in the work directory ("1", "2",
+// "3", the records' text) and beside it the kind's record store (RecordStore.h, the same
+// records as values), opened and closed together.
+
+// A directory found in one tree (relative path Dir, ending in "/") whose parent in the other
+// tree (relative path Parent) lacks it.
+ErrorRecord DirectoryMissingRecord(const Session& S, Side existsIn, const std::string& Dir,
+                                   const std::string& Parent);
+// A file Name of directory DirPathA (a full path below the root of side existsIn) that
+// directory DirPathB of the other tree lacks.
+ErrorRecord FileMissingRecord(const Session& S, Side existsIn, const std::string& DirPathA,
+                              const std::string& Name, const std::string& DirPathB);
+// A file of both trees whose sizes differ: Name1 in DirPath1 of tree 1, Name2 in DirPath2
+// of tree 2 (the names may differ in letter case).
+ErrorRecord FileSizeRecord(const Session& S, const std::string& DirPath1, const std::string& Name1,
+                           const std::string& DirPath2, const std::string& Name2, SizePair sizes);
+
+// WorkDir + "/1", "/2" or "/3".
+std::string ErrorFilePath(const Session& S, ErrorKind kind);
+
+// WorkDir + "/1.records", "/2.records" or "/3.records".
+std::string RecordStorePath(const Session& S, ErrorKind kind);
+
+// The counter of a kind's records.
+int32_t& ErrorCounter(Session& S, ErrorKind kind);
+
+// Appends one record to its kind's error file and its record store, then yields once. The caller
+// has raised the kind's counter, whose value is the record's number. A kind outside the three
+// writes nothing but still yields. A write that fails ends the run as a failure.
+void WriteErrorRecord(Session& S, const ErrorRecord& Record);
+
+// Creates (or truncates) "1", "2" and "3" and opens them as files 1 to 3, then their record
+// stores as files 7 to 9.
+bool CreateErrorFiles(Session& S);
+// Reopens them for appending after a pause.
+bool ReopenErrorFiles(Session& S);
+// Closes files 1 to 3 and the stores, which completes all buffered writing.
+bool CloseErrorFiles(Session& S);
+// Closes every open file of the program.
+bool CloseAllFiles(Session& S);
+
+// Record number (counted from 1) of a kind in S's store, for example to copy its exact path.
+// A store is complete up to the last record written once its error files are closed: after a
+// run, or during a pause. Nothing when there is no such record; then error says why, or is
+// empty when the store simply holds fewer records.
+std::optional<ErrorRecord> ReadRecord(const Session& S, ErrorKind kind, int64_t number,
+                                      std::string& error);
+
+}  // namespace vantrel

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vantrel {
+
+// The values a comparison's differences are made of. This header includes nothing of the
+// engine, so that every unit, the listener's interface included, can use them.
+
+// The three kinds of difference. A kind's number is also its error file's name and its
+// open-file number.
+enum class ErrorKind : int32_t { DirectoryMissing = 1, FileMissing = 2, FileSize = 3 };
+
+inline constexpr ErrorKind kErrorKinds[] = {ErrorKind::DirectoryMissing, ErrorKind::FileMissing,
+                                            ErrorKind::FileSize};
+
+constexpr int KindNumber(ErrorKind kind) {
+  return static_cast<int>(kind);
+}
+
+// Where an entry of a record exists: in one tree only, or (a size difference) in both.
+enum class Side { Tree1, Tree2, Both };
+
+// The byte sizes of one file in tree 1 and tree 2.
+struct SizePair {
+  int64_t Size1 = 0;
+  int64_t Size2 = 0;
+  bool operator==(const SizePair&) const = default;
+};
+
+// One difference as a value. PathA and PathB are full paths, exactly as on disk (raw
+// bytes, not upper-cased): for a missing entry PathA is the entry that exists and PathB the
+// directory of the other tree that lacks it; for a size difference PathA is the tree-1 file
+// and PathB the tree-2 file. The first RootLengthA bytes of PathA are its tree's root, and
+// likewise for PathB.
+struct ErrorRecord {
+  ErrorKind Kind = ErrorKind::FileMissing;
+  Side ExistsIn = Side::Tree1;
+  std::string PathA;
+  std::string PathB;
+  size_t RootLengthA = 0;
+  size_t RootLengthB = 0;
+  SizePair Sizes;  // a size difference only
+
+  // The two paths relative to their roots ("" for a root itself).
+  std::string_view RelativeA() const { return std::string_view(PathA).substr(RootLengthA); }
+  std::string_view RelativeB() const { return std::string_view(PathB).substr(RootLengthB); }
+
+  bool operator==(const ErrorRecord&) const = default;
+};
+
+}  // namespace vantrel

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "ErrorRecord.h"
+
+namespace vantrel {
+
+// The text of records, as the error files and the report hold it. Pure functions of their
+// arguments: nothing here reads or writes a file.
+
+// The 11-character number field of a record (longer for numbers of ten digits and more).
+std::string NumberField(int32_t number);
+
+// The decimal text of a size in a record: a space and the digits, or "-" and the digits
+// for a negative number.
+std::string SizeText(int64_t length);
+
+// The text of a record with its number, as its error file stores it: one line (two for a
+// size difference) and an empty line, each ending in CR LF.
+std::string RecordText(const ErrorRecord& record, int32_t number);
+
+// Appends a line of a kind's error file to the report, with its line end. The second line
+// of a size record gets a "While" field as wide as the number field there, which puts its
+// quoted path under the first line's; every other line is copied as it is.
+void AppendReportLine(std::string& out, std::string_view line, ErrorKind kind);
+
+}  // namespace vantrel
