@@ -161,9 +161,17 @@ bool Plain(unsigned char type) {
   return type == DT_REG || type == DT_FIFO || type == DT_CHR || type == DT_BLK || type == DT_SOCK;
 }
 
+// Whether a followed link failed because it leads nowhere: to nothing, through a file, or
+// round a loop of links. Any other failure means that something is there but cannot be
+// examined.
+bool LeadsNowhere(int error) {
+  return error == ENOENT || error == ENOTDIR || error == ELOOP;
+}
+
 // Fills in the kind (and the length when asked) of one entry of the open directory dirFd.
 // A link that leads nowhere is a file with the link's own length; when links are not
-// followed, every link is.
+// followed, every link is. A followed link whose target is there but cannot be examined (a
+// directory on the way that may not be searched, a failing disk) is not read.
 void Examine(int dirFd, unsigned char type, const ListRequest& request, ListedEntry& entry) {
   if (type == DT_DIR) {
     entry.Kind = EntryKind::Directory;
@@ -176,10 +184,10 @@ void Examine(int dirFd, unsigned char type, const ListRequest& request, ListedEn
     return;
   }
   struct stat st;
-  bool found = request.FollowLinks
-                   ? fstatat(dirFd, entry.Name.c_str(), &st, 0) == 0 ||
-                         fstatat(dirFd, entry.Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0
-                   : fstatat(dirFd, entry.Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  bool found = request.FollowLinks && fstatat(dirFd, entry.Name.c_str(), &st, 0) == 0;
+  if (!found && (!request.FollowLinks || LeadsNowhere(errno))) {
+    found = fstatat(dirFd, entry.Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  }
   if (!found) {
     // The listing's type still tells a file from a directory when only the length is lost.
     entry.Kind = file ? EntryKind::File : EntryKind::Unknown;

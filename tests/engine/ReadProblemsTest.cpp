@@ -4,10 +4,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ComparisonRun.h"
+#include "FileListing.h"
 #include "RunSupport.h"
 #include "Session.h"
 #include "TestSupport.h"
@@ -223,6 +227,61 @@ TEST(ReadProblems, FilesWhoseLengthCannotBeReadOnDisk) {
     EXPECT_EQ(MissingRecords(fix.ErrorFile(ErrorKind::FileMissing)),
               (Lines{upper2 + "A/ONLY2 in " + upper1 + "A/"}));
   }
+}
+
+// Followed, a link that leads nowhere (to nothing, through a file, round a loop of links) is
+// a file of the link's own length, as it is in a copy; a link whose target is there behind a
+// directory that may not be searched is not read, whether it leads to a file or a directory,
+// and the other tree's file or directory of that name is in no record.
+TEST(ReadProblems, FollowedLinksWhoseTargetCannotBeExaminedOnDisk) {
+  if (geteuid() == 0) return test::RerunAsUnprivilegedUser();
+  test::TempDir disk;
+  const std::string r = disk / "R/", s = disk / "S/", secret = disk / "secret/";
+  test::MakeDir(secret);
+  test::MakeDir(secret + "d");
+  test::WriteFile(secret + "target", "a target of 23 bytes...");
+  test::MakeDir(r);
+  test::WriteFile(r + "file", "12345");
+  for (const auto& [target, link] : std::vector<std::pair<std::string, std::string>>{
+           {secret + "target", "data"},
+           {secret + "d", "dlink"},
+           {"nowhere", "gone"},
+           {"file/x", "through"},
+           {"loop", "loop"}}) {
+    ASSERT_EQ(symlink(target.c_str(), (r + link).c_str()), 0) << link;
+  }
+  ASSERT_EQ(std::system(("cp -a '" + r + "' '" + s + "'").c_str()), 0);
+  ASSERT_EQ(unlink((s + "data").c_str()), 0);
+  test::WriteFile(s + "data", "eleven byte");
+  ASSERT_EQ(unlink((s + "dlink").c_str()), 0);
+  test::MakeDir(s + "dlink");
+  test::WriteFile(s + "dlink/inside", "x");
+  ASSERT_EQ(chmod(secret.c_str(), 0), 0);
+
+  for (int jobs : {1, 4}) {
+    SCOPED_TRACE(jobs);
+    std::unique_ptr<FileSystem> reader = MakeDiskFileSystem(jobs);
+    SessionFixture fix(*reader);
+    fix.S.FollowLinks = true;
+    StartRun(fix.S, r, s);
+
+    // Met in the order the root lists them.
+    Problems problems = fix.S.ReadProblems;
+    std::sort(problems.begin(), problems.end(),
+              [](const ReadProblem& x, const ReadProblem& y) { return x.Path < y.Path; });
+    EXPECT_EQ(problems,
+              (Problems{{r + "data", "Permission denied"}, {r + "dlink", "Permission denied"}}));
+    for (ErrorKind kind : kErrorKinds)
+      EXPECT_EQ(fix.ErrorFile(kind), "") << kind;
+    EXPECT_EQ(fix.Outcome().End, RunEnd::Completed);
+    EntryTable files;
+    int32_t count = 0;
+    ASSERT_TRUE(BuildFileTable(fix.S, files, r, count));
+    EXPECT_EQ(test::NamesAndLengths(files),
+              (std::vector<test::NameAndLength>{
+                  {"data", 0}, {"dlink", 0}, {"file", 5}, {"gone", 7}, {"loop", 4}, {"through", 6}}));
+  }
+  chmod(secret.c_str(), 0755);
 }
 
 TEST(ReadProblems, UnreadableRootEndsTheRunWithNothingCompared) {

@@ -21,6 +21,9 @@ namespace vantrel {
 inline std::ostream& operator<<(std::ostream& out, ErrorKind kind) {
   return out << "kind " << KindNumber(kind);
 }
+inline std::ostream& operator<<(std::ostream& out, const ReadProblem& problem) {
+  return out << problem.Path << ": " << problem.Reason;
+}
 inline std::ostream& operator<<(std::ostream& out, RunEnd end) {
   return out << (end == RunEnd::Completed ? "completed"
                  : end == RunEnd::Stopped ? "stopped"
