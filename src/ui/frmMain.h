@@ -5,23 +5,18 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "ErrorRecord.h"
+#include "MainControls.h"
 #include "RunListener.h"
 #include "Session.h"
 
 class QAction;
-class QFileDialog;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QMenu;
+class FolderDropTarget;
+class RecordActions;
 class ResultView;
-class QStatusBar;
-class QToolButton;
-class QUrl;
+class StatusHints;
 class frmProgress;
 struct StartArguments;
 
@@ -81,22 +76,9 @@ class frmMain : public QMainWindow, private vantrel::RunListener {
   // Whether a directory can be chosen now: no run has begun since the last New Session.
   bool CanChooseDirectories() const;
 
-  // The record shown on a line (0-based) of a kind's result box, exactly as the run met it,
-  // with the lines it takes in the box and whether the line is its second path's (a size
-  // difference names both files). Nothing for a line of no record.
-  struct ShownRecord {
-    vantrel::ErrorRecord Record;
-    qsizetype FirstLine = 0;
-    qsizetype LastLine = 0;
-    bool SecondPath = false;
-  };
-  std::optional<ShownRecord> RecordOnLine(vantrel::ErrorKind kind, qsizetype line) const;
-  // What a record's context menu does; a double click or Enter opens its folder.
-  void CopyPath(vantrel::ErrorKind kind, qsizetype line);
-  void OpenContainingFolder(vantrel::ErrorKind kind, qsizetype line);
-  void CopyRecord(vantrel::ErrorKind kind, qsizetype line);
-  // Shows a folder in the desktop's file manager; tests put their own here.
-  static std::function<bool(const QUrl&)> OpenFolder;
+  // What the result boxes do with their records.
+  const RecordActions& Records() const { return *records_; }
+  const StatusHints& Hints() const { return *hints_; }
 
   // The progress window while it is loaded (shown or hidden for a pause), else nullptr.
   frmProgress* ProgressWindow() const;
@@ -110,10 +92,6 @@ class frmMain : public QMainWindow, private vantrel::RunListener {
   static constexpr std::chrono::milliseconds kEventInterval{5};
   static constexpr int64_t kYieldsPerClockRead = 64;
 
-  // The status text of the hint for a pointer X twips from the toolbar's left edge; empty
-  // over a separator or the free part of the toolbar.
-  QString ToolbarHint(int xTwips) const;
-
   // Places every control for the current client size and refreshes the path boxes.
   void Layout();
 
@@ -125,7 +103,6 @@ class frmMain : public QMainWindow, private vantrel::RunListener {
   void moveEvent(QMoveEvent* event) override;
   void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // What the session's runs say. A yield processes pending events at most every few
@@ -154,33 +131,15 @@ class frmMain : public QMainWindow, private vantrel::RunListener {
   // them.
   void ShowCounts(const vantrel::RunOutcome* outcome);
   void FillRecentMenu();
-  void ConnectRecordActions(ResultView* box, vantrel::ErrorKind kind);
-  // The path of a record that a line of it names, as the system names it.
-  static const std::string& PathOnLine(const ShownRecord& shown);
-  QString RecordToolTip(vantrel::ErrorKind kind, qsizetype line) const;
   void SetIdleCommands();
   void UnloadProgressWindow();
 
   QAction* AddCommand(const char* name, const char* caption, void (frmMain::*command)());
   void CreateActions();
-  void CreateMenus();
-  void CreateToolBar();
-  void CreateStatusBar();
-  void CreateBoxes();
-  void RestoreGeometry();
-  void KeepOnScreen();
-  void SaveGeometry();
   void ShowReadProblems();
   // A run that ended early: its empty kinds and the status bar say so.
   void ShowRunNotComplete(const vantrel::RunOutcome& outcome);
   void ShowSaveError(const std::string& message);
-  void ShowHint(QObject* watched, const QPoint& pos);
-  QString BoxHint(QObject* watched) const;
-  // Toolbar button 2, 4, 6 or 8 (the odd indices are separators).
-  QToolButton* ToolbarButton(int index) const;
-
-  // Drops of folders from a file manager on the path boxes.
-  bool HandleDrop(QObject* watched, QEvent* event);
 
   vantrel::Session S;
   // A side chosen before the other one, shown in its box until the pair is complete.
@@ -193,51 +152,11 @@ class frmMain : public QMainWindow, private vantrel::RunListener {
   bool closed_ = false;
   bool resizeBoxOpen_ = false;
 
-  QWidget* client_ = nullptr;
-
-  // Menus and toolbar; objectNames as mnufile, mnuFileNew, ..., tbToolBar and the buttons'
-  // keys "Select", "Save", "Start", "Stop".
-  QMenu* fileMenu_ = nullptr;
-  QMenu* runMenu_ = nullptr;
-  QMenu* helpMenu_ = nullptr;
-  QAction* newSessionAction_ = nullptr;
-  QAction* selectAction_ = nullptr;
-  QAction* saveAction_ = nullptr;
-  QAction* exitAction_ = nullptr;
-  QAction* startAction_ = nullptr;
-  QAction* stopAction_ = nullptr;
-  QAction* aboutAction_ = nullptr;
-  QAction* contactAction_ = nullptr;
-  QAction* startButtonAction_ = nullptr;
-  QAction* compareAgainAction_ = nullptr;
-  QAction* followLinksAction_ = nullptr;
-  QAction* exclusionsAction_ = nullptr;
-  QMenu* recentMenu_ = nullptr;
-  QWidget* toolBar_ = nullptr;
-  QToolButton* selectButton_ = nullptr;
-  QToolButton* saveButton_ = nullptr;
-  QToolButton* startButton_ = nullptr;
-  QToolButton* stopButton_ = nullptr;
-
-  // StatusBar1 with its panels 1 and 2.
-  QStatusBar* statusBar_ = nullptr;
-  QLabel* messagePanel_ = nullptr;
-  QLabel* runStatePanel_ = nullptr;
-
-  // Frame4 with Text4 to Text7, and Frame1 to Frame3 around the result boxes Text1 to Text3.
-  QGroupBox* selectedDirsFrame_ = nullptr;
-  QLabel* dir1Label_ = nullptr;
-  QLabel* dir2Label_ = nullptr;
-  QLineEdit* dir1PathBox_ = nullptr;
-  QLineEdit* dir2PathBox_ = nullptr;
-  QGroupBox* dirMissingFrame_ = nullptr;
-  QGroupBox* fileMissingFrame_ = nullptr;
-  QGroupBox* sizeErrorFrame_ = nullptr;
-  ResultView* dirMissingBox_ = nullptr;
-  ResultView* fileMissingBox_ = nullptr;
-  ResultView* sizeErrorBox_ = nullptr;
-  // After each result frame's caption: how many records the last run wrote of its kind.
-  QLabel* countLabels_[3] = {};
-
-  QFileDialog* saveDialog_ = nullptr;  // CommonDialog1
+  // Menus, toolbar, frames, boxes and status bar, by their objectNames (ObjectNames.h).
+  MainControls controls_;
+  // The features that work on them: each watches or fills its own controls. The hints and
+  // the drop target are children of this window.
+  StatusHints* hints_ = nullptr;
+  FolderDropTarget* drops_ = nullptr;
+  std::unique_ptr<RecordActions> records_;
 };

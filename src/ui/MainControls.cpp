@@ -1,0 +1,260 @@
+#include "MainControls.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QStatusBar>
+#include <QToolButton>
+
+#include "Fonts.h"
+#include "ObjectNames.h"
+#include "ResultView.h"
+#include "ResultViewAccessible.h"
+
+namespace names = objectnames::mainwindow;
+
+namespace {
+
+QString tr(const char* text) {
+  return MainWindowText(text);
+}
+
+// The toolbar's face: the window's colour with an etched line along its lower edge.
+class ToolBarFace : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.drawLine(0, height() - 2, width(), height() - 2);
+    painter.setPen(palette().color(QPalette::Light));
+    painter.drawLine(0, height() - 1, width(), height() - 1);
+  }
+};
+
+void BuildMenus(QMainWindow* window, MainControls& c) {
+  auto addBar = [](QMenu* menu, const char* name) {
+    menu->addSeparator()->setObjectName(QString::fromLatin1(name));
+  };
+  auto addMenu = [window](const char* caption, const char* name) {
+    QMenu* menu = window->menuBar()->addMenu(tr(caption));
+    menu->setObjectName(QString::fromLatin1(name));
+    return menu;
+  };
+  c.FileMenu = addMenu(QT_TR_NOOP("&File"), names::kFileMenu);
+  c.FileMenu->addAction(c.NewSession);
+  addBar(c.FileMenu, names::kFileBar3);
+  c.FileMenu->addAction(c.Select);
+  c.RecentMenu = c.FileMenu->addMenu(tr("&Recent"));
+  c.RecentMenu->setObjectName(QString::fromLatin1(names::kRecentMenu));
+  c.RecentMenu->menuAction()->setObjectName(QString::fromLatin1(names::kRecentMenuItem));
+  addBar(c.FileMenu, names::kFileBar1);
+  c.FileMenu->addAction(c.Save);
+  addBar(c.FileMenu, names::kFileBar2);
+  c.FileMenu->addAction(c.Exit);
+
+  c.RunMenu = addMenu(QT_TR_NOOP("&Run"), names::kRunMenu);
+  c.RunMenu->addAction(c.Start);
+  c.RunMenu->addAction(c.Stop);
+  c.RunMenu->addAction(c.CompareAgain);
+  addBar(c.RunMenu, names::kRunBar1);
+  c.RunMenu->addAction(c.FollowLinks);
+  c.RunMenu->addAction(c.Exclusions);
+
+  c.HelpMenu = addMenu(QT_TR_NOOP("&Help"), names::kHelpMenu);
+  c.HelpMenu->addAction(c.About);
+  c.HelpMenu->addAction(c.Contact);
+}
+
+void BuildToolBar(MainControls& c) {
+  c.ToolBar = new ToolBarFace(c.Client);
+  c.ToolBar->setObjectName(QString::fromLatin1(names::kToolBar));
+  c.ToolBar->setAccessibleName(tr("Toolbar"));
+  // Captions in the regular weight of the window's font, so that "Select Directories" fits
+  // the 90-pixel button under its picture.
+  QFont captionFont = MainWindowFont();
+  captionFont.setBold(false);
+  struct Button {
+    QToolButton** Member;
+    const char* Key;
+    QAction* Action;
+  };
+  const Button buttons[] = {
+      {&c.SelectButton, names::kSelectButton, c.Select},
+      {&c.SaveButton, names::kSaveButton, c.Save},
+      {&c.StartButton, names::kStartButton, c.ToolbarStart},
+      {&c.StopButton, names::kStopButton, c.Stop},
+  };
+  int left = kSeparatorWidth;
+  for (const Button& info : buttons) {
+    auto* button = new QToolButton(c.ToolBar);
+    button->setObjectName(QString::fromLatin1(info.Key));
+    button->setDefaultAction(info.Action);
+    button->setIconSize(QSize(16, 16));
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setFont(captionFont);
+    button->setGeometry(left, (kToolBarHeight - kButtonHeight) / 2, kButtonWidth, kButtonHeight);
+    *info.Member = button;
+    left += kButtonWidth + kSeparatorWidth;
+  }
+}
+
+void BuildStatusBar(MainControls& c) {
+  c.StatusBar = new QStatusBar(c.Client);
+  c.StatusBar->setObjectName(QString::fromLatin1(names::kStatusBar));
+  c.StatusBar->setSizeGripEnabled(true);
+  auto addPanel = [&c](const char* name, const char* spoken, int width) {
+    auto* panel = new QLabel(c.StatusBar);
+    panel->setObjectName(QString::fromLatin1(name));
+    // The panel's text is what a screen reader reads; the description says which panel.
+    panel->setAccessibleDescription(tr(spoken));
+    panel->setFixedWidth(width);
+    panel->setContentsMargins(3, 0, 3, 0);
+    c.StatusBar->addWidget(panel);
+    return panel;
+  };
+  c.MessagePanel = addPanel(names::kMessagePanel, QT_TR_NOOP("Status message"), 300);
+  c.RunStatePanel = addPanel(names::kRunStatePanel, QT_TR_NOOP("Run state"), 100);
+}
+
+void BuildFrames(MainControls& c) {
+  struct FrameInfo {
+    QGroupBox** Frame;
+    const char* Name;
+    const char* Caption;
+    const char* ToolTip;
+  };
+  const FrameInfo frames[] = {
+      {&c.SelectedDirsFrame, names::kSelectedDirsFrame, QT_TR_NOOP("Selected Directories"),
+       QT_TR_NOOP("Selected Directories")},
+      {&c.DirMissingFrame, names::kDirMissingFrame, QT_TR_NOOP("Directory Missing  Errors"),
+       QT_TR_NOOP("Directory Missing Errors")},
+      {&c.FileMissingFrame, names::kFileMissingFrame, QT_TR_NOOP("File Missing Errors"),
+       QT_TR_NOOP("File Missing Errors")},
+      {&c.SizeErrorFrame, names::kSizeErrorFrame, QT_TR_NOOP("File Size Errors"),
+       QT_TR_NOOP("File Size Errors")},
+  };
+  const QFont frameFont = vantrel::SerifFont(14.25, true);
+  for (const FrameInfo& info : frames) {
+    auto* frame = new QGroupBox(tr(info.Caption), c.Client);
+    frame->setObjectName(QString::fromLatin1(info.Name));
+    frame->setFont(frameFont);
+    frame->setToolTip(tr(info.ToolTip));
+    *info.Frame = frame;
+  }
+
+  QGroupBox* const resultFrames[] = {c.DirMissingFrame, c.FileMissingFrame, c.SizeErrorFrame};
+  for (int i = 0; i < 3; ++i) {
+    auto* count = new QLabel(c.Client);
+    count->setObjectName(QString::fromLatin1(names::kCountLabels[i]));
+    count->setFont(MainWindowFont());
+    count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    count->setAccessibleDescription(resultFrames[i]->toolTip());
+    // It stands on the frame's top line, which it hides, as the caption does.
+    count->setAutoFillBackground(true);
+    count->setContentsMargins(4, 0, 4, 0);
+    count->hide();
+    c.CountLabels[i] = count;
+  }
+}
+
+void BuildBoxes(MainControls& c) {
+  const QFont labelFont = vantrel::SansSerifFont(8.5, true);
+  auto makeLabel = [&](const char* name, const char* text) {
+    auto* label = new QLabel(tr(text), c.Client);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setFont(labelFont);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    return label;
+  };
+  c.Dir1Label = makeLabel(names::kDir1Label, QT_TR_NOOP("Directory #1"));
+  c.Dir2Label = makeLabel(names::kDir2Label, QT_TR_NOOP("Directory #2"));
+
+  auto makePathBox = [&](const char* name, QLabel* label) {
+    auto* box = new QLineEdit(c.Client);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setReadOnly(true);
+    // Only a click takes the keyboard here; Tab and a re-enabled window go to the results.
+    box->setFocusPolicy(Qt::ClickFocus);
+    box->setAccessibleName(label->text());
+    label->setBuddy(box);
+    return box;
+  };
+  c.Dir1PathBox = makePathBox(names::kDir1PathBox, c.Dir1Label);
+  c.Dir2PathBox = makePathBox(names::kDir2PathBox, c.Dir2Label);
+
+  // A screen reader reads the records through the text interface of the boxes' accessible.
+  InstallResultViewAccessible();
+  auto makeResultBox = [&](const char* name, QGroupBox* frame) {
+    auto* box = new ResultView(c.Client);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setAccessibleName(frame->toolTip());
+    return box;
+  };
+  c.DirMissingBox = makeResultBox(names::kDirMissingBox, c.DirMissingFrame);
+  c.FileMissingBox = makeResultBox(names::kFileMissingBox, c.FileMissingFrame);
+  c.SizeErrorBox = makeResultBox(names::kSizeErrorBox, c.SizeErrorFrame);
+}
+
+}  // namespace
+
+QString MainWindowText(const char* source) {
+  return QCoreApplication::translate("frmMain", source);
+}
+
+QFont MainWindowFont() {
+  return vantrel::SansSerifFont(8.25, true);
+}
+
+ResultView* MainControls::ResultBox(vantrel::ErrorKind kind) const {
+  switch (kind) {
+    case vantrel::ErrorKind::DirectoryMissing:
+      return DirMissingBox;
+    case vantrel::ErrorKind::FileMissing:
+      return FileMissingBox;
+    case vantrel::ErrorKind::FileSize:
+      break;
+  }
+  return SizeErrorBox;
+}
+
+QToolButton* MainControls::ToolbarButton(int index) const {
+  switch (index) {
+    case 2:
+      return SelectButton;
+    case 4:
+      return SaveButton;
+    case 6:
+      return StartButton;
+    case 8:
+      return StopButton;
+    default:
+      return nullptr;
+  }
+}
+
+void BuildMainControls(QMainWindow* window, MainControls& c) {
+  BuildMenus(window, c);
+  BuildToolBar(c);
+  BuildFrames(c);
+  BuildBoxes(c);
+  BuildStatusBar(c);
+
+  c.SaveDialog = new QFileDialog(window);
+  c.SaveDialog->setObjectName(QString::fromLatin1(names::kSaveDialog));
+  c.SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
+  c.SaveDialog->setFileMode(QFileDialog::AnyFile);
+  c.SaveDialog->setDefaultSuffix(QStringLiteral("txt"));
+  c.SaveDialog->setNameFilter(tr("Text File (*.txt)"));
+}

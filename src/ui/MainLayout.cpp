@@ -1,0 +1,136 @@
+#include "MainLayout.h"
+
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRectF>
+#include <QScreen>
+#include <QStatusBar>
+#include <QWidget>
+#include <algorithm>
+#include <cmath>
+
+#include "DisplayForms.h"
+#include "MainControls.h"
+#include "ResultView.h"
+#include "SettingsStore.h"
+
+namespace {
+
+// Gives a control the position the layout computed. The arithmetic keeps fractions (a third
+// of the client height), so each edge is rounded on its own and neighbours stay 10 apart.
+QRectF Place(QWidget* control, double left, double top, double width, double height) {
+  const int x = static_cast<int>(std::lround(left));
+  const int y = static_cast<int>(std::lround(top));
+  control->setGeometry(x, y, static_cast<int>(std::lround(left + width)) - x,
+                       static_cast<int>(std::lround(top + height)) - y);
+  return QRectF(left, top, width, height);
+}
+
+QRectF PlaceSelectedDirsFrame(const MainControls& c) {
+  return Place(c.SelectedDirsFrame, 15, 45, c.Client->width() - 30, 70);
+}
+
+// A path box with its directory in the display form for its width, or empty.
+void PlacePathBox(QLineEdit* box, const QRectF& frame4, double top, const std::string& path) {
+  const QRectF area = Place(box, frame4.left() + 100, top, frame4.width() - 120, 20);
+  if (!path.empty()) {
+    const QString shown = vantrel::PathDisplayForm(vantrel::DecodePath(path), area.width());
+    box->setText(shown);
+    box->setToolTip(shown);
+    box->setCursorPosition(0);
+  } else {
+    box->setText(QString());
+  }
+}
+
+// Each count stands at the right end of its frame's top line.
+void PlaceCount(QLabel* count, const QRectF& frame) {
+  const int width = count->sizeHint().width();
+  count->setGeometry(static_cast<int>(std::lround(frame.right())) - 10 - width,
+                     static_cast<int>(std::lround(frame.top())), width, 24);
+  count->raise();
+}
+
+// The three result frames share the client height below pixel 125 in equal parts with
+// 10-pixel gaps, ending 25 pixels above the bottom, which the status bar takes.
+void PlaceResults(const MainControls& c, double clientWidth, double clientHeight) {
+  const QRectF frame1 =
+      Place(c.DirMissingFrame, 15, 125, clientWidth - 30, (clientHeight - 170) / 3);
+  Place(c.DirMissingBox, frame1.left() + 10, frame1.top() + 30, frame1.width() - 20,
+        frame1.height() - 40);
+  const QRectF frame2 = Place(c.FileMissingFrame, frame1.left(),
+                              frame1.top() + frame1.height() + 10, frame1.width(), frame1.height());
+  Place(c.FileMissingBox, frame2.left() + 10, frame2.top() + 30, frame2.width() - 20,
+        frame2.height() - 40);
+  const QRectF frame3 =
+      Place(c.SizeErrorFrame, frame1.left(), frame1.top() + 2 * frame1.height() + 20,
+            frame1.width(), frame1.height());
+  Place(c.SizeErrorBox, frame3.left() + 10, frame3.top() + 30, frame3.width() - 20,
+        frame3.height() - 40);
+  const QRectF frames[] = {frame1, frame2, frame3};
+  for (int i = 0; i < 3; ++i)
+    PlaceCount(c.CountLabels[i], frames[i]);
+}
+
+int Pixels(double twips) {
+  return static_cast<int>(std::lround(twips / kTwipsPerPixel));
+}
+
+}  // namespace
+
+void PlaceFixedControls(const MainControls& c) {
+  const QRectF frame4 = PlaceSelectedDirsFrame(c);
+  Place(c.Dir1Label, frame4.left() + 10, frame4.top() + 27, 80, 20);
+  Place(c.Dir2Label, frame4.left() + 10, frame4.top() + 48, 80, 20);
+}
+
+void LayOutMainWindow(const MainControls& c, const std::string& shownPath1,
+                      const std::string& shownPath2) {
+  const double clientWidth = c.Client->width();
+  const double clientHeight = c.Client->height();
+  Place(c.ToolBar, 0, 0, clientWidth, kToolBarHeight);
+  Place(c.StatusBar, 0, clientHeight - kStatusBarHeight, clientWidth, kStatusBarHeight);
+
+  const QRectF frame4 = PlaceSelectedDirsFrame(c);
+  PlacePathBox(c.Dir1PathBox, frame4, frame4.top() + 25, shownPath1);
+  PlacePathBox(c.Dir2PathBox, frame4, frame4.top() + 45, shownPath2);
+  PlaceResults(c, clientWidth, clientHeight);
+}
+
+void RestoreMainGeometry(QWidget* window) {
+  const vantrel::MainGeometry stored = vantrel::ReadMainGeometry();
+  // Positions and sizes are those of the window itself; the decoration around it belongs to
+  // the window manager and is not counted, so a stored size comes back unchanged.
+  window->move(Pixels(stored.Left), Pixels(stored.Top));
+  int width = Pixels(stored.Width);
+  int height = Pixels(stored.Height);
+  if (width * kTwipsPerPixel < kMinimumWidthTwips) width = kMinimumWidth;
+  if (height * kTwipsPerPixel < kMinimumHeightTwips) height = kMinimumHeight;
+  window->resize(width, height);
+  KeepOnScreen(window);
+}
+
+void KeepOnScreen(QWidget* window) {
+  QScreen* screen = QGuiApplication::screenAt(window->geometry().center());
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  const QRect area = screen->availableGeometry();
+  const int width = std::max(kMinimumWidth, std::min(window->width(), area.width()));
+  const int height = std::max(kMinimumHeight, std::min(window->height(), area.height()));
+  const int left = std::max(area.left(), std::min(window->x(), area.right() + 1 - width));
+  const int top = std::max(area.top(), std::min(window->y(), area.bottom() + 1 - height));
+  window->resize(width, height);
+  window->move(left, top);
+}
+
+void StoreMainGeometry(const QWidget* window) {
+  vantrel::SaveMainGeometry(window->x() * kTwipsPerPixel, window->y() * kTwipsPerPixel,
+                            window->width() * kTwipsPerPixel, window->height() * kTwipsPerPixel);
+}
+
+bool BelowWarningSize(QSize size) {
+  return size.width() * kTwipsPerPixel < kWarningWidthTwips ||
+         size.height() * kTwipsPerPixel < kWarningHeightTwips;
+}

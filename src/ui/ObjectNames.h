@@ -1,0 +1,128 @@
+#pragma once
+
+// The objectName of every window and control that the windows, the tests and assistive
+// technology find by name. The names are the controls' design names (kind and design-order
+// number, such as Text6), so each constant is named after what the control is for; the same
+// name may stand for different controls in different windows.
+namespace objectnames {
+
+// frmMain, the main window.
+namespace mainwindow {
+inline constexpr char kWindow[] = "frmMain";
+inline constexpr char kFileMenu[] = "mnufile";
+inline constexpr char kNewSession[] = "mnuFileNew";
+inline constexpr char kFileBar3[] = "mnuFileBar3";
+inline constexpr char kSelect[] = "mnuFileSelect";
+inline constexpr char kRecentMenu[] = "mnuFileRecent";
+inline constexpr char kRecentMenuItem[] = "mnuFileRecentItem";
+// The recent pairs' items are this followed by their number from 1: mnuFileRecent1, ...
+inline constexpr char kRecentPairPrefix[] = "mnuFileRecent";
+inline constexpr char kFileBar1[] = "mnuFileBar1";
+inline constexpr char kSave[] = "mnuFileSave";
+inline constexpr char kFileBar2[] = "mnuFileBar2";
+inline constexpr char kExit[] = "mnuFileExit";
+inline constexpr char kRunMenu[] = "mnuRun";
+inline constexpr char kStart[] = "mnuRunStart";
+inline constexpr char kStop[] = "mnuRunStop";
+inline constexpr char kCompareAgain[] = "mnuRunAgain";
+inline constexpr char kRunBar1[] = "mnuRunBar1";
+inline constexpr char kFollowLinks[] = "mnuRunFollowLinks";
+inline constexpr char kExclusions[] = "mnuRunExclusions";
+inline constexpr char kHelpMenu[] = "mnuHelp";
+inline constexpr char kAbout[] = "mnuHelpAbout";
+inline constexpr char kContact[] = "mnuHelpContact";
+// The toolbar's own Start action, beside the menu's.
+inline constexpr char kToolbarStart[] = "toolbarStart";
+
+inline constexpr char kToolBar[] = "tbToolBar";
+// The toolbar's buttons are named by their keys.
+inline constexpr char kSelectButton[] = "Select";
+inline constexpr char kSaveButton[] = "Save";
+inline constexpr char kStartButton[] = "Start";
+inline constexpr char kStopButton[] = "Stop";
+
+inline constexpr char kStatusBar[] = "StatusBar1";
+inline constexpr char kMessagePanel[] = "Panel1";
+inline constexpr char kRunStatePanel[] = "Panel2";
+
+inline constexpr char kSelectedDirsFrame[] = "Frame4";
+inline constexpr char kDir1Label[] = "Text4";
+inline constexpr char kDir2Label[] = "Text5";
+inline constexpr char kDir1PathBox[] = "Text6";
+inline constexpr char kDir2PathBox[] = "Text7";
+inline constexpr char kDirMissingFrame[] = "Frame1";
+inline constexpr char kFileMissingFrame[] = "Frame2";
+inline constexpr char kSizeErrorFrame[] = "Frame3";
+inline constexpr char kDirMissingBox[] = "Text1";
+inline constexpr char kFileMissingBox[] = "Text2";
+inline constexpr char kSizeErrorBox[] = "Text3";
+// The counts after the result frames' captions, in the boxes' order.
+inline constexpr const char* kCountLabels[] = {"Count1", "Count2", "Count3"};
+inline constexpr char kSaveDialog[] = "CommonDialog1";
+}  // namespace mainwindow
+
+// frmProgress, the progress window of a run.
+namespace progress {
+inline constexpr char kWindow[] = "frmProgress";
+inline constexpr char kComparingLabel[] = "Label1";
+inline constexpr char kPath1Label[] = "Label2";
+inline constexpr char kWithLabel[] = "Label3";
+inline constexpr char kPath2Label[] = "Label4";
+inline constexpr char kReadingLabel[] = "Label5";
+inline constexpr char kBar[] = "Status";
+inline constexpr char kPauseButton[] = "Command1";
+inline constexpr char kTimer[] = "Timer1";
+}  // namespace progress
+
+// frmSelect, the directory selection dialog. Each side's controls end in its number, 1 or 2:
+// Frame1, Dir1, Drive1, Path1, Browse1.
+namespace selection {
+inline constexpr char kWindow[] = "frmSelect";
+inline constexpr char kOK[] = "cmdOK";
+inline constexpr char kCancel[] = "cmdCancel";
+inline constexpr char kSwap[] = "cmdSwap";
+inline constexpr char kFramePrefix[] = "Frame";
+inline constexpr char kDirectoryListPrefix[] = "Dir";
+inline constexpr char kDriveListPrefix[] = "Drive";
+inline constexpr char kPathPrefix[] = "Path";
+inline constexpr char kBrowsePrefix[] = "Browse";
+inline constexpr char kDir1[] = "Dir1";
+inline constexpr char kDir2[] = "Dir2";
+inline constexpr char kDrive1[] = "Drive1";
+inline constexpr char kDrive2[] = "Drive2";
+inline constexpr char kPath1[] = "Path1";
+inline constexpr char kPath2[] = "Path2";
+inline constexpr char kBrowse1[] = "Browse1";
+inline constexpr char kBrowse2[] = "Browse2";
+}  // namespace selection
+
+// frmAbout.
+namespace about {
+inline constexpr char kWindow[] = "frmAbout";
+inline constexpr char kIcon[] = "picIcon";
+inline constexpr char kTitle[] = "lblTitle";
+inline constexpr char kVersion[] = "lblVersion";
+inline constexpr char kAuthor[] = "lblAuthor";
+inline constexpr char kLicence[] = "lblLicence";
+inline constexpr char kDescriptionFrame[] = "Frame1";
+inline constexpr char kDescription[] = "Text1";
+inline constexpr char kOK[] = "cmdOK";
+inline constexpr char kContactButton[] = "Command1";
+}  // namespace about
+
+// frmContact.
+namespace contact {
+inline constexpr char kWindow[] = "frmContact";
+inline constexpr char kPicture[] = "Picture1";
+inline constexpr char kInvitation[] = "Label1";
+inline constexpr char kAddress[] = "Label2";
+inline constexpr char kOK[] = "Command1";
+}  // namespace contact
+
+// The dialog of Run > Exclusions...
+namespace exclusions {
+inline constexpr char kWindow[] = "ExclusionsDialog";
+inline constexpr char kPatterns[] = "Patterns";
+}  // namespace exclusions
+
+}  // namespace objectnames

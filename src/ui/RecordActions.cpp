@@ -1,0 +1,135 @@
+#include "RecordActions.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QRegularExpression>
+#include <QUrl>
+#include <utility>
+
+#include "DisplayForms.h"
+#include "ErrorFiles.h"
+#include "MainControls.h"
+#include "ResultView.h"
+#include "Session.h"
+
+namespace {
+
+// The path of a record that a line of it names, as the system names it.
+const std::string& PathOnLine(const RecordActions::ShownRecord& shown) {
+  return shown.SecondPath ? shown.Record.PathB : shown.Record.PathA;
+}
+
+// A path without the "/" that ends a directory's, except for the root itself.
+std::string WithoutTrailingSlash(std::string path) {
+  if (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+}  // namespace
+
+std::function<bool(const QUrl&)> RecordActions::OpenFolder = [](const QUrl& folder) {
+  return QDesktopServices::openUrl(folder);
+};
+
+RecordActions::RecordActions(const vantrel::Session& session, const MainControls& controls,
+                             QWidget* window)
+    : S(session), controls_(controls), window_(window) {
+  for (vantrel::ErrorKind kind : vantrel::kErrorKinds)
+    Connect(kind);
+}
+
+void RecordActions::Connect(vantrel::ErrorKind kind) {
+  ResultView* box = controls_.ResultBox(kind);
+  box->AddLineActions = [this, kind](QMenu& menu, qsizetype line) {
+    const bool isRecord = RecordOnLine(kind, line).has_value();
+    using Action = void (RecordActions::*)(vantrel::ErrorKind, qsizetype) const;
+    const std::pair<const char*, Action> actions[] = {
+        {QT_TR_NOOP("Copy &Path"), &RecordActions::CopyPath},
+        {QT_TR_NOOP("&Open Containing Folder"), &RecordActions::OpenContainingFolder},
+        {QT_TR_NOOP("Copy &Record"), &RecordActions::CopyRecord},
+    };
+    for (const auto& [text, action] : actions) {
+      QAction* item = menu.addAction(MainWindowText(text), window_,
+                                     [this, action, kind, line] { (this->*action)(kind, line); });
+      item->setEnabled(isRecord);
+    }
+  };
+  box->LineToolTip = [this, kind](qsizetype line) { return ToolTip(kind, line); };
+  box->LineActivated = [this, kind](qsizetype line) { OpenContainingFolder(kind, line); };
+}
+
+std::optional<RecordActions::ShownRecord> RecordActions::RecordOnLine(vantrel::ErrorKind kind,
+                                                                      qsizetype line) const {
+  // A record's first line begins with its number; the lines up to the next empty one are
+  // its own.
+  static const QRegularExpression numbered(QStringLiteral("^ *(\\d+)-"));
+  const ResultView* box = controls_.ResultBox(kind);
+  if (line < 0 || line >= box->lineCount() || box->line(line).isEmpty()) return std::nullopt;
+  qsizetype first = line;
+  QRegularExpressionMatch match;
+  while (!(match = numbered.match(box->line(first))).hasMatch()) {
+    if (first == 0 || box->line(first - 1).isEmpty()) return std::nullopt;
+    --first;
+  }
+  qsizetype last = line;
+  while (last + 1 < box->lineCount() && !box->line(last + 1).isEmpty())
+    ++last;
+  std::string error;
+  std::optional<vantrel::ErrorRecord> record =
+      vantrel::ReadRecord(S, kind, match.captured(1).toLongLong(), error);
+  if (!record) return std::nullopt;
+  return ShownRecord{std::move(*record), first, last, line != first};
+}
+
+QString RecordActions::ToolTip(vantrel::ErrorKind kind, qsizetype line) const {
+  const std::optional<ShownRecord> shown = RecordOnLine(kind, line);
+  if (!shown) return {};
+  const vantrel::ErrorRecord& record = shown->Record;
+  if (kind == vantrel::ErrorKind::FileSize) {
+    return vantrel::DecodePath(record.PathA) + QLatin1Char('\n') +
+           vantrel::DecodePath(record.PathB);
+  }
+  return MainWindowText("%1\nnot in %2")
+      .arg(vantrel::DecodePath(record.PathA), vantrel::DecodePath(record.PathB));
+}
+
+void RecordActions::CopyPath(vantrel::ErrorKind kind, qsizetype line) const {
+  const std::optional<ShownRecord> shown = RecordOnLine(kind, line);
+  if (!shown) return;
+  const std::string path = WithoutTrailingSlash(PathOnLine(*shown));
+  // The text is decoded for display, which cannot hold bytes that are not UTF-8; the file
+  // URI beside it percent-encodes the raw bytes, so a file manager gets the very entry.
+  auto* data = new QMimeData;
+  data->setText(vantrel::DecodePath(path));
+  const QByteArray raw = QByteArray::fromStdString(path);
+  data->setData(QStringLiteral("text/uri-list"), "file://" + raw.toPercentEncoding("/") + "\r\n");
+  QApplication::clipboard()->setMimeData(data);
+}
+
+void RecordActions::OpenContainingFolder(vantrel::ErrorKind kind, qsizetype line) const {
+  const std::optional<ShownRecord> shown = RecordOnLine(kind, line);
+  if (!shown) return;
+  std::string folder = WithoutTrailingSlash(PathOnLine(*shown));
+  const size_t slash = folder.rfind('/');
+  folder = slash == 0 || slash == std::string::npos ? std::string("/") : folder.substr(0, slash);
+  if (!OpenFolder(QUrl::fromLocalFile(vantrel::DecodePath(folder)))) {
+    QMessageBox::warning(
+        window_, QStringLiteral("Vantrel "),
+        MainWindowText("No program could show the folder %1.").arg(vantrel::DecodePath(folder)));
+  }
+}
+
+void RecordActions::CopyRecord(vantrel::ErrorKind kind, qsizetype line) const {
+  const std::optional<ShownRecord> shown = RecordOnLine(kind, line);
+  if (!shown) return;
+  const ResultView* box = controls_.ResultBox(kind);
+  QStringList lines;
+  for (qsizetype i = shown->FirstLine; i <= shown->LastLine; ++i)
+    lines << box->line(i);
+  QApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
+}

@@ -1,0 +1,134 @@
+#include "StatusHints.h"
+
+#include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QToolButton>
+
+#include "MainControls.h"
+#include "ResultView.h"
+#include "Twips.h"
+
+namespace {
+
+// The pointer ranges of the four buttons in twips, both ends included: pixel columns 8-97,
+// 106-195, 204-293 and 302-391 of the toolbar.
+struct HintRange {
+  int From;
+  int To;
+  int Index;
+};
+constexpr HintRange kHintRanges[] = {
+    {120, 1455, 2}, {1590, 2925, 4}, {3060, 4395, 6}, {4530, 5865, 8}};
+
+void Watch(QWidget* widget, QObject* hints) {
+  widget->setMouseTracking(true);
+  widget->installEventFilter(hints);
+}
+
+}  // namespace
+
+StatusHints::StatusHints(const MainControls& controls, QObject* parent)
+    : QObject(parent), controls_(controls) {
+  const MainControls& c = controls_;
+  Watch(c.ToolBar, this);
+  for (int index : {2, 4, 6, 8})
+    Watch(c.ToolbarButton(index), this);
+  for (QWidget* frame :
+       {c.SelectedDirsFrame, c.DirMissingFrame, c.FileMissingFrame, c.SizeErrorFrame}) {
+    Watch(frame, this);
+  }
+  Watch(c.Dir1PathBox, this);
+  Watch(c.Dir2PathBox, this);
+  // A result box's mouse moves arrive at its viewport.
+  for (ResultView* box : {c.DirMissingBox, c.FileMissingBox, c.SizeErrorBox}) {
+    Watch(box->viewport(), this);
+    Watch(box, this);
+  }
+}
+
+QString StatusHints::ToolbarHint(int xTwips) const {
+  for (const HintRange& range : kHintRanges) {
+    if (xTwips >= range.From && xTwips <= range.To) {
+      return controls_.ToolbarButton(range.Index)->toolTip();
+    }
+  }
+  return {};
+}
+
+QString StatusHints::BoxHint(const QObject* over) const {
+  const MainControls& c = controls_;
+  struct Hint {
+    const QObject* Over;
+    const QWidget* Tested;
+    const char* Empty;
+    const char* Full;
+  };
+  const Hint hints[] = {
+      {c.DirMissingFrame, c.DirMissingBox,
+       QT_TR_NOOP("The directory missing errors will be displayed here"),
+       QT_TR_NOOP("Displaying directory missing errors")},
+      {c.DirMissingBox, c.DirMissingBox,
+       QT_TR_NOOP("The directory missing errors will be displayed here"),
+       QT_TR_NOOP("Displaying directory missing errors")},
+      {c.FileMissingFrame, c.FileMissingBox,
+       QT_TR_NOOP("The file missing errors will be displayed here"),
+       QT_TR_NOOP("Displaying file missing errors")},
+      {c.FileMissingBox, c.FileMissingBox,
+       QT_TR_NOOP("The file missing errors will be displayed here"),
+       QT_TR_NOOP("Displaying file missing errors")},
+      {c.SizeErrorFrame, c.SizeErrorBox, QT_TR_NOOP("The file size errors will be displayed here"),
+       QT_TR_NOOP("Displaying file size errors")},
+      {c.SizeErrorBox, c.SizeErrorBox, QT_TR_NOOP("The file size errors will be displayed here"),
+       QT_TR_NOOP("Displaying file size errors")},
+      {c.SelectedDirsFrame, c.Dir1PathBox,
+       QT_TR_NOOP("The selected directories will be displayed here"),
+       QT_TR_NOOP("Displaying selected directories")},
+      {c.Dir1PathBox, c.Dir1PathBox,
+       QT_TR_NOOP("The first selected directory will be displayed here"),
+       QT_TR_NOOP("Displaying first selected directory")},
+      {c.Dir2PathBox, c.Dir2PathBox,
+       QT_TR_NOOP("The second selected directory will be displayed here"),
+       QT_TR_NOOP("Displaying second selected directory")},
+  };
+  for (const Hint& hint : hints) {
+    if (hint.Over != over) continue;
+    bool empty = false;
+    if (auto* box = qobject_cast<const ResultView*>(hint.Tested)) {
+      empty = box->isEmpty();
+    } else if (auto* line = qobject_cast<const QLineEdit*>(hint.Tested)) {
+      empty = line->text().isEmpty();
+    }
+    return MainWindowText(empty ? hint.Empty : hint.Full);
+  }
+  return {};
+}
+
+void StatusHints::ShowHint(QObject* over, const QPoint& pos) {
+  QWidget* toolBar = controls_.ToolBar;
+  if (over == toolBar || over->parent() == toolBar) {
+    const auto* widget = static_cast<QWidget*>(over);
+    const int x = widget == toolBar ? pos.x() : widget->mapTo(toolBar, pos).x();
+    const QString hint = ToolbarHint(x * kTwipsPerPixel);
+    if (!hint.isEmpty()) controls_.MessagePanel->setText(hint);
+    return;
+  }
+  const QString hint = BoxHint(over);
+  if (hint.isEmpty()) return;
+  controls_.MessagePanel->setText(hint);
+  if (auto* box = qobject_cast<QLineEdit*>(over)) box->setToolTip(hint);
+}
+
+bool StatusHints::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseMove) {
+    QObject* over = watched;
+    for (ResultView* box :
+         {controls_.DirMissingBox, controls_.FileMissingBox, controls_.SizeErrorBox}) {
+      if (watched == box->viewport()) over = box;
+    }
+    ShowHint(over, static_cast<QMouseEvent*>(event)->position().toPoint());
+  }
+  return QObject::eventFilter(watched, event);
+}

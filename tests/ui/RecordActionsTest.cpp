@@ -1,0 +1,92 @@
+// What the result boxes do with a record: Copy Path, Open Containing Folder, Copy Record and
+// the tooltip, all with the paths exactly as the run met them.
+#include "MainWindowFixture.h"
+
+TEST_F(MainWindowTest, CopyPathKeepsTheBytesOfANameThatIsNotUtf8InItsFileUri) {
+  TempDir temp;
+  for (const char* dir : {"A", "B"})
+    MakeDir(temp / dir);
+  WriteFile(temp / "A/caf\xe9 100%.txt", "x");
+  Open();
+  Select(temp / "A", temp / "B");
+  Start();
+  ASSERT_EQ(S().FileMissingCount, 1);
+  window->Records().CopyPath(vantrel::ErrorKind::FileMissing, 0);
+  const QByteArray uri = QApplication::clipboard()->mimeData()->data("text/uri-list");
+  EXPECT_TRUE(uri.endsWith("/A/caf%E9%20100%25.txt\r\n")) << uri.toStdString();
+  EXPECT_EQ(QByteArray::fromPercentEncoding(uri.mid(7).chopped(2)).toStdString(),
+            temp / "A/caf\xe9 100%.txt");
+}
+
+TEST_F(MainWindowTest, RecordActionsGiveTheExactPathsOfARecord) {
+  TempDir temp;
+  for (const char* dir : {"A", "A/Sub Dir", "B"})
+    MakeDir(temp / dir);
+  WriteFile(temp / "A/MiXed Case.txt", "m");
+  WriteFile(temp / "A/Size.Txt", "333");
+  WriteFile(temp / "B/size.TXT", "55555");
+  Open();
+  Select(temp / "A", temp / "B");
+  Start();
+  ASSERT_EQ(S().DirMissingCount, 1);
+  ASSERT_EQ(S().FileMissingCount, 1);
+  ASSERT_EQ(S().SizeErrorCount, 1);
+  using vantrel::ErrorKind;
+  QClipboard* clipboard = QApplication::clipboard();
+  auto copied = [&](ErrorKind kind, qsizetype line) {
+    clipboard->clear();
+    window->Records().CopyPath(kind, line);
+    return clipboard->text().toStdString();
+  };
+  // The boxes show the paths upper-cased; Copy Path gives them as they are on disk, and for a
+  // size difference the path of the line.
+  EXPECT_TRUE(BoxText(2).contains("MIXED CASE.TXT"));
+  EXPECT_EQ(copied(ErrorKind::FileMissing, 0), temp / "A/MiXed Case.txt");
+  EXPECT_EQ(copied(ErrorKind::DirectoryMissing, 0), temp / "A/Sub Dir");
+  EXPECT_EQ(copied(ErrorKind::FileSize, 0), temp / "A/Size.Txt");
+  EXPECT_EQ(copied(ErrorKind::FileSize, 1), temp / "B/size.TXT");
+  EXPECT_EQ(copied(ErrorKind::FileSize, 2), "") << "an empty line is no record";
+  window->Records().CopyPath(ErrorKind::FileMissing, 0);
+  EXPECT_EQ(clipboard->mimeData()->data("text/uri-list").toStdString(),
+            "file://" +
+                QByteArray::fromStdString(temp / "A/MiXed Case.txt")
+                    .toPercentEncoding("/")
+                    .toStdString() +
+                "\r\n");
+
+  window->Records().CopyRecord(ErrorKind::FileSize, 1);
+  EXPECT_EQ(clipboard->text(), Box(3)->line(0) + "\n" + Box(3)->line(1));
+
+  const QString tip = Box(2)->LineToolTip(0);
+  EXPECT_TRUE(tip.contains(QString::fromStdString(temp / "A/MiXed Case.txt"))) << tip.toStdString();
+  EXPECT_TRUE(tip.contains(QString::fromStdString(temp / "B/"))) << tip.toStdString();
+
+  // Open Containing Folder, from the menu, a double click or Enter: the folder that holds the
+  // line's path.
+  const auto real = RecordActions::OpenFolder;
+  std::vector<QUrl> opened;
+  RecordActions::OpenFolder = [&](const QUrl& url) {
+    opened.push_back(url);
+    return true;
+  };
+  QMenu menu;
+  Box(1)->AddLineActions(menu, 0);
+  ASSERT_EQ(menu.actions().size(), 3);
+  EXPECT_EQ(menu.actions()[0]->text(), "Copy &Path");
+  EXPECT_EQ(menu.actions()[1]->text(), "&Open Containing Folder");
+  EXPECT_EQ(menu.actions()[2]->text(), "Copy &Record");
+  for (QAction* action : menu.actions())
+    EXPECT_TRUE(action->isEnabled());
+  menu.actions()[1]->trigger();
+  Box(3)->setFocus();
+  QTest::keyClick(Box(3), Qt::Key_Down);
+  QTest::keyClick(Box(3), Qt::Key_Return);
+  RecordActions::OpenFolder = real;
+  EXPECT_EQ(opened, (std::vector<QUrl>{QUrl::fromLocalFile(QString::fromStdString(temp / "A")),
+                                       QUrl::fromLocalFile(QString::fromStdString(temp / "B"))}));
+
+  QMenu blank;
+  Box(1)->AddLineActions(blank, 1);
+  for (QAction* action : blank.actions())
+    EXPECT_FALSE(action->isEnabled());
+}

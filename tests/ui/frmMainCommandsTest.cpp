@@ -1,0 +1,358 @@
+// The main window's other commands: Save Results, Select, the Help items, the keys, Compare
+// Again, the run's options, File > Recent and the directories given on the command line.
+#include "MainWindowFixture.h"
+
+TEST_F(MainWindowTest, SaveResultsWritesTheReportAndReportsAFailure) {
+  DifferentTrees trees;
+  TempDir out;
+  Open();
+  Select(trees.A(), trees.B());
+  Start();
+
+  // A name without an extension gets ".txt".
+  auto saveAs = [this](const std::string& path) {
+    answers.Then([path](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      ASSERT_NE(dialog, nullptr);
+      EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+      // Typed into the name field, as a user would; selectFile leaves a focused field alone.
+      auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      ASSERT_NE(name, nullptr);
+      name->setText(QString::fromStdString(path));
+      static_cast<QDialog*>(dialog)->accept();  // QFileDialog's own checks run
+    });
+  };
+  saveAs(out / "report");
+  Action("mnuFileSave")->trigger();
+  ASSERT_TRUE(Exists(out / "report.txt"));
+  const std::string saved = ReadFile(out / "report.txt");
+  EXPECT_EQ(
+      saved.rfind(CrLfLines({"", "--------------------  DIRECTORY MISSING ERRORS", "", "", ""}), 0),
+      0u);
+  ASSERT_EQ(vantrel::BuildReport(S()), "");
+  EXPECT_EQ(saved, ReadFile(vantrel::ReportPath(S())));
+
+  // Saving over it again asks first.
+  WriteFile(out / "report.txt", "old");
+  saveAs(out / "report.txt");
+  answers.AnswerBox(QMessageBox::Yes);
+  Button(4)->click();
+  EXPECT_EQ(ReadFile(out / "report.txt"), saved);
+  ASSERT_EQ(answers.Boxes.size(), 1u);
+  EXPECT_TRUE(answers.Boxes[0].Text.contains("report.txt"));
+
+  // A place that cannot be written is reported with its reason.
+  saveAs(out / "missing/report.txt");
+  answers.AnswerBox(QMessageBox::Ok);
+  Action("mnuFileSave")->trigger();
+  ASSERT_EQ(answers.Boxes.size(), 2u);
+  const SeenBox& failure = answers.Boxes[1];
+  EXPECT_EQ(failure.Title, "Save Results");
+  EXPECT_EQ(failure.Icon, QMessageBox::Critical);
+  EXPECT_TRUE(failure.Informative.contains(QString::fromStdString(out / "missing")))
+      << failure.Informative.toStdString();
+  EXPECT_TRUE(failure.Informative.contains("No such file or directory"))
+      << failure.Informative.toStdString();
+  EXPECT_FALSE(Exists(out / "missing"));
+  EXPECT_TRUE(Exists(vantrel::ReportPath(S())));
+}
+
+TEST_F(MainWindowTest, HelpItemsOpenTheirDialogsOverTheMainWindow) {
+  Open();
+  for (const char* item : {"mnuHelpAbout", "mnuHelpContact"}) {
+    QString shown;
+    answers.Then([&shown, this](QWidget* modal) {
+      shown = QString::fromLatin1(modal->metaObject()->className());
+      EXPECT_EQ(modal->parentWidget(), window.get());
+      qobject_cast<QDialog*>(modal)->reject();
+    });
+    const std::string before = States();
+    Action(item)->trigger();
+    EXPECT_EQ(shown, QString::fromLatin1(item) == "mnuHelpAbout" ? "frmAbout" : "frmContact");
+    EXPECT_EQ(States(), before);
+  }
+}
+
+TEST_F(MainWindowTest, SelectWithTheDialogsOkMakesTheSessionReady) {
+  Open();
+  // Cancelled, the dialog leaves the session idle.
+  answers.Then([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+  Action("mnuFileSelect")->trigger();
+  EXPECT_FALSE(S().DirsSelected);
+  EXPECT_EQ(States(), kIdle);
+  EXPECT_EQ(Find<QLineEdit>("Text6")->text(), "");
+
+  answers.Then([](QWidget* modal) {
+    EXPECT_STREQ(modal->metaObject()->className(), "frmSelect");
+    modal->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+  });
+  Button(2)->click();
+  ASSERT_TRUE(S().DirsSelected);
+  EXPECT_EQ(States(), kReady);
+  // The dialog starts in the program's working directory on both sides.
+  const std::string here = vantrel::MakeRootPath(QDir::currentPath().toStdString());
+  EXPECT_EQ(S().RootPath1, here);
+  auto* text6 = Find<QLineEdit>("Text6");
+  EXPECT_EQ(text6->text(), vantrel::PathDisplayForm(QString::fromStdString(here), text6->width()));
+}
+
+TEST_F(MainWindowTest, TheCommandLineChoosesTheDirectoriesAndStartsTheRun) {
+  DifferentTrees trees;
+  Open(disk, false);
+  StartArguments given = ReadStartArguments({trees.A(), trees.B()}, true);
+  ASSERT_EQ(given.Problem, "");
+  window->TakeStartArguments(given);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(States(), kReady);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return S().Progress == 500.0f; }));
+  EXPECT_EQ(States(), kFinishedWithErrors);
+  EXPECT_EQ(S().RootPath1, vantrel::MakeRootPath(trees.A()));
+  EXPECT_EQ(S().FileMissingCount, 2);
+  window->close();
+  window.reset();
+
+  // One directory is the first side, waiting for the second; a problem is said in a box and
+  // nothing is chosen or started.
+  Open(disk, false);
+  window->TakeStartArguments(ReadStartArguments({trees.A()}, false));
+  EXPECT_EQ(States(), kIdle);
+  auto* text6 = Find<QLineEdit>("Text6");
+  EXPECT_EQ(text6->text(),
+            vantrel::PathDisplayForm(QString::fromStdString(vantrel::MakeRootPath(trees.A())),
+                                     text6->width()));
+  window->close();
+  window.reset();
+
+  Open(disk, false);
+  answers.AnswerBox(QMessageBox::Ok);
+  window->TakeStartArguments(ReadStartArguments({trees.A(), trees.A() + "/nothing"}, true));
+  ASSERT_EQ(answers.Boxes.size(), 1u);
+  EXPECT_EQ(answers.Boxes[0].Text.toStdString(), trees.A() + "/nothing: No such file or directory");
+  QTest::qWait(20);
+  EXPECT_EQ(States(), kIdle);
+}
+
+TEST_F(MainWindowTest, StandardKeysGiveTheCommandsAndF5ComparesAgain) {
+  DifferentTrees trees;
+  Open();
+  // Shortcuts go to the active window; after a dialog the window is made active again.
+  auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), key, modifiers);
+  };
+  std::vector<QString> seen;
+  RecordAndClose(answers, seen);
+  press(Qt::Key_F1);
+  RecordAndClose(answers, seen);
+  press(Qt::Key_O, Qt::ControlModifier);
+  EXPECT_EQ(seen, (std::vector<QString>{"frmAbout", "frmSelect"}));
+  EXPECT_EQ(States(), kIdle);
+
+  Select(trees.A(), trees.B());
+  press(Qt::Key_F5);
+  EXPECT_EQ(States(), kFinishedWithErrors);
+  EXPECT_EQ(S().SizeErrorCount, 1);
+  EXPECT_EQ(Find<QLabel>("Count1")->text(), "2 errors");
+  EXPECT_EQ(Find<QLabel>("Count3")->text(), "1 error");
+  RecordAndClose(answers, seen);
+  press(Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(seen.back(), "CommonDialog1");
+
+  // F5 after a finished run compares the same pair anew; nothing else is asked.
+  WriteFile(trees.temp / "B/size.txt", "333");
+  const int64_t yieldsBefore = window->Yields();
+  EXPECT_TRUE(Action("mnuRunAgain")->isEnabled());
+  press(Qt::Key_F5);
+  EXPECT_GT(window->Yields(), yieldsBefore);
+  EXPECT_EQ(S().SizeErrorCount, 0);
+  EXPECT_EQ(BoxText(3), "NO FILE SIZE ERRORS FOUND");
+  EXPECT_EQ(Find<QLabel>("Count3")->text(), "none");
+  EXPECT_EQ(States(), kFinishedWithErrors);
+  EXPECT_EQ(S().RootPath1, vantrel::MakeRootPath(trees.A()));
+
+  answers.AnswerBox(QMessageBox::Yes);
+  press(Qt::Key_N, Qt::ControlModifier);
+  EXPECT_EQ(States(), kIdle);
+  EXPECT_FALSE(Find<QLabel>("Count1")->isVisible());
+  EXPECT_FALSE(Action("mnuRunAgain")->isEnabled());
+
+  press(Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(terminations, 1);  // closed after a reset, as File > Exit does
+}
+
+TEST_F(MainWindowTest, CompareAgainIsOnlyForAFinishedRunAndClearsSave) {
+  SixMissingFiles trees;
+  Open();
+  QAction* again = Action("mnuRunAgain");
+  EXPECT_FALSE(again->isEnabled());
+  Select(trees.A(), trees.B());
+  EXPECT_FALSE(again->isEnabled());
+  bool enabledDuringRun = true;
+  window->OnYield = [&](int64_t) { enabledDuringRun = again->isEnabled(); };
+  Start();
+  EXPECT_FALSE(enabledDuringRun);
+  EXPECT_TRUE(again->isEnabled());
+  EXPECT_EQ(Find<QLabel>("Count2")->text(), "6 errors");
+
+  // The second run finds nothing: Save Results is no longer available.
+  for (int i = 1; i <= 6; ++i)
+    WriteFile(trees.temp / ("B/d" + std::to_string(i) + "/f.txt"), "f");
+  std::string running;
+  window->OnYield = [&](int64_t) {
+    if (running.empty()) running = States();
+  };
+  again->trigger();
+  EXPECT_EQ(running, kRunning);
+  EXPECT_EQ(States(), kFinishedWithoutErrors);
+  EXPECT_EQ(Find<QLabel>("Count2")->text(), "none");
+}
+
+TEST_F(MainWindowTest, FollowSymbolicLinksIsRememberedAndHoldsForWholeRuns) {
+  TempDir temp;
+  for (const char* dir : {"A", "A/real", "B", "B/real", "B/link"})
+    MakeDir(temp / dir);
+  ASSERT_EQ(symlink("real", (temp / "A/link").c_str()), 0);
+  for (const char* file : {"A/real/f", "B/real/f", "B/link/f"})
+    WriteFile(temp / file, "f");
+  Open();
+  QAction* follow = Action("mnuRunFollowLinks");
+  EXPECT_TRUE(follow->isCheckable());
+  EXPECT_FALSE(follow->isChecked());
+
+  // Not followed, A/link is a file where B has a directory.
+  Select(temp / "A", temp / "B");
+  Start();
+  EXPECT_EQ(S().DirMissingCount, 1);
+  EXPECT_EQ(S().FileMissingCount, 1);
+
+  answers.AnswerBox(QMessageBox::Yes);
+  Action("mnuFileNew")->trigger();
+  follow->trigger();
+  EXPECT_TRUE(S().FollowLinks);
+  bool availableDuringRun = true;
+  window->OnYield = [&](int64_t) { availableDuringRun = follow->isEnabled(); };
+  Select(temp / "A", temp / "B");
+  Start();
+  EXPECT_FALSE(availableDuringRun);
+  EXPECT_TRUE(follow->isEnabled());
+  EXPECT_EQ(S().DirMissingCount, 0);
+  EXPECT_EQ(S().FileMissingCount, 0);
+  window->close();
+  window.reset();
+
+  QSettings store(QStringLiteral("Vantrel"), QStringLiteral("Vantrel"));
+  EXPECT_TRUE(store.value("Settings/FollowLinks").toBool());
+  Open();
+  EXPECT_TRUE(Action("mnuRunFollowLinks")->isChecked());
+  EXPECT_TRUE(S().FollowLinks);
+}
+
+TEST_F(MainWindowTest, ExclusionsAreEditedOneALineAndRemembered) {
+  DifferentTrees trees;
+  Open();
+  answers.Then([](QWidget* modal) {
+    auto* lines = modal->findChild<QPlainTextEdit*>(QStringLiteral("Patterns"));
+    ASSERT_NE(lines, nullptr);
+    EXPECT_EQ(lines->toPlainText(), "");
+    lines->setPlainText("gone\n\n*.txt\n");
+    qobject_cast<QDialog*>(modal)->accept();
+  });
+  Action("mnuRunExclusions")->trigger();
+  EXPECT_EQ(S().ExcludePatterns, (std::vector<std::string>{"gone", "*.txt"}));
+  bool availableDuringRun = true;
+  window->OnYield = [&](int64_t) { availableDuringRun = Action("mnuRunExclusions")->isEnabled(); };
+  Select(trees.A(), trees.B());
+  Start();
+  EXPECT_FALSE(availableDuringRun);
+  EXPECT_EQ(S().DirMissingCount, 1);  // only "extra"
+  EXPECT_EQ(S().FileMissingCount, 0);
+  EXPECT_EQ(S().SizeErrorCount, 0);
+  window->close();
+  window.reset();
+
+  // The next window starts with them, and shows them when the dialog opens again; Cancel
+  // keeps them.
+  Open();
+  EXPECT_EQ(S().ExcludePatterns, (std::vector<std::string>{"gone", "*.txt"}));
+  answers.Then([](QWidget* modal) {
+    EXPECT_EQ(modal->findChild<QPlainTextEdit*>(QStringLiteral("Patterns"))->toPlainText(),
+              "gone\n*.txt");
+    qobject_cast<QDialog*>(modal)->reject();
+  });
+  Action("mnuRunExclusions")->trigger();
+  EXPECT_EQ(S().ExcludePatterns.size(), 2u);
+}
+
+TEST_F(MainWindowTest, TheRecentListOffersTheLastPairsAgain) {
+  DifferentTrees trees;
+  MakeDir(trees.temp / "C");
+  Open();
+  auto recent = [&] {
+    emit Find<QMenu>("mnufile")->aboutToShow();
+    std::vector<QString> items;
+    for (QAction* item : Find<QMenu>("mnuFileRecent")->actions())
+      items.push_back(item->text());
+    return items;
+  };
+  EXPECT_TRUE(recent().empty());
+  EXPECT_FALSE(Find<QMenu>("mnuFileRecent")->menuAction()->isEnabled());
+
+  const std::string a = vantrel::MakeRootPath(trees.A());
+  const std::string b = vantrel::MakeRootPath(trees.B());
+  const std::string c = vantrel::MakeRootPath(trees.temp / "C");
+  Select(trees.A(), trees.B());
+  answers.AnswerBox(QMessageBox::Yes);
+  Action("mnuFileNew")->trigger();
+  Select(trees.temp / "C", trees.A());
+  answers.AnswerBox(QMessageBox::Yes);
+  Action("mnuFileNew")->trigger();
+  const std::vector<QString> items = recent();
+  EXPECT_EQ(items, (std::vector<QString>{QString::fromStdString("&1  " + c + "  with  " + a),
+                                         QString::fromStdString("&2  " + a + "  with  " + b)}));
+  EXPECT_TRUE(Find<QMenu>("mnuFileRecent")->menuAction()->isEnabled());
+
+  Find<QAction>("mnuFileRecent2")->trigger();
+  EXPECT_EQ(States(), kReady);
+  EXPECT_EQ(S().RootPath1, a);
+  EXPECT_EQ(S().RootPath2, b);
+  EXPECT_EQ(recent().front(), QString::fromStdString("&1  " + a + "  with  " + b));
+
+  // A pair of which one side has gone is said so, and nothing is chosen.
+  answers.AnswerBox(QMessageBox::Yes);
+  Action("mnuFileNew")->trigger();
+  recent();
+  ASSERT_EQ(rmdir((trees.temp / "C").c_str()), 0);
+  answers.AnswerBox(QMessageBox::Ok);
+  Find<QAction>("mnuFileRecent2")->trigger();
+  ASSERT_EQ(answers.Boxes.size(), 4u);
+  EXPECT_EQ(answers.Boxes.back().Text.toStdString(), c + ": No such file or directory");
+  EXPECT_EQ(States(), kIdle);
+}
+
+TEST_F(MainWindowTest, TheSelectionDialogOpensAtTheLastPairOrTheSideWaiting) {
+  DifferentTrees trees;
+  MakeDir(trees.temp / "C");
+  Open();
+  QByteArray opened1, opened2;
+  auto look = [&] {
+    answers.Then([&](QWidget* modal) {
+      opened1 = modal->findChild<DirectoryList*>(QStringLiteral("Dir1"))->Path();
+      opened2 = modal->findChild<DirectoryList*>(QStringLiteral("Dir2"))->Path();
+      qobject_cast<QDialog*>(modal)->reject();
+    });
+    window->SelectDirectories();
+  };
+  Select(trees.A(), trees.B());
+  answers.AnswerBox(QMessageBox::Yes);
+  Action("mnuFileNew")->trigger();
+  look();
+  EXPECT_EQ(opened1.toStdString(), trees.A());
+  EXPECT_EQ(opened2.toStdString(), trees.B());
+
+  DropOn(Find<QLineEdit>("Text7"), {trees.temp / "C"});
+  look();
+  EXPECT_EQ(opened1.toStdString(), trees.A());
+  EXPECT_EQ(opened2.toStdString(), trees.temp / "C");
+}

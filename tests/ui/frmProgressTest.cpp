@@ -1,0 +1,80 @@
+// The progress window during a run of the main window: where it stands, what it shows, and
+// that it can neither be minimised nor closed while Esc pauses.
+#include "MainWindowFixture.h"
+
+TEST_F(MainWindowTest, TheProgressWindowStandsAloneCentredAndShowsTheRun) {
+  SixMissingFiles trees;
+  Open();
+  Select(trees.A(), trees.B());
+  bool checked = false;
+  window->OnYield = [&](int64_t) {
+    frmProgress* progress = Progress();
+    if (checked || S().FileMissingCount < 1) return;
+    checked = true;
+    EXPECT_TRUE(progress->isVisible());
+    EXPECT_TRUE(progress->isWindow());
+    EXPECT_EQ(progress->parentWidget(), nullptr);
+    EXPECT_EQ(progress->windowTitle(), "Comparing Directories");
+    EXPECT_FALSE(progress->windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(progress->windowFlags() & Qt::WindowMinMaxButtonsHint);
+    EXPECT_FALSE(progress->close());  // refused while loaded
+    EXPECT_NEAR(progress->frameGeometry().center().x(), window->frameGeometry().center().x(), 1);
+    EXPECT_NEAR(progress->frameGeometry().center().y(), window->frameGeometry().center().y(), 1);
+
+    progress->Tick();
+    auto* label2 = progress->findChild<QLabel*>("Label2");
+    auto* label4 = progress->findChild<QLabel*>("Label4");
+    EXPECT_TRUE(label2->isVisibleTo(progress));
+    EXPECT_FALSE(progress->findChild<QLabel*>("Label5")->isVisibleTo(progress));
+    EXPECT_EQ(label2->text(), vantrel::ProgressLabelText(QString::fromStdString(S().CurrentPath1)));
+    EXPECT_EQ(label4->text(), vantrel::ProgressLabelText(QString::fromStdString(S().CurrentPath2)));
+    EXPECT_TRUE(label2->text().contains(QStringLiteral("/d1/")));
+    EXPECT_NEAR(progress->BarValue(), S().Progress, 0.01);
+    auto* timer = progress->findChild<QTimer*>("Timer1");
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->interval(), 50);
+    EXPECT_EQ(progress->findChild<QProgressBar*>("Status")->minimum(), frmProgress::kBarScale);
+  };
+  Start();
+  EXPECT_TRUE(checked);
+
+  // Once Progress is 500 a tick unloads the window, even with nothing else unloading it.
+  frmProgress alone(window.get(), S());
+  alone.show();
+  EXPECT_TRUE(S().ProgressVisible);
+  S().Progress = 500.0f;
+  alone.Tick();
+  EXPECT_FALSE(alone.Loaded());
+  EXPECT_FALSE(alone.isVisible());
+  EXPECT_FALSE(S().ProgressVisible);
+}
+
+TEST_F(MainWindowTest, TheProgressWindowCannotBeMinimisedAndEscPauses) {
+  SixMissingFiles trees;
+  Open();
+  Select(trees.A(), trees.B());
+  bool checked = false;
+  bool paused = false;
+  window->OnYield = [&](int64_t) {
+    if (checked) return;
+    checked = true;
+    frmProgress* progress = Progress();
+    const Qt::WindowFlags flags = progress->windowFlags();
+    EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
+    EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                          Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint));
+    EXPECT_EQ(AppliedWindowFunctions(progress), 0);
+    progress->showMinimized();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !progress->isMinimized(); }));
+    EXPECT_TRUE(progress->isVisible());
+    Later([&] {
+      paused = S().RunActive && !S().Proceed && !Progress()->isVisible();
+      Action("mnuRunStart")->trigger();
+    });
+    QTest::keyClick(progress, Qt::Key_Escape);
+  };
+  Start();
+  EXPECT_TRUE(checked);
+  EXPECT_TRUE(paused);
+  EXPECT_EQ(S().FileMissingCount, 6);
+}
