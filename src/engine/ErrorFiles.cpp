@@ -1,5 +1,7 @@
 #include "ErrorFiles.h"
 
+#include <sys/types.h>
+
 #include <cerrno>
 #include <cstdio>
 
@@ -12,20 +14,27 @@ namespace {
 
 constexpr size_t kBufferSize = 64 * 1024;
 
-// The open-file number of a kind's record store.
+// The open-file numbers of a kind's record store and of its index.
 int StoreNumber(ErrorKind kind) {
   return KindNumber(kind) + 6;
 }
 
-// A file that cannot be opened or written makes the rest of the run meaningless.
+int IndexNumber(ErrorKind kind) {
+  return KindNumber(kind) + 9;
+}
+
+// A file that cannot be opened or written makes the rest of the run meaningless. A file
+// opened for appending goes on at its end, where the table counts its length from.
 bool OpenFile(Session& S, const std::string& path, const char* mode, int number) {
   std::FILE* file = std::fopen(path.c_str(), mode);
-  if (!file) {
+  const off_t length = file && fseeko(file, 0, SEEK_END) == 0 ? ftello(file) : -1;
+  if (length < 0) {
     FailRun(S, path, errno ? errno : EIO);
+    if (file) std::fclose(file);
     return false;
   }
   std::setvbuf(file, nullptr, _IOFBF, kBufferSize);
-  S.Files.Put(number, file);
+  S.Files.Put(number, file, length);
   return true;
 }
 
@@ -34,19 +43,30 @@ bool OpenErrorFiles(Session& S, const char* mode) {
     if (!OpenFile(S, ErrorFilePath(S, kind), mode, KindNumber(kind))) return false;
   }
   for (ErrorKind kind : kErrorKinds) {
-    if (!OpenFile(S, RecordStorePath(S, kind), mode, StoreNumber(kind))) return false;
+    if (!OpenFile(S, RecordStorePath(S, kind), mode, StoreNumber(kind)) ||
+        !OpenFile(S, RecordIndexPath(S, kind), mode, IndexNumber(kind))) {
+      return false;
+    }
   }
   return true;
 }
 
 // Writes bytes to open file number; a failure closes it and ends the run.
-void WriteTo(Session& S, int number, const std::string& path, const std::string& bytes) {
-  std::FILE* file = S.Files.Get(number);
-  if (!file) return;
+bool WriteTo(Session& S, int number, const std::string& path, const std::string& bytes) {
+  if (!S.Files.Get(number)) return false;
   errno = 0;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::ferror(file)) {
-    FailRun(S, path, errno ? errno : EIO);
-    S.Files.Close(number);
+  if (S.Files.Write(number, bytes)) return true;
+  FailRun(S, path, errno ? errno : EIO);
+  S.Files.Close(number);
+  return false;
+}
+
+// Appends a record to its kind's store and where it begins to the store's index.
+void StoreRecord(Session& S, const ErrorRecord& record) {
+  const int store = StoreNumber(record.Kind);
+  const int64_t offset = S.Files.Length(store);
+  if (WriteTo(S, store, RecordStorePath(S, record.Kind), EncodeRecord(record))) {
+    WriteTo(S, IndexNumber(record.Kind), RecordIndexPath(S, record.Kind), IndexEntry(offset));
   }
 }
 
@@ -111,6 +131,10 @@ std::string RecordStorePath(const Session& S, ErrorKind kind) {
   return ErrorFilePath(S, kind) + ".records";
 }
 
+std::string RecordIndexPath(const Session& S, ErrorKind kind) {
+  return ErrorFilePath(S, kind) + ".index";
+}
+
 int32_t& ErrorCounter(Session& S, ErrorKind kind) {
   switch (kind) {
     case ErrorKind::DirectoryMissing:
@@ -130,7 +154,7 @@ void WriteErrorRecord(Session& S, const ErrorRecord& Record) {
       WriteTo(S, number, ErrorFilePath(S, Record.Kind),
               RecordText(Record, ErrorCounter(S, Record.Kind)));
     }
-    WriteTo(S, StoreNumber(Record.Kind), RecordStorePath(S, Record.Kind), EncodeRecord(Record));
+    StoreRecord(S, Record);
   }
   Yield(S);
 }
@@ -153,8 +177,10 @@ bool CloseErrorFiles(Session& S) {
   };
   for (ErrorKind kind : kErrorKinds)
     close(KindNumber(kind), ErrorFilePath(S, kind));
-  for (ErrorKind kind : kErrorKinds)
+  for (ErrorKind kind : kErrorKinds) {
     close(StoreNumber(kind), RecordStorePath(S, kind));
+    close(IndexNumber(kind), RecordIndexPath(S, kind));
+  }
   return ok;
 }
 
@@ -165,7 +191,7 @@ bool CloseAllFiles(Session& S) {
 
 std::optional<ErrorRecord> ReadRecord(const Session& S, ErrorKind kind, int64_t number,
                                       std::string& error) {
-  return ReadStoredRecord(RecordStorePath(S, kind), number, error);
+  return ReadStoredRecord(RecordStorePath(S, kind), RecordIndexPath(S, kind), number, error);
 }
 
 }  // namespace vantrel

@@ -11,8 +11,8 @@ namespace vantrel {
 struct Session;
 
 // A run's records and where they go: each kind's error file in the work directory ("1", "2",
-// "3", the records' text) and beside it the kind's record store (RecordStore.h, the same
-// records as values), opened and closed together.
+// "3", the records' text) and beside it the kind's record store and its index (RecordStore.h,
+// the same records as values), opened and closed together.
 
 // A directory found in one tree (relative path Dir, ending in "/") whose parent in the other
 // tree (relative path Parent) lacks it.
@@ -32,6 +32,8 @@ std::string ErrorFilePath(const Session& S, ErrorKind kind);
 
 // WorkDir + "/1.records", "/2.records" or "/3.records".
 std::string RecordStorePath(const Session& S, ErrorKind kind);
+// WorkDir + "/1.index", "/2.index" or "/3.index": the index of that store.
+std::string RecordIndexPath(const Session& S, ErrorKind kind);
 
 // The counter of a kind's records.
 int32_t& ErrorCounter(Session& S, ErrorKind kind);
@@ -42,11 +44,11 @@ int32_t& ErrorCounter(Session& S, ErrorKind kind);
 void WriteErrorRecord(Session& S, const ErrorRecord& Record);
 
 // Creates (or truncates) "1", "2" and "3" and opens them as files 1 to 3, then their record
-// stores as files 7 to 9.
+// stores as files 7 to 9, each with its index as files 10 to 12.
 bool CreateErrorFiles(Session& S);
 // Reopens them for appending after a pause.
 bool ReopenErrorFiles(Session& S);
-// Closes files 1 to 3 and the stores, which completes all buffered writing.
+// Closes files 1 to 3, the stores and their indices, which completes all buffered writing.
 bool CloseErrorFiles(Session& S);
 // Closes every open file of the program.
 bool CloseAllFiles(Session& S);

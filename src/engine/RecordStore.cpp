@@ -1,7 +1,10 @@
 #include "RecordStore.h"
 
+#include <sys/types.h>
+
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 #include "FileSystem.h"
 
@@ -76,6 +79,40 @@ bool Decode(const std::string& body, ErrorRecord& record) {
   return record.RootLengthA <= record.PathA.size() && record.RootLengthB <= record.PathB.size();
 }
 
+std::string Damaged(const std::string& path) {
+  return "The record store " + path + " is damaged";
+}
+
+std::string CannotRead(const std::string& path, int error) {
+  return "Cannot read " + path + ": " + ErrorText(error ? error : EIO);
+}
+
+// The entry of an index at byte offset at. Nothing when the index ends there (error stays
+// empty) or on a failure (error says what failed).
+std::optional<uint64_t> ReadIndexEntry(const std::string& path, int64_t at, std::string& error) {
+  std::FILE* index = std::fopen(path.c_str(), "rbe");
+  if (!index) {
+    error = CannotRead(path, errno);
+    return std::nullopt;
+  }
+  uint64_t offset = 0;
+  size_t got = 0;
+  if (fseeko(index, static_cast<off_t>(at), SEEK_SET) == 0) {
+    got = std::fread(&offset, 1, sizeof offset, index);
+  }
+  const int readError = errno;
+  const bool atEnd = std::feof(index) != 0 && std::ferror(index) == 0;
+  std::fclose(index);
+  if (got == sizeof offset) return offset;
+  if (atEnd) {
+    // A part of an entry is not one this program wrote.
+    if (got != 0) error = Damaged(path);
+  } else {
+    error = CannotRead(path, readError);
+  }
+  return std::nullopt;
+}
+
 uint8_t SideNumber(Side side) {
   switch (side) {
     case Side::Tree1:
@@ -107,9 +144,15 @@ std::string EncodeRecord(const ErrorRecord& record) {
   return out;
 }
 
+std::string IndexEntry(int64_t offset) {
+  std::string entry;
+  Put(entry, static_cast<uint64_t>(offset));
+  return entry;
+}
+
 RecordReader::RecordReader(const std::string& path) : path_(path) {
   file_ = std::fopen(path.c_str(), "rbe");
-  if (!file_) error_ = "Cannot read " + path + ": " + ErrorText(errno);
+  if (!file_) error_ = CannotRead(path, errno);
 }
 
 RecordReader::~RecordReader() {
@@ -125,8 +168,7 @@ bool RecordReader::ReadBody(std::string& body) {
     body.resize(length);
     if (std::fread(body.data(), 1, length, file_) == length) return true;
   }
-  error_ = std::ferror(file_) ? "Cannot read " + path_ + ": " + ErrorText(errno ? errno : EIO)
-                              : "The record store " + path_ + " is damaged";
+  error_ = std::ferror(file_) ? CannotRead(path_, errno) : Damaged(path_);
   return false;
 }
 
@@ -134,26 +176,33 @@ bool RecordReader::Next(ErrorRecord& record) {
   std::string body;
   if (!ReadBody(body)) return false;
   if (Decode(body, record)) return true;
-  error_ = "The record store " + path_ + " is damaged";
+  error_ = Damaged(path_);
   return false;
 }
 
-bool RecordReader::Skip(int64_t count) {
-  std::string body;
-  for (int64_t k = 0; k < count; ++k) {
-    if (!ReadBody(body)) return false;
-  }
-  return true;
+bool RecordReader::Seek(int64_t offset) {
+  if (!file_ || !error_.empty()) return false;
+  if (fseeko(file_, static_cast<off_t>(offset), SEEK_SET) == 0) return true;
+  error_ = CannotRead(path_, errno);
+  return false;
 }
 
-std::optional<ErrorRecord> ReadStoredRecord(const std::string& path, int64_t number,
+std::optional<ErrorRecord> ReadStoredRecord(const std::string& storePath,
+                                            const std::string& indexPath, int64_t number,
                                             std::string& error) {
   error.clear();
-  if (number < 1) return std::nullopt;
-  RecordReader reader(path);
+  constexpr int64_t kEntry = sizeof(uint64_t);
+  if (number < 1 || number > std::numeric_limits<int64_t>::max() / kEntry) return std::nullopt;
+  std::optional<uint64_t> offset = ReadIndexEntry(indexPath, (number - 1) * kEntry, error);
+  if (!offset) return std::nullopt;
+  RecordReader reader(storePath);
   ErrorRecord record;
-  if (reader.Skip(number - 1) && reader.Next(record)) return record;
-  error = reader.Error();
+  if (*offset <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) &&
+      reader.Seek(static_cast<int64_t>(*offset)) && reader.Next(record)) {
+    return record;
+  }
+  // The index names a record here, so a store that ends before it is damaged.
+  error = reader.Error().empty() ? Damaged(storePath) : reader.Error();
   return std::nullopt;
 }
 

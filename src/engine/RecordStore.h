@@ -10,10 +10,11 @@
 namespace vantrel {
 
 // The exact records of a run. Beside each error file, whose paths are upper-cased text, the
-// work directory holds a store of the same records as values (ErrorFiles.h names them),
-// appended to as each record is written and opened and closed with the error files. Record n
-// of a store is the record numbered n in its error file. Nothing of a store is held in
-// memory, so a run's records cost only disk space.
+// work directory holds a store of the same records as values and the store's index
+// (ErrorFiles.h names them), appended to as each record is written and opened and closed with
+// the error files. Record n of a store is the record numbered n in its error file, and entry
+// n of the index says where it begins, so that reading it is one seek. Nothing of a store is
+// held in memory, so a run's records cost only disk space.
 
 // One record as a store holds it: the length of the rest (4 bytes), then the kind and the
 // side (1 byte each), the two root lengths and the two sizes (8 bytes each), then each path
@@ -21,7 +22,11 @@ namespace vantrel {
 // is read only by the program that wrote it.
 std::string EncodeRecord(const ErrorRecord& record);
 
-// Reads a store from its start, one record at a time.
+// One entry of an index: the offset in its store of a record's first byte, 8 bytes in the
+// machine's byte order.
+std::string IndexEntry(int64_t offset);
+
+// Reads a store one record at a time, from its start or from where Seek puts it.
 class RecordReader {
  public:
   explicit RecordReader(const std::string& path);
@@ -32,8 +37,8 @@ class RecordReader {
   // Reads the next record into record; false at the end of the store or on a failure, which
   // Error() then describes.
   bool Next(ErrorRecord& record);
-  // Passes over the next count records without decoding them; false as for Next.
-  bool Skip(int64_t count);
+  // Goes to offset, where a record begins; false on a failure, which Error() then describes.
+  bool Seek(int64_t offset);
   // Empty, or what failed: the path and the system's reason, or that the store is damaged.
   const std::string& Error() const { return error_; }
 
@@ -45,9 +50,11 @@ class RecordReader {
   std::string error_;
 };
 
-// Record number (counted from 1) of the store at path. Nothing when there is no such record;
-// then error says why, or is empty when the store simply holds fewer records.
-std::optional<ErrorRecord> ReadStoredRecord(const std::string& path, int64_t number,
+// Record number (counted from 1) of the store at storePath, found through its index at
+// indexPath. Nothing when there is no such record; then error says why, or is empty when the
+// store simply holds fewer records.
+std::optional<ErrorRecord> ReadStoredRecord(const std::string& storePath,
+                                            const std::string& indexPath, int64_t number,
                                             std::string& error);
 
 }  // namespace vantrel

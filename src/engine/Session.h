@@ -105,8 +105,9 @@ std::string CreateWorkDir(Session& S);
 std::string CreateWorkDir(Session& S, const std::string& tempDir);
 
 // The files the program writes in the work directory, and nothing else.
-inline constexpr const char* kWorkFiles[] = {"1",         "2",         "3",         "1.records",
-                                             "2.records", "3.records", "result.txt"};
+inline constexpr const char* kWorkFiles[] = {"1",         "2",         "3",       "1.records",
+                                             "2.records", "3.records", "1.index", "2.index",
+                                             "3.index",   "result.txt"};
 
 // Closes every open file, deletes the files the program writes there and removes the
 // directory. Nothing else is deleted. Returns an empty string or the reason of a failure.

@@ -209,6 +209,7 @@ TEST_F(ErrorFilesTest, ReopenAfterTheWorkDirVanishedStopsTheRun) {
   for (ErrorKind kind : kErrorKinds) {
     unlink(ErrorFilePath(S, kind).c_str());
     unlink(RecordStorePath(S, kind).c_str());
+    unlink(RecordIndexPath(S, kind).c_str());
   }
   ASSERT_EQ(rmdir(S.WorkDir.c_str()), 0);
 

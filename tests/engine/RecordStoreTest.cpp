@@ -120,11 +120,22 @@ TEST(RecordStore, APauseContinuesTheStoreAndANewRunEmptiesIt) {
   std::vector<ErrorRecord> records = AllRecords(fix.S, ErrorKind::FileMissing);
   ASSERT_EQ(records.size(), 3u);
   EXPECT_EQ(records[2].PathA, "/R/c");
+  // The index goes on where the store does: records written after the pause are found by
+  // their numbers too.
+  std::string error;
+  for (int64_t number : {1, 2, 3}) {
+    std::optional<ErrorRecord> record = ReadRecord(fix.S, ErrorKind::FileMissing, number, error);
+    ASSERT_TRUE(record) << number << error;
+    EXPECT_EQ(*record, records[static_cast<size_t>(number - 1)]);
+  }
 
   fix.Listener.OnYield = nullptr;
   StartRun(fix.S, "/T/", "/S/");
-  for (ErrorKind kind : kErrorKinds)
+  for (ErrorKind kind : kErrorKinds) {
     EXPECT_TRUE(AllRecords(fix.S, kind).empty()) << kind;
+    EXPECT_FALSE(ReadRecord(fix.S, kind, 1, error)) << kind;
+    EXPECT_EQ(error, "") << kind;
+  }
 }
 
 TEST(RecordStore, ADamagedStoreIsSaidToBeDamaged) {
@@ -150,17 +161,48 @@ TEST(RecordStore, ADamagedStoreIsSaidToBeDamaged) {
   EXPECT_EQ(missing.Error(), "Cannot read " + path + ": No such file or directory");
 }
 
-TEST(RecordStore, AStoreThatCannotBeWrittenEndsTheRun) {
+// Reading a record by its number trusts the index only as far as the store bears it out.
+TEST(RecordStore, ADamagedIndexIsSaidToBeDamaged) {
   FakeFileSystem fs;
   AddTrees(fs);
   SessionFixture fix(fs);
-  const std::string store = RecordStorePath(fix.S, ErrorKind::FileMissing);
-  ASSERT_EQ(symlink("/dev/full", store.c_str()), 0);
   StartRun(fix.S, "/R/", "/S/");
+  const std::string store = RecordStorePath(fix.S, ErrorKind::DirectoryMissing);
+  const std::string index = RecordIndexPath(fix.S, ErrorKind::DirectoryMissing);
+  const std::string wholeStore = ReadFile(store);
+  const std::string wholeIndex = ReadFile(index);
+  ASSERT_EQ(wholeIndex.size(), 16u);
+  std::string error;
 
-  EXPECT_EQ(fix.Outcome().End, RunEnd::Failed);
-  EXPECT_EQ(fix.Outcome().FailedPath, store);
-  EXPECT_EQ(fix.Outcome().FailureReason, "No space left on device");
+  WriteFile(index, wholeIndex.substr(0, 12));  // record 2's entry cut short
+  EXPECT_TRUE(ReadRecord(fix.S, ErrorKind::DirectoryMissing, 1, error)) << error;
+  EXPECT_FALSE(ReadRecord(fix.S, ErrorKind::DirectoryMissing, 2, error));
+  EXPECT_EQ(error, "The record store " + index + " is damaged");
+
+  WriteFile(index, wholeIndex);
+  WriteFile(store, wholeStore.substr(0, wholeStore.size() / 2));  // record 2 cut off
+  EXPECT_FALSE(ReadRecord(fix.S, ErrorKind::DirectoryMissing, 2, error));
+  EXPECT_EQ(error, "The record store " + store + " is damaged");
+
+  unlink(index.c_str());
+  EXPECT_FALSE(ReadRecord(fix.S, ErrorKind::DirectoryMissing, 1, error));
+  EXPECT_EQ(error, "Cannot read " + index + ": No such file or directory");
+}
+
+TEST(RecordStore, AStoreOrIndexThatCannotBeWrittenEndsTheRun) {
+  for (bool ofIndex : {false, true}) {
+    FakeFileSystem fs;
+    AddTrees(fs);
+    SessionFixture fix(fs);
+    const std::string path = ofIndex ? RecordIndexPath(fix.S, ErrorKind::FileMissing)
+                                     : RecordStorePath(fix.S, ErrorKind::FileMissing);
+    ASSERT_EQ(symlink("/dev/full", path.c_str()), 0);
+    StartRun(fix.S, "/R/", "/S/");
+
+    EXPECT_EQ(fix.Outcome().End, RunEnd::Failed) << path;
+    EXPECT_EQ(fix.Outcome().FailedPath, path);
+    EXPECT_EQ(fix.Outcome().FailureReason, "No space left on device") << path;
+  }
 }
 
 }  // namespace
