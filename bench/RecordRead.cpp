@@ -23,7 +23,7 @@ class QuietListener : public vantrel::RunListener {
   bool Yield(float /*progress*/) override { return false; }
 };
 
-// A session whose stores hold kRecords file-missing records, with paths of about 50 bytes.
+// A session whose stores hold kRecords file-missing records, with paths of 33 and 26 bytes.
 class FilledStores {
  public:
   FilledStores() : disk_(vantrel::MakeDiskFileSystem(1)), S(listener_, *disk_) {
