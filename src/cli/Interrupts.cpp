@@ -3,6 +3,8 @@
 #include <semaphore.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <mutex>
@@ -17,15 +19,23 @@ namespace {
 // Long enough for a stopped run to finish on its own; short enough for a user at Ctrl-C.
 constexpr auto kGrace = std::chrono::seconds(2);
 
-volatile std::sig_atomic_t caught = 0;
+// Set by the handler on whichever thread the signal lands and read by the others: only a
+// lock-free atomic is both safe in a handler and ordered between threads.
+std::atomic<int> caught{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 sem_t wakeUp;
 std::mutex guardedLock;
 std::string guarded;
 
 void OnSignal(int sig) {
-  if (caught != 0) return;
-  caught = sig;
-  sem_post(&wakeUp);  // async-signal-safe, unlike anything a condition variable offers
+  // The interrupted code may be about to read errno.
+  const int interruptedErrno = errno;
+  int none = 0;
+  // Two signals at once on two threads: only the first is noted and wakes the watcher.
+  if (caught.compare_exchange_strong(none, sig)) {
+    sem_post(&wakeUp);  // async-signal-safe, unlike anything a condition variable offers
+  }
+  errno = interruptedErrno;
 }
 
 void RemoveGuarded() {
@@ -42,7 +52,7 @@ void Watch() {
   }
   std::this_thread::sleep_for(kGrace);
   RemoveGuarded();
-  EndBySignal(caught);
+  EndBySignal(caught.load());
 }
 
 }  // namespace
@@ -65,7 +75,7 @@ void Guard(const std::string& workDir) {
 }
 
 int Caught() {
-  return caught;
+  return caught.load();
 }
 
 void EndBySignal(int sig) {
