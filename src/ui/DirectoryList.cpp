@@ -10,10 +10,10 @@
 #include <QStyledItemDelegate>
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "FileSystem.h"
 #include "TextCompare.h"
 
 int DirectoryError(const char* path) {
@@ -203,12 +203,12 @@ void DirectoryList::Fill() {
   }
   if (listingError_ != 0) {
     auto* note = new QListWidgetItem(
-        tr("Cannot be read: %1").arg(QString::fromLocal8Bit(std::strerror(listingError_))), this);
+        tr("Cannot be read: %1").arg(QString::fromStdString(vantrel::ErrorText(listingError_))), this);
     note->setFlags(Qt::NoItemFlags);
     note->setData(kLevelRole, level + 1);
     note->setToolTip(
         tr("%1 cannot be read: %2")
-            .arg(QFile::decodeName(path_), QString::fromLocal8Bit(std::strerror(listingError_))));
+            .arg(QFile::decodeName(path_), QString::fromStdString(vantrel::ErrorText(listingError_))));
   }
   setCurrentItem(current);
   // The current directory near the top, with two levels above it and its subdirectories

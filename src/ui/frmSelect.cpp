@@ -20,12 +20,12 @@
 #include <QSignalBlocker>
 #include <QTimer>
 #include <cstdlib>
-#include <cstring>
 #include <iterator>
 #include <memory>
 
 #include "DialogPlacement.h"
 #include "DirectoryList.h"
+#include "FileSystem.h"
 #include "Fonts.h"
 #include "VolumeSource.h"
 #include "WindowRules.h"
@@ -229,7 +229,7 @@ bool frmSelect::GoToTypedPath(Side& side) {
   if (error != 0) {
     QMessageBox box(
         QMessageBox::Critical, tr("Select Directories"),
-        tr("%1: %2").arg(QFile::decodeName(path), QString::fromLocal8Bit(std::strerror(error))),
+        tr("%1: %2").arg(QFile::decodeName(path), QString::fromStdString(vantrel::ErrorText(error))),
         QMessageBox::Ok, this);
     box.exec();
     side.Path->setFocus();
