@@ -33,21 +33,22 @@ std::unique_ptr<FileSystem> MakeDiskFileSystem(int jobs) {
   const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   auto disk = std::make_unique<PosixFileSystem>(std::max(cores, jobs) - 1);
   if (jobs <= 0) {
-    auto reader = std::make_unique<PrefetchingFileSystem>(std::move(disk), DefaultJobs());
-    reader->GrowOnSlowListings(kMaxJobs);
-    return reader;
+    return std::make_unique<PrefetchingFileSystem>(std::move(disk), DefaultJobs(),
+                                                   PrefetchingFileSystem::kDefaultHeldEntries,
+                                                   kMaxJobs);
   }
   return std::make_unique<PrefetchingFileSystem>(std::move(disk), jobs);
 }
 
-PrefetchingFileSystem::PrefetchingFileSystem(FileSystem& inner, int threads, size_t maxHeldEntries)
-    : inner_(inner), maxHeld_(maxHeldEntries) {
+PrefetchingFileSystem::PrefetchingFileSystem(FileSystem& inner, int threads, size_t maxHeldEntries,
+                                             int maxThreads)
+    : inner_(inner), maxHeld_(maxHeldEntries), maxThreads_(maxThreads) {
   Start(threads);
 }
 
 PrefetchingFileSystem::PrefetchingFileSystem(std::unique_ptr<FileSystem> inner, int threads,
-                                             size_t maxHeldEntries)
-    : owned_(std::move(inner)), inner_(*owned_), maxHeld_(maxHeldEntries) {
+                                             size_t maxHeldEntries, int maxThreads)
+    : owned_(std::move(inner)), inner_(*owned_), maxHeld_(maxHeldEntries), maxThreads_(maxThreads) {
   Start(threads);
 }
 

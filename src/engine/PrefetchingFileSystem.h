@@ -22,16 +22,19 @@ namespace vantrel {
 // the waiting for the disk is done in parallel.
 class PrefetchingFileSystem : public FileSystem {
  public:
+  static constexpr size_t kDefaultHeldEntries = 512 * 1024;
+
   // maxHeldEntries bounds the names held in listings made ahead and not yet taken: past it
-  // the readers wait, so that a tree of huge directories cannot fill the memory.
-  PrefetchingFileSystem(FileSystem& inner, int threads, size_t maxHeldEntries = 512 * 1024);
+  // the readers wait, so that a tree of huge directories cannot fill the memory. The
+  // readers grow from threads to maxThreads when listings turn out slow, as on a network
+  // file system, where more of them waiting at once is what makes the reading faster; they
+  // never grow when maxThreads is not above threads.
+  PrefetchingFileSystem(FileSystem& inner, int threads,
+                        size_t maxHeldEntries = kDefaultHeldEntries, int maxThreads = 0);
   // The same, over a file system of its own.
   PrefetchingFileSystem(std::unique_ptr<FileSystem> inner, int threads,
-                        size_t maxHeldEntries = 512 * 1024);
+                        size_t maxHeldEntries = kDefaultHeldEntries, int maxThreads = 0);
 
-  // Lets the readers grow to maxThreads when listings turn out slow, as on a network file
-  // system, where more of them waiting at once is what makes the reading faster.
-  void GrowOnSlowListings(int maxThreads) { maxThreads_ = maxThreads; }
   ~PrefetchingFileSystem() override;
   PrefetchingFileSystem(const PrefetchingFileSystem&) = delete;
   PrefetchingFileSystem& operator=(const PrefetchingFileSystem&) = delete;
@@ -78,7 +81,7 @@ class PrefetchingFileSystem : public FileSystem {
   bool runWaiting_ = false;    // the run waits for a listing still being made
   std::vector<std::thread> workers_;
   std::atomic<int> threads_{0};
-  int maxThreads_ = 0;
+  const int maxThreads_;
   int64_t timedListings_ = 0;
   std::chrono::steady_clock::duration listingTime_{};
 };

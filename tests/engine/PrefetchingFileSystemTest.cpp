@@ -225,8 +225,7 @@ TEST(PrefetchingFileSystemTest, ReadersGrowWhereListingsAreSlow) {
   for (const Case& c :
        {Case{std::chrono::microseconds(3000), 8}, Case{std::chrono::microseconds(0), 2}}) {
     Latency slow(c.wait);
-    PrefetchingFileSystem ahead(slow, 2);
-    ahead.GrowOnSlowListings(8);
+    PrefetchingFileSystem ahead(slow, 2, PrefetchingFileSystem::kDefaultHeldEntries, 8);
     for (int k = 0; k < 600; ++k)
       ahead.WillList("/d" + std::to_string(k) + "/", {});
     for (int k = 0; k < 600; ++k)
