@@ -64,7 +64,11 @@ std::string CopyErrorFile(Session& S, ErrorKind kind, std::FILE* report) {
       AppendReportLine(out, std::string_view(pending).substr(start, end - start), kind);
     }
     pending.erase(0, start);
-    if (!Write(report, out)) return Failure("Cannot write", ReportPath(S), errno);
+    if (!Write(report, out)) {
+      const int writeError = errno;
+      S.Files.Close(kReadFile);
+      return Failure("Cannot write", ReportPath(S), writeError);
+    }
     out.clear();
   }
   bool readFailed = std::ferror(in) != 0;
@@ -145,8 +149,11 @@ std::string BuildReport(Session& S) {
 }
 
 std::string SaveReport(Session& S, const std::string& Destination) {
-  std::string error = BuildReport(S);
-  if (!error.empty()) return error;
+  const std::string error = BuildReport(S);
+  return error.empty() ? MoveReport(S, Destination) : error;
+}
+
+std::string MoveReport(Session& S, const std::string& Destination) {
   const OutputFailure failure = WriteOutputFile(ReportPath(S), Destination);
   if (failure.Failed()) return failure.Text();
   // The report has moved: the work directory keeps no copy of it.

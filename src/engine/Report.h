@@ -24,4 +24,7 @@ std::string BuildReport(Session& S);
 // otherwise what failed with the system's reason.
 std::string SaveReport(Session& S, const std::string& Destination);
 
+// Moves the report that BuildReport built to Destination, as SaveReport does.
+std::string MoveReport(Session& S, const std::string& Destination);
+
 }  // namespace vantrel

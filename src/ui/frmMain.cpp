@@ -409,7 +409,7 @@ void frmMain::SaveResults() {
   const QStringList chosen = controls_.SaveDialog->selectedFiles();
   if (chosen.isEmpty()) return;
   const std::string notSaved =
-      vantrel::SaveReport(S, QFile::encodeName(chosen.front()).toStdString());
+      vantrel::MoveReport(S, QFile::encodeName(chosen.front()).toStdString());
   if (!notSaved.empty()) ShowSaveError(notSaved);
 }
 

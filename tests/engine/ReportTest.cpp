@@ -1,10 +1,12 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <functional>
 #include <string>
 #include <vector>
@@ -148,6 +150,28 @@ TEST_F(ReportTest, ANameHoldingCrLfAndWIsNotMistakenForASizeRecordLine) {
   EXPECT_EQ(ReadFile(ReportPath(S)), Section("DIRECTORY MISSING ERRORS", "") +
                                          Section("FILE MISSING ERRORS", missing) +
                                          Section("FILE SIZE ERRORS", ""));
+}
+
+// A report that cannot be written: the build says why and leaves no error file open.
+TEST_F(ReportTest, AReportThatCannotBeWrittenClosesTheErrorFileItWasCopying) {
+  for (int i = 0; i < 200; ++i)
+    fs.AddFile("/R/a-file-that-only-one-side-has-" + std::to_string(i), 1);
+  fs.AddDir("/S/");
+  StartRun(S, "/R/", "/S/");
+  ASSERT_EQ(S.FileMissingCount, 200);
+  // The first section fits below this size; the records of the second (about 15 KB) do not.
+  struct rlimit unlimited {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &unlimited), 0);
+  struct rlimit small = unlimited;
+  small.rlim_cur = 8192;
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const std::string message = BuildReport(S);
+  setrlimit(RLIMIT_FSIZE, &unlimited);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_EQ(message, "Cannot write " + ReportPath(S) + ": File too large");
+  for (int number = 0; number < 10; ++number)
+    EXPECT_EQ(S.Files.Get(number), nullptr) << number;
 }
 
 TEST_F(ReportTest, ProblemsOfTheRunFormAFourthSection) {

@@ -1,5 +1,6 @@
 // The main window's other commands: Save Results, Select, the Help items, the keys, Compare
 // Again, the run's options, File > Recent and the directories given on the command line.
+#include "ErrorFiles.h"
 #include "MainWindowFixture.h"
 
 TEST_F(MainWindowTest, SaveResultsWritesTheReportAndReportsAFailure) {
@@ -55,6 +56,20 @@ TEST_F(MainWindowTest, SaveResultsWritesTheReportAndReportsAFailure) {
       << failure.Informative.toStdString();
   EXPECT_FALSE(Exists(out / "missing"));
   EXPECT_TRUE(Exists(vantrel::ReportPath(S())));
+
+  // The report is built once, before the dialog: what is saved is what was built then, even
+  // when an error file is gone by the time a name has been chosen.
+  answers.Then([&](QWidget* modal) {
+    ASSERT_EQ(unlink(vantrel::ErrorFilePath(S(), vantrel::ErrorKind::DirectoryMissing).c_str()), 0);
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+        ->setText(QString::fromStdString(out / "once.txt"));
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  Action("mnuFileSave")->trigger();
+  EXPECT_EQ(answers.Boxes.size(), 2u);
+  EXPECT_EQ(ReadFile(out / "once.txt"), saved);
 }
 
 TEST_F(MainWindowTest, HelpItemsOpenTheirDialogsOverTheMainWindow) {
