@@ -75,14 +75,19 @@ std::string RecordText(const ErrorRecord& record, int32_t number) {
   return text;
 }
 
-void AppendReportLine(std::string& out, std::string_view line, ErrorKind kind) {
-  // Only size records have a second line; elsewhere a line can begin with "W" only when a
-  // name holds CR LF, and is copied as it is.
-  if (kind == ErrorKind::FileSize && !line.empty() && line[0] == kWhile[0]) {
+void ReportLines::Append(std::string& out, std::string_view line) {
+  const bool endsInBytes = line.size() >= kBytes.size() &&
+                           line.substr(line.size() - kBytes.size()) == kBytes;
+  if (kind_ != ErrorKind::FileSize) {
+    out.append(line);
+  } else if (place_ == Place::WhileNext) {
+    // Written from the constants, so it begins with "While" whatever the name holds.
     AppendField(out, kWhile, kNumberFieldWidth);
     if (line.size() > kWhileFieldWidth) out.append(line.substr(kWhileFieldWidth));
+    place_ = endsInBytes ? Place::FirstLine : Place::SecondLine;
   } else {
     out.append(line);
+    if (endsInBytes) place_ = place_ == Place::FirstLine ? Place::WhileNext : Place::FirstLine;
   }
   out.append(kLineEnd);
 }

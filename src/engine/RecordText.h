@@ -22,9 +22,21 @@ std::string SizeText(int64_t length);
 // size difference) and an empty line, each ending in CR LF.
 std::string RecordText(const ErrorRecord& record, int32_t number);
 
-// Appends a line of a kind's error file to the report, with its line end. The second line
-// of a size record gets a "While" field as wide as the number field there, which puts its
-// quoted path under the first line's; every other line is copied as it is.
-void AppendReportLine(std::string& out, std::string_view line, ErrorKind kind);
+// Copies the lines of one kind's error file into the report, in order, each with its line
+// end. The second line of a size record gets a "While" field as wide as the number field
+// there, which puts its quoted path under the first line's; every other line is copied as it
+// is, also a piece of a name holding CR LF that begins with "W". A size record's own lines are
+// told apart by the "  Bytes" that ends its first and its second line, and nothing else: a
+// name is upper-cased in the record, so no piece of one ends in those lower-case letters.
+class ReportLines {
+ public:
+  explicit ReportLines(ErrorKind kind) : kind_(kind) {}
+  void Append(std::string& out, std::string_view line);
+
+ private:
+  enum class Place { FirstLine, WhileNext, SecondLine };
+  ErrorKind kind_;
+  Place place_ = Place::FirstLine;
+};
 
 }  // namespace vantrel

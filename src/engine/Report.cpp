@@ -52,6 +52,7 @@ std::string CopyErrorFile(Session& S, ErrorKind kind, std::FILE* report) {
   std::FILE* in = std::fopen(path.c_str(), "rbe");
   if (!in) return Failure("Cannot read", path, errno);
   S.Files.Put(kReadFile, in);
+  ReportLines lines(kind);
   std::string pending;
   std::string out;
   char buffer[kChunk];
@@ -61,7 +62,7 @@ std::string CopyErrorFile(Session& S, ErrorKind kind, std::FILE* report) {
     pending.append(buffer, got);
     size_t start = 0;
     for (size_t end; (end = pending.find(kLineEnd, start)) != std::string::npos; start = end + 2) {
-      AppendReportLine(out, std::string_view(pending).substr(start, end - start), kind);
+      lines.Append(out, std::string_view(pending).substr(start, end - start));
     }
     pending.erase(0, start);
     if (!Write(report, out)) {
@@ -75,7 +76,7 @@ std::string CopyErrorFile(Session& S, ErrorKind kind, std::FILE* report) {
   int readError = errno;
   S.Files.Close(kReadFile);
   if (readFailed) return Failure("Cannot read", path, readError);
-  if (!pending.empty()) AppendReportLine(out, pending, kind);
+  if (!pending.empty()) lines.Append(out, pending);
   if (!Write(report, out)) return Failure("Cannot write", ReportPath(S), errno);
   return {};
 }

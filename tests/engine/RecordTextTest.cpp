@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "RecordText.h"
 
@@ -8,26 +9,41 @@ namespace vantrel {
 namespace {
 
 // In the report the second line of a size record has its path under the first line's; no
-// other line changes, not even one of another kind that begins with "W".
-TEST(ReportLineTest, OnlyTheSecondLineOfASizeRecordIsWidened) {
+// other line changes: not one of another kind that begins with "W", nor a piece of a name
+// holding CR LF that begins with "W" (upper-cased, as a record holds it).
+TEST(ReportLinesTest, OnlyTheSecondLineOfEachSizeRecordIsWidened) {
   struct Case {
-    std::string line;
     ErrorKind kind;
-    std::string inReport;
+    std::vector<std::string> lines, inReport;
   };
   const Case cases[] = {
-      {"While   \"   /B/F   \"    has size    2  Bytes", ErrorKind::FileSize,
-       "While      \"   /B/F   \"    has size    2  Bytes"},
-      {" 1-        \"   /A/F   \"    has size    1  Bytes", ErrorKind::FileSize,
-       " 1-        \"   /A/F   \"    has size    1  Bytes"},
-      {"", ErrorKind::FileSize, ""},
-      {"W", ErrorKind::FileSize, "While      "},
-      {"WX\"   /A/", ErrorKind::FileMissing, "WX\"   /A/"},
+      {ErrorKind::FileSize,
+       {" 1-        \"   /A/F   \"    has size    1  Bytes",
+        "While   \"   /B/F   \"    has size    2  Bytes", "",
+        " 2-        \"   /A/G   \"    has size    1  Bytes",
+        "While   \"   /B/G   \"    has size    2  Bytes", ""},
+       {" 1-        \"   /A/F   \"    has size    1  Bytes",
+        "While      \"   /B/F   \"    has size    2  Bytes", "",
+        " 2-        \"   /A/G   \"    has size    1  Bytes",
+        "While      \"   /B/G   \"    has size    2  Bytes", ""}},
+      {ErrorKind::FileSize,
+       {" 1-        \"   /A/X", "WHATEVER   \"    has size    1  Bytes", "While   \"   /B/X",
+        "WIDE", "W   \"    has size    2  Bytes", ""},
+       {" 1-        \"   /A/X", "WHATEVER   \"    has size    1  Bytes", "While      \"   /B/X",
+        "WIDE", "W   \"    has size    2  Bytes", ""}},
+      {ErrorKind::FileMissing,
+       {" 1-        \"   /A/X", "WX\"   /A/   \"    does not exist in   \"   /S/\"", ""},
+       {" 1-        \"   /A/X", "WX\"   /A/   \"    does not exist in   \"   /S/\"", ""}},
   };
   for (const Case& c : cases) {
+    ReportLines lines(c.kind);
     std::string out;
-    AppendReportLine(out, c.line, c.kind);
-    EXPECT_EQ(out, c.inReport + "\r\n") << c.line;
+    for (const std::string& line : c.lines)
+      lines.Append(out, line);
+    std::string expected;
+    for (const std::string& line : c.inReport)
+      expected += line + "\r\n";
+    EXPECT_EQ(out, expected) << c.lines[0];
   }
 }
 

@@ -109,19 +109,23 @@ TEST_F(ReportTest, AKindWithoutRecordsDoesNotReadItsFile) {
   EXPECT_EQ(ReadFile(ReportPath(S)), kExampleReport);
 }
 
-TEST_F(ReportTest, OnlyLinesBeginningWithWAreRewritten) {
-  ASSERT_TRUE(CreateErrorFiles(S));
-  ASSERT_TRUE(CloseErrorFiles(S));
-  WriteFile(ErrorFilePath(S, ErrorKind::FileSize),
-            CrLfLines({" 1-        x", "While   \"   /X   \"", "W", "Wxyzabcdefg", "w lower",
-                       "  While", ""}));
-  S.SizeErrorCount = 1;
+// A name holding CR LF splits its record's line in the error file; the piece after it may
+// begin with "W" and still is no "While" line of the record.
+TEST_F(ReportTest, OnlyTheSizeRecordsOwnWhileLineIsRewritten) {
+  fs.AddFile("/R/x\r\nWhatever", 1);
+  fs.AddFile("/S/x\r\nWhatever", 2);
+  fs.AddFile("/R/y", 3);
+  fs.AddFile("/S/y", 4);
+  StartRun(S, "/R/", "/S/");
   ASSERT_EQ(BuildReport(S), "");
-  EXPECT_EQ(ReadFile(ReportPath(S)),
-            Section("DIRECTORY MISSING ERRORS", "") + Section("FILE MISSING ERRORS", "") +
-                Section("FILE SIZE ERRORS",
-                        CrLfLines({" 1-        x", "While      \"   /X   \"", "While      ",
-                                   "While      efg", "w lower", "  While", ""})));
+  const std::string size =
+      " 1-        \"   /R/X\r\nWHATEVER   \"    has size    1  Bytes\r\n"
+      "While      \"   /S/X\r\nWHATEVER   \"    has size    2  Bytes\r\n\r\n"
+      " 2-        \"   /R/Y   \"    has size    3  Bytes\r\n"
+      "While      \"   /S/Y   \"    has size    4  Bytes\r\n\r\n";
+  EXPECT_EQ(ReadFile(ReportPath(S)), Section("DIRECTORY MISSING ERRORS", "") +
+                                         Section("FILE MISSING ERRORS", "") +
+                                         Section("FILE SIZE ERRORS", size));
 }
 
 TEST_F(ReportTest, ALoneLineFeedOrReturnInANameStaysInsideItsLine) {
