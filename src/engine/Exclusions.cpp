@@ -73,6 +73,11 @@ std::string ReadPatternFile(const std::string& path, std::vector<std::string>& P
   const int error = std::ferror(file) ? (errno ? errno : EIO) : 0;
   std::fclose(file);
   if (error != 0) return path + ": " + ErrorText(error);
+  // A pattern reaches fnmatch as a C string, which a NUL byte would cut short.
+  if (const size_t nul = text.find('\0'); nul != std::string::npos) {
+    const auto line = 1 + std::count(text.begin(), text.begin() + static_cast<ptrdiff_t>(nul), '\n');
+    return path + ": line " + std::to_string(line) + " holds a NUL byte";
+  }
   for (std::string& pattern : ParsePatterns(text))
     Patterns.push_back(std::move(pattern));
   return {};

@@ -35,7 +35,8 @@ void RemoveExcluded(Session& S, Listing& listing, std::string_view RelDir, Count
 std::vector<std::string> ParsePatterns(std::string_view text);
 
 // Reads a file of patterns and appends them to Patterns. Returns an empty string, or the
-// path and the system's reason.
+// path and the system's reason, or the path and the line of a NUL byte, which no pattern
+// can hold (nothing is appended then).
 std::string ReadPatternFile(const std::string& path, std::vector<std::string>& Patterns);
 
 }  // namespace vantrel

@@ -61,6 +61,14 @@ TEST(Exclusions, PatternFilesSkipCommentsAndEmptyLines) {
   EXPECT_EQ(ReadPatternFile("/nonexistent/patterns", patterns),
             "/nonexistent/patterns: No such file or directory");
   EXPECT_EQ(patterns, std::vector<std::string>{"kept"});
+
+  // A NUL byte would cut its pattern short ("su\0b" would exclude "su"): the file is refused.
+  test::TempDir temp;
+  const char text[] = "# ok\n*.o\nsu\0b\n";
+  test::WriteFile(temp / "patterns", std::string(text, sizeof text - 1));
+  EXPECT_EQ(ReadPatternFile(temp / "patterns", patterns),
+            temp / "patterns" + ": line 3 holds a NUL byte");
+  EXPECT_EQ(patterns, std::vector<std::string>{"kept"});
 }
 
 // Excluded entries are skipped on both sides before they reach a table: an excluded
