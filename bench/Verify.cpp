@@ -19,6 +19,8 @@ namespace {
 const char* const kHeadings[] = {"DIRECTORY MISSING ERRORS", "FILE MISSING ERRORS",
                                  "FILE SIZE ERRORS", "ENTRIES THAT COULD NOT BE READ"};
 
+// The check's own UTF-8 coding and upper-casing, written apart from the engine's on purpose: a
+// report is checked against the planted records without the code that wrote it.
 void AppendUtf8(std::string& out, wint_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "Utf8.h"
+
 namespace vantrel {
 namespace {
 
@@ -26,36 +28,11 @@ char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32
 // Decodes one code point at text[pos] and advances pos; an invalid sequence yields
 // kInvalidBase + its first byte and advances by one byte.
 uint32_t Decode(std::string_view text, size_t& pos) {
-  auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-  unsigned char first = byte(pos);
-  int length = 0;
-  uint32_t cp = 0;
-  uint32_t minimum = 0;
-  if (first >= 0xC2 && first <= 0xDF) {
-    length = 2, cp = first & 0x1F, minimum = 0x80;
-  } else if (first >= 0xE0 && first <= 0xEF) {
-    length = 3, cp = first & 0x0F, minimum = 0x800;
-  } else if (first >= 0xF0 && first <= 0xF4) {
-    length = 4, cp = first & 0x07, minimum = 0x10000;
-  }
-  if (length == 0 || pos + length > text.size()) {
-    ++pos;
-    return first < 0x80 ? first : kInvalidBase + first;
-  }
-  for (int k = 1; k < length; ++k) {
-    unsigned char next = byte(pos + k);
-    if ((next & 0xC0) != 0x80) {
-      ++pos;
-      return kInvalidBase + first;
-    }
-    cp = (cp << 6) | (next & 0x3F);
-  }
-  if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    ++pos;
-    return kInvalidBase + first;
-  }
+  uint32_t code = 0;
+  const size_t length = CharLength(text, pos, code);
+  if (length == 0) return kInvalidBase + static_cast<unsigned char>(text[pos++]);
   pos += length;
-  return cp;
+  return code;
 }
 
 void Encode(uint32_t cp, std::string& out) {

@@ -4,11 +4,15 @@
 #include <cstdint>
 #include <string_view>
 
-namespace vantrel::cli {
+namespace vantrel {
+
+// The decoder of UTF-8 that the engine and the command line share, so that name comparison
+// and upper-casing, the quoting of names in messages and the escaping in the lists all see
+// the same characters.
 
 // The length of the UTF-8 character that begins at text[at], its code point in code; 0 when
 // the bytes there are not one (a stray continuation byte, an overlong form, a surrogate,
-// beyond U+10FFFF). Inline: the escaping of every name goes through it byte by byte.
+// beyond U+10FFFF). Inline: every sort and the escaping of every name go through it.
 inline size_t CharLength(std::string_view text, size_t at, uint32_t& code) {
   const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[at + i]); };
   const unsigned char lead = byte(0);
@@ -40,4 +44,4 @@ inline size_t CharLength(std::string_view text, size_t at) {
   return CharLength(text, at, code);
 }
 
-}  // namespace vantrel::cli
+}  // namespace vantrel
