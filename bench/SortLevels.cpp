@@ -11,6 +11,7 @@
 #include "FileSystem.h"
 #include "RunListener.h"
 #include "Session.h"
+#include "SortShapes.h"
 #include "Sorting.h"
 
 namespace {
@@ -31,44 +32,6 @@ vantrel::EntryTable Level(const std::vector<std::string>& names) {
   return table;
 }
 
-// 60,000 parents each holding z, one of them also a, as the level gathers them.
-std::vector<std::string> OneBelowEquals(int parents) {
-  std::vector<std::string> names;
-  for (int i = 0; i < parents; ++i) {
-    names.push_back("z");
-    if (i == parents / 3) names.push_back("a");
-  }
-  return names;
-}
-
-// Names in reverse order, each twice in two cases.
-std::vector<std::string> ReversedTwins(int pairs) {
-  std::vector<std::string> names;
-  char name[16];
-  for (int i = pairs - 1; i >= 0; --i) {
-    std::snprintf(name, sizeof name, "d%06d", i);
-    names.push_back(name);
-    name[0] = 'D';
-    names.push_back(name);
-  }
-  return names;
-}
-
-std::vector<std::string> AscendingDistinct(int count) {
-  std::vector<std::string> names;
-  char name[16];
-  for (int i = 0; i < count; ++i) {
-    std::snprintf(name, sizeof name, "f%07d", i);
-    names.push_back(name);
-  }
-  return names;
-}
-
-std::vector<std::string> AscendingTwins(int pairs) {
-  std::vector<std::string> names = ReversedTwins(pairs);
-  return std::vector<std::string>(names.rbegin(), names.rend());
-}
-
 }  // namespace
 
 int main() {
@@ -77,10 +40,10 @@ int main() {
     std::vector<std::string> names;
   };
   const std::vector<Shape> shapes = {
-      {"60,000 z and one a", OneBelowEquals(60000)},
-      {"200,000 names reversed, each twice in two cases", ReversedTwins(100000)},
-      {"200,000 distinct names ascending", AscendingDistinct(200000)},
-      {"200,000 names ascending, each twice in two cases", AscendingTwins(100000)},
+      {"60,000 z and one a", vantrel::bench::OneBelowEquals(60000)},
+      {"200,000 names reversed, each twice in two cases", vantrel::bench::ReversedTwins(100000)},
+      {"200,000 distinct names ascending", vantrel::bench::AscendingDistinct(200000)},
+      {"200,000 names ascending, each twice in two cases", vantrel::bench::AscendingTwins(100000)},
   };
   std::unique_ptr<vantrel::FileSystem> disk = vantrel::MakeDiskFileSystem(1);
   for (const Shape& shape : shapes) {

@@ -14,6 +14,7 @@
 #include "ComparisonRun.h"
 #include "ReferenceModel.h"
 #include "Session.h"
+#include "SortShapes.h"
 #include "TestSupport.h"
 #include "TextCompare.h"
 
@@ -274,27 +275,6 @@ TEST_F(SortingTest, AscendingInputDoesNotExhaustTheStack) {
   EXPECT_EQ(Names(table), expected);
 }
 
-// Many parents each holding z, one of them also a: every partition peels off one entry,
-// which once made a level of 60,000 such names take minutes.
-std::vector<std::string> ZWithOneA(int count) {
-  std::vector<std::string> names(static_cast<size_t>(count), "z");
-  names[static_cast<size_t>(count) / 3] = "a";
-  return names;
-}
-
-// Every name twice, in both cases, the whole in reverse order.
-std::vector<std::string> ReversedCaseTwins(int pairs) {
-  std::vector<std::string> names;
-  char name[16];
-  for (int i = pairs - 1; i >= 0; --i) {
-    std::snprintf(name, sizeof name, "d%06d", i);
-    names.push_back(name);
-    name[0] = 'D';
-    names.push_back(name);
-  }
-  return names;
-}
-
 // True when the table holds each entry of TableOf(names) exactly once.
 bool NoneLostOrDuplicated(const EntryTable& table, const std::vector<std::string>& names) {
   std::vector<bool> seen(names.size() + 1);
@@ -309,8 +289,8 @@ bool NoneLostOrDuplicated(const EntryTable& table, const std::vector<std::string
 // A long sort yields every so often, so that Stop, Pause and the signals reach it; a stop
 // seen at one of those yields ends the sort there, with nothing lost.
 TEST_F(SortingTest, StopSeenAtAYieldInsideALongSortEndsIt) {
-  const std::vector<std::vector<std::string>> shapes = {ZWithOneA(60001),
-                                                        ReversedCaseTwins(100000)};
+  const std::vector<std::vector<std::string>> shapes = {bench::OneBelowEquals(60000),
+                                                        bench::ReversedTwins(100000)};
   for (const auto& names : shapes) {
     EntryTable whole = TableOf(names);
     S.StopRequested = false;
@@ -357,7 +337,7 @@ TEST_F(SortingTest, StopFromAnotherThreadIsSeenAtTheNextYield) {
       std::this_thread::yield();
     stop = true;
   });
-  const std::vector<std::string> names = ZWithOneA(60001);
+  const std::vector<std::string> names = bench::OneBelowEquals(60000);
   EntryTable table = TableOf(names);
 
   Sort(table, 1, table.Length());
