@@ -125,7 +125,10 @@ void CompareTrees(Session& S) {
   // Where the run reads with threads, the tables are made and sorted on one more, and this
   // thread only compares them.
   std::unique_ptr<PreparedTables> prepared;
-  if (S.FS.PrefetchWindow() > 0 && n > 0) prepared = std::make_unique<PreparedTables>(S, n);
+  if (S.FS.PrefetchWindow() > 0 && n > 0) {
+    prepared = std::make_unique<PreparedTables>(S, n);
+    if (!prepared->Making()) prepared.reset();
+  }
   auto kept = [&](int side, int32_t k) {
     if (prepared) return prepared->Kept(side, k);
     const MatchedDirList::Dir& dir = S.MatchedDirs[k];

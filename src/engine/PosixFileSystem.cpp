@@ -11,11 +11,11 @@
 #include <cerrno>
 #include <cstring>
 #include <string_view>
-#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "FileSystem.h"
+#include "WorkerThread.h"
 
 namespace vantrel {
 namespace {
@@ -233,20 +233,19 @@ void ExamineAll(int dirFd, const std::vector<unsigned char>& types, const ListRe
     return;
   }
   const size_t share = (count + shares - 1) / shares;
-  std::vector<std::thread> threads;
+  std::vector<WorkerThread> threads(shares - 1);
   size_t mine = 0;
-  for (size_t first = share; first < count; first += share) {
+  for (size_t first = share, k = 0; first < count; first += share, ++k) {
     const size_t last = std::min(count, first + share);
     if (!TakeHelper()) {
       mine = first;
       break;
     }
-    try {
-      threads.emplace_back([&, first, last] {
-        ExamineRange(dirFd, types, request, entries, first, last);
-        helpersRunning.fetch_sub(1, std::memory_order_relaxed);
-      });
-    } catch (const std::system_error&) {
+    const bool started = threads[k].Start([&, first, last] {
+      ExamineRange(dirFd, types, request, entries, first, last);
+      helpersRunning.fetch_sub(1, std::memory_order_relaxed);
+    });
+    if (!started) {
       // No thread to be had: this one does the rest.
       helpersRunning.fetch_sub(1, std::memory_order_relaxed);
       mine = first;
@@ -255,9 +254,24 @@ void ExamineAll(int dirFd, const std::vector<unsigned char>& types, const ListRe
   }
   ExamineRange(dirFd, types, request, entries, 0, share);
   if (mine != 0) ExamineRange(dirFd, types, request, entries, mine, count);
-  for (std::thread& thread : threads)
-    thread.join();
+  for (WorkerThread& thread : threads)
+    thread.Join();
 }
+
+// Closes a descriptor however its scope is left.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
 
 }  // namespace
 
@@ -273,7 +287,8 @@ void PosixFileSystem::NewRun() {
 Listing PosixFileSystem::List(const std::string& dirPath, const ListRequest& request) {
   Listing listing;
   static thread_local Anchors anchors;
-  int fd = anchors.Open(dirPath);
+  const Descriptor dir(anchors.Open(dirPath));
+  const int fd = dir.get();
   if (fd < 0) {
     listing.Error = errno;
     return listing;
@@ -305,7 +320,6 @@ Listing PosixFileSystem::List(const std::string& dirPath, const ListRequest& req
     }
   }
   ExamineAll(fd, types, request, listing.Entries, helpers_);
-  close(fd);
   return listing;
 }
 

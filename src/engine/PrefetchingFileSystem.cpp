@@ -1,6 +1,8 @@
 #include "PrefetchingFileSystem.h"
 
 #include <algorithm>
+#include <exception>
+#include <new>
 
 namespace vantrel {
 
@@ -54,13 +56,27 @@ PrefetchingFileSystem::PrefetchingFileSystem(std::unique_ptr<FileSystem> inner, 
 
 void PrefetchingFileSystem::Start(int threads) {
   std::lock_guard lock(mutex_);
-  for (int k = 0; k < threads; ++k)
-    workers_.emplace_back([this] { Work(); });
+  for (int k = 0; k < threads && AddReader(); ++k) {
+  }
   threads_ = static_cast<int>(workers_.size());
 }
 
+bool PrefetchingFileSystem::AddReader() {
+  if (!cannotGrow_) {
+    try {
+      workers_.emplace_back();
+      if (workers_.back().Start([this] { Work(); })) return true;
+      workers_.pop_back();
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  // The system gives no more threads, at least for now: the readers there are go on alone.
+  cannotGrow_ = true;
+  return false;
+}
+
 void PrefetchingFileSystem::Timed(std::chrono::steady_clock::duration took) {
-  if (static_cast<int>(workers_.size()) >= maxThreads_ || closing_) return;
+  if (static_cast<int>(workers_.size()) >= maxThreads_ || closing_ || cannotGrow_) return;
   listingTime_ += took;
   if (++timedListings_ < kListingsJudged) return;
   bool slow = listingTime_ >= kSlowListing * timedListings_;
@@ -70,8 +86,8 @@ void PrefetchingFileSystem::Timed(std::chrono::steady_clock::duration took) {
   // Twice as many, so that a slow mount reaches the most within a few hundred listings.
   const int now = static_cast<int>(workers_.size());
   const int more = std::min(now, maxThreads_ - now);
-  for (int k = 0; k < more; ++k)
-    workers_.emplace_back([this] { Work(); });
+  for (int k = 0; k < more && AddReader(); ++k) {
+  }
   threads_ = static_cast<int>(workers_.size());
 }
 
@@ -82,8 +98,8 @@ PrefetchingFileSystem::~PrefetchingFileSystem() {
   }
   queued_.notify_all();
   // No reader adds another once closing_ is set, so the list no longer changes.
-  for (std::thread& worker : workers_)
-    worker.join();
+  for (WorkerThread& worker : workers_)
+    worker.Join();
 }
 
 void PrefetchingFileSystem::WillList(const std::string& dirPath, const ListRequest& request) {
@@ -158,6 +174,8 @@ Listing PrefetchingFileSystem::List(const std::string& dirPath, const ListReques
         bool wasFull = held_ >= maxHeld_;
         held_ -= job->result.Entries.size();
         if (wasFull && held_ < maxHeld_) queued_.notify_all();
+        // Memory that ran out on a reader ran out for the run.
+        if (job->failure) std::rethrow_exception(job->failure);
         return std::move(job->result);
       }
     }
@@ -183,7 +201,13 @@ void PrefetchingFileSystem::Work() {
       job->started = true;
     }
     const auto start = std::chrono::steady_clock::now();
-    Listing result = inner_.List(job->path, job->request);
+    Listing result;
+    std::exception_ptr failure;
+    try {
+      result = inner_.List(job->path, job->request);
+    } catch (const std::bad_alloc&) {
+      failure = std::current_exception();
+    }
     const auto took = std::chrono::steady_clock::now() - start;
     bool wake;
     {
@@ -193,6 +217,7 @@ void PrefetchingFileSystem::Work() {
       if (job->cancelled) continue;
       held_ += result.Entries.size();
       job->result = std::move(result);
+      job->failure = failure;
       wake = runWaiting_;
     }
     if (wake) finished_.notify_all();

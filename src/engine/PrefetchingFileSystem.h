@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "FileSystem.h"
+#include "WorkerThread.h"
 
 namespace vantrel {
 
@@ -59,9 +61,12 @@ class PrefetchingFileSystem : public FileSystem {
     bool cancelled = false;
     bool done = false;
     Listing result;
+    std::exception_ptr failure;  // the memory ran out while it was made
   };
 
   void Start(int threads);
+  // Starts one more reader, with mutex_ held; false when the system gives no more threads.
+  bool AddReader();
   void Work();
   // Called with mutex_ held after each listing a reader made, with how long it took.
   void Timed(std::chrono::steady_clock::duration took);
@@ -79,7 +84,8 @@ class PrefetchingFileSystem : public FileSystem {
   size_t held_ = 0;            // entries in listings done and not yet taken
   size_t announcedBytes_ = 0;  // characters of the paths announced and not yet taken
   bool runWaiting_ = false;    // the run waits for a listing still being made
-  std::vector<std::thread> workers_;
+  std::vector<WorkerThread> workers_;
+  bool cannotGrow_ = false;  // a reader could not be started
   std::atomic<int> threads_{0};
   const int maxThreads_;
   int64_t timedListings_ = 0;

@@ -20,7 +20,7 @@ PreparedTables::PreparedTables(Session& S, int32_t count)
     kept_[static_cast<size_t>(i) * 2] = S.KeptFiles1.Has(dir.Index1);
     kept_[static_cast<size_t>(i) * 2 + 1] = S.KeptFiles2.Has(dir.Index2);
   }
-  worker_ = std::thread([this] { Work(); });
+  worker_.Start([this] { Work(); });
 }
 
 PreparedTables::~PreparedTables() {
@@ -30,7 +30,7 @@ PreparedTables::~PreparedTables() {
   }
   stopping_ = true;
   changed_.notify_all();
-  worker_.join();
+  worker_.Join();
 }
 
 PreparedTables::Side PreparedTables::Make(int side, int32_t i) {
@@ -68,8 +68,16 @@ void PreparedTables::Work() {
       if (closing_) return;
     }
     Pair pair;
-    pair.sides[0] = Make(1, i);
-    pair.sides[1] = Make(2, i);
+    try {
+      pair.sides[0] = Make(1, i);
+      pair.sides[1] = Make(2, i);
+    } catch (const std::bad_alloc&) {
+      // Taken on the walk's thread, for which the memory ran out as well.
+      std::lock_guard lock(mutex_);
+      failure_ = std::current_exception();
+      changed_.notify_all();
+      return;
+    }
     {
       std::lock_guard lock(mutex_);
       heldEntries_ += static_cast<size_t>(pair.sides[0].Count + pair.sides[1].Count);
@@ -81,7 +89,8 @@ void PreparedTables::Work() {
 
 void PreparedTables::Take(Side& side1, Side& side2) {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return !made_.empty(); });
+  changed_.wait(lock, [&] { return !made_.empty() || failure_; });
+  if (made_.empty()) std::rethrow_exception(failure_);
   Pair& pair = made_.front();
   side1 = std::move(pair.sides[0]);
   side2 = std::move(pair.sides[1]);

@@ -4,13 +4,14 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "EntryTable.h"
+#include "WorkerThread.h"
 
 namespace vantrel {
 
@@ -32,11 +33,15 @@ class PreparedTables {
   };
 
   // Starts making the tables of matched directories 1 to Count. The kept files are taken
-  // from S (and released) by the thread alone from now on.
+  // from S (and released) by the thread alone from now on, if it could be started (Making).
   PreparedTables(Session& S, int32_t count);
   ~PreparedTables();
   PreparedTables(const PreparedTables&) = delete;
   PreparedTables& operator=(const PreparedTables&) = delete;
+
+  // Whether a thread makes the tables. When none could be had, the walk makes them itself
+  // and this object is not used.
+  bool Making() const { return worker_.Started(); }
 
   // Whether the scan kept the files of side 1 or 2 of matched directory i.
   bool Kept(int side, int32_t i) const {
@@ -44,7 +49,7 @@ class PreparedTables {
   }
 
   // Waits for the tables of the next matched directory: made in the walk's order, they are
-  // taken in it.
+  // taken in it. Throws std::bad_alloc when the memory ran out while they were made.
   void Take(Side& side1, Side& side2);
 
   // Puts a side into Table and Count as TakeFileTable would have, noting its problems.
@@ -68,7 +73,8 @@ class PreparedTables {
   size_t heldEntries_ = 0;
   bool closing_ = false;
   std::atomic<bool> stopping_{false};  // closing_, for the making to look at without the lock
-  std::thread worker_;
+  std::exception_ptr failure_;  // the memory ran out while the next tables were made
+  WorkerThread worker_;
 };
 
 }  // namespace vantrel
