@@ -134,8 +134,7 @@ TEST(SystemLimits, ThreadsThatCannotBeStarted) {
        private:
         FileSystem& inner_;
       } slow(posix);
-      PrefetchingFileSystem growing(slow, 1);
-      growing.GrowOnSlowListings(16);
+      PrefetchingFileSystem growing(slow, 1, PrefetchingFileSystem::kDefaultHeldEntries, 16);
       if (Report(growing, trees) != expected) {
         std::fprintf(stderr, "%d tasks, growing readers: another report\n", int(tasks));
         same = false;
