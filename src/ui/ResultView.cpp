@@ -329,60 +329,21 @@ void ResultView::keyPressEvent(QKeyEvent* event) {
     selectAll();
     return;
   }
-  // The caret moves over the records as in a read-only text field, so that the keyboard
-  // and a screen reader can go through them line by line; Shift extends the selection.
   if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && LineActivated) {
     LineActivated(cursor_.Line);
     return;
   }
+  // The caret moves over the records as in a read-only text field, so that the keyboard
+  // and a screen reader can go through them line by line; Shift extends the selection.
   const bool extend = event->modifiers() & Qt::ShiftModifier;
   const bool control = event->modifiers() & Qt::ControlModifier;
-  const qsizetype lines = lineStarts_.size();
-  const qsizetype page = std::max(1, verticalScrollBar()->pageStep());
-  Position to = cursor_;
-  switch (event->key()) {
-    case Qt::Key_Up:
-      to.Line = std::max<qsizetype>(0, to.Line - 1);
-      break;
-    case Qt::Key_Down:
-      to.Line = std::min(lines - 1, to.Line + 1);
-      break;
-    case Qt::Key_PageUp:
-      to.Line = std::max<qsizetype>(0, to.Line - page);
-      break;
-    case Qt::Key_PageDown:
-      to.Line = std::min(lines - 1, to.Line + page);
-      break;
-    case Qt::Key_Left:
-      if (to.Column > 0) {
-        --to.Column;
-      } else if (to.Line > 0) {
-        --to.Line;
-        to.Column = LineLength(to.Line);
-      }
-      break;
-    case Qt::Key_Right:
-      if (to.Column < LineLength(to.Line)) {
-        ++to.Column;
-      } else if (to.Line + 1 < lines) {
-        ++to.Line;
-        to.Column = 0;
-      }
-      break;
-    case Qt::Key_Home:
-      if (control) to.Line = 0;
-      to.Column = 0;
-      break;
-    case Qt::Key_End:
-      if (control) to.Line = lines - 1;
-      to.Column = LineLength(to.Line);
-      break;
-    default:
-      QAbstractScrollArea::keyPressEvent(event);
-      return;
+  const std::optional<CaretMove> move = CaretMoveForKey(event->key(), control);
+  if (!move) {
+    QAbstractScrollArea::keyPressEvent(event);
+    return;
   }
-  to.Column = std::min(to.Column, LineLength(to.Line));
-  MoveCursor(to, extend);
+  const qsizetype page = std::max(1, verticalScrollBar()->pageStep());
+  MoveCursor(MoveCaret(cursor_, *move, lineStarts_, text_.size(), page), extend);
 }
 
 void ResultView::contextMenuEvent(QContextMenuEvent* event) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <utility>
 
+#include "CaretMovement.h"
+
 // A read-only view of plain text made for the result boxes, which may hold the records of a
 // very large run. The text is kept whole with an index of its line starts; only the lines in
 // sight are measured and painted, so that showing a million lines costs about as much as
@@ -70,12 +72,7 @@ class ResultView : public QAbstractScrollArea {
   void changeEvent(QEvent* event) override;
 
  private:
-  // A place in the text: line and character within it.
-  struct Position {
-    qsizetype Line = 0;
-    qsizetype Column = 0;
-    auto operator<=>(const Position&) const = default;
-  };
+  using Position = TextPosition;
 
   qsizetype LineLength(qsizetype index) const;
   int LineHeight() const;

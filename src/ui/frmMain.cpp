@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "CommandStates.h"
 #include "ComparisonRun.h"
 #include "DirectoryList.h"
 #include "DisplayForms.h"
@@ -33,6 +34,7 @@
 #include "RecordActions.h"
 #include "Report.h"
 #include "ResultView.h"
+#include "RunResults.h"
 #include "SettingsStore.h"
 #include "StartArguments.h"
 #include "StatusHints.h"
@@ -45,9 +47,6 @@
 namespace {
 
 namespace names = objectnames::mainwindow;
-
-const char* const kStartToolTip = QT_TRANSLATE_NOOP("frmMain", "Start comparing directories");
-const char* const kResumeToolTip = QT_TRANSLATE_NOOP("frmMain", "Resume Comparing Directories");
 
 // Exclusion lines as the settings and the dialog hold them, parsed into the run's patterns.
 std::vector<std::string> ParsedPatterns(const QStringList& lines) {
@@ -351,9 +350,7 @@ void frmMain::ShowSelection() {
   if (S.DirsSelected) {
     vantrel::SaveRecentPair({S.RootPath1, S.RootPath2});
     EnableMainWindow(false);
-    controls_.Start->setEnabled(true);
-    controls_.Select->setEnabled(false);
-    controls_.ToolbarStart->setEnabled(true);
+    ShowReadyCommands(controls_);
   }
   Layout();
 }
@@ -375,20 +372,14 @@ void frmMain::StartResume() {
   // The keyboard goes with it, so that Esc pauses.
   progress_->activateWindow();
   S.ProgressVisible = true;
-  controls_.Start->setText(tr("&Resume"));
-  controls_.Stop->setEnabled(true);
-  controls_.ToolbarStart->setEnabled(false);
-  controls_.ToolbarStart->setIconText(tr("Resume"));
-  controls_.ToolbarStart->setToolTip(tr(kResumeToolTip));
-  controls_.CompareAgain->setEnabled(false);
-  SetRunOptionsEnabled(false);
+  ShowRunningCommands(controls_);
   if (!S.FreshStart) return;
 
   vantrel::StartNewRun(S);
   Layout();
   // After New Session the results are gone already, and so is the interest in them; after
   // the window has closed there is nobody to tell.
-  if (!S.FreshStart && !closed_) ShowReadProblems();
+  if (!S.FreshStart && !closed_) ShowReadProblems(this, S);
 }
 
 void frmMain::Stop() {
@@ -396,7 +387,7 @@ void frmMain::Stop() {
   ShowRunState(tr("Idle"));
   S.StopRequested = true;
   S.Proceed = true;
-  controls_.ToolbarStart->setEnabled(false);
+  ShowStoppingCommands(controls_);
 }
 
 void frmMain::SaveResults() {
@@ -420,33 +411,6 @@ void frmMain::ShowSaveError(const std::string& message) {
   box.exec();
 }
 
-void frmMain::ShowReadProblems() {
-  const auto count = static_cast<qsizetype>(S.ReadProblems.size());
-  if (count == 0) return;
-  QString details;
-  for (const vantrel::ReadProblem& problem : S.ReadProblems) {
-    details += vantrel::DecodePath(problem.Path) + QStringLiteral(": ") +
-               QString::fromStdString(problem.Reason) + QLatin1Char('\n');
-  }
-  const QString text = count == 1
-                           ? tr("1 entry could not be read and was not compared.")
-                           : tr("%1 entries could not be read and were not compared.").arg(count);
-  QMessageBox box(QMessageBox::Warning, tr("Entries Not Read"), text, QMessageBox::Ok, this);
-  // After a failure that ended the run (a root that cannot be read, say), or a stop, the
-  // results do not cover everything else.
-  const QString coverage =
-      S.LastRunEnd == vantrel::RunEnd::Completed
-          ? tr("The results cover everything else. Show Details lists each entry with the reason.")
-      : S.LastRunEnd == vantrel::RunEnd::Stopped
-          ? tr("The comparison was stopped, so the results are not complete. Show Details lists "
-               "each entry with the reason.")
-          : tr("The comparison could not go on, so the results are not complete. Show Details "
-               "lists each entry with the reason.");
-  box.setInformativeText(coverage);
-  box.setDetailedText(details);
-  box.exec();
-}
-
 void frmMain::CompareAgain() {
   // Only after a run has finished: the pair is still chosen and no run is under way.
   if (!S.DirsSelected || S.RunActive || S.FreshStart) return;
@@ -455,9 +419,7 @@ void frmMain::CompareAgain() {
   controls_.Save->setEnabled(false);
   controls_.Start->setEnabled(true);
   ShowCounts(nullptr);
-  for (ResultView* box :
-       {controls_.DirMissingBox, controls_.FileMissingBox, controls_.SizeErrorBox})
-    box->setPlainText(QString());
+  ClearResults(controls_);
   StartResume();
 }
 
@@ -547,59 +509,17 @@ void frmMain::RunFinished(const vantrel::RunOutcome& outcome) {
   ShowRunState(tr("Idle"));
   EnableMainWindow(true);
   UnloadProgressWindow();
-  // A box shows its error file only when its kind found something, so an empty file is
-  // never loaded.
-  using vantrel::ErrorKind;
-  struct NothingFound {
-    ErrorKind Kind;
-    const char* Text;
-  };
-  constexpr NothingFound boxes[] = {
-      {ErrorKind::FileSize, QT_TR_NOOP("NO FILE SIZE ERRORS FOUND")},
-      {ErrorKind::DirectoryMissing, QT_TR_NOOP("NO DIRECTORY MISSING ERRORS FOUND")},
-      {ErrorKind::FileMissing, QT_TR_NOOP("NO FILE MISSING ERRORS FOUND")},
-  };
-  for (const NothingFound& box : boxes) {
-    if (outcome.Count(box.Kind) != 0) {
-      ResultBox(box.Kind)->LoadErrorFile(vantrel::ErrorFilePath(S, box.Kind));
-    } else {
-      ResultBox(box.Kind)->setPlainText(tr(box.Text));
-    }
-  }
-  SetFinishedCommands(outcome.AnyError());
-  if (outcome.End != vantrel::RunEnd::Completed) ShowRunNotComplete(outcome);
+  ShowFinishedResults(controls_, S, outcome);
+  ShowFinishedCommands(controls_, outcome.AnyError());
   ShowCounts(&outcome);
-}
-
-void frmMain::ShowRunNotComplete(const vantrel::RunOutcome& outcome) {
-  const bool stopped = outcome.End == vantrel::RunEnd::Stopped;
-  // Whole sentences, so that a translation can order each as its language needs.
-  using vantrel::ErrorKind;
-  const std::pair<ErrorKind, QString> nothingFound[] = {
-      {ErrorKind::DirectoryMissing,
-       stopped ? tr("No directories missing were found before the comparison was stopped.")
-               : tr("No directories missing were found before the comparison ended early.")},
-      {ErrorKind::FileMissing,
-       stopped ? tr("No files missing were found before the comparison was stopped.")
-               : tr("No files missing were found before the comparison ended early.")},
-      {ErrorKind::FileSize,
-       stopped ? tr("No files of different size were found before the comparison was stopped.")
-               : tr("No files of different size were found before the comparison ended early.")},
-  };
-  for (const auto& [kind, text] : nothingFound) {
-    if (outcome.Count(kind) == 0) ResultBox(kind)->setPlainText(text);
-  }
-  ShowRunState(stopped ? tr("Stopped") : tr("Not complete"));
 }
 
 void frmMain::SessionReset() {
   EnableMainWindow(false);
-  SetIdleCommands();
+  ShowIdleCommands(controls_);
   ShowMessage(tr("Welcome"));
   ShowRunState(tr("Idle"));
-  for (ResultView* box :
-       {controls_.DirMissingBox, controls_.FileMissingBox, controls_.SizeErrorBox})
-    box->setPlainText(QString());
+  ClearResults(controls_);
   controls_.Dir1PathBox->clear();
   controls_.Dir2PathBox->clear();
   ShowCounts(nullptr);
@@ -614,10 +534,8 @@ void frmMain::PauseRun() {
   EnableMainWindow(true);
   progress_->hide();
   vantrel::BeginPause(S);
-  for (vantrel::ErrorKind kind : vantrel::kErrorKinds) {
-    ResultBox(kind)->LoadErrorFile(vantrel::ErrorFilePath(S, kind));
-  }
-  controls_.ToolbarStart->setEnabled(true);
+  ShowResultsSoFar(controls_, S);
+  ShowPausedCommands(controls_);
   ShowRunState(tr("Idle"));
   // Waiting blocks until an event comes rather than spinning; the progress window's timer
   // keeps ticking.
@@ -642,53 +560,9 @@ void frmMain::ShowRunState(const QString& text) {
   controls_.RunStatePanel->setText(text);
 }
 
-ResultView* frmMain::ResultBox(vantrel::ErrorKind kind) const {
-  return controls_.ResultBox(kind);
-}
-
-void frmMain::SetFinishedCommands(bool saveEnabled) {
-  controls_.CompareAgain->setEnabled(true);
-  SetRunOptionsEnabled(true);
-  controls_.Start->setEnabled(false);
-  controls_.Stop->setEnabled(false);
-  controls_.Select->setEnabled(false);
-  controls_.ToolbarStart->setEnabled(false);
-  if (saveEnabled) controls_.Save->setEnabled(true);
-}
-
-void frmMain::SetRunOptionsEnabled(bool enabled) {
-  controls_.FollowLinks->setEnabled(enabled);
-  controls_.Exclusions->setEnabled(enabled);
-}
-
 void frmMain::ShowCounts(const vantrel::RunOutcome* outcome) {
-  for (int i = 0; i < 3; ++i) {
-    QLabel* count = controls_.CountLabels[i];
-    if (outcome == nullptr) {
-      count->clear();
-      count->hide();
-      continue;
-    }
-    const int32_t n = outcome->Count(vantrel::kErrorKinds[i]);
-    count->setText(n == 0   ? tr("none")
-                   : n == 1 ? tr("1 error")
-                            : tr("%1 errors").arg(QLocale().toString(n)));
-    count->show();
-  }
+  ::ShowCounts(controls_, outcome);
   Layout();
-}
-
-void frmMain::SetIdleCommands() {
-  controls_.CompareAgain->setEnabled(false);
-  SetRunOptionsEnabled(true);
-  controls_.Select->setEnabled(true);
-  controls_.Save->setEnabled(false);
-  controls_.Start->setEnabled(false);
-  controls_.Start->setText(tr("&Start"));
-  controls_.Stop->setEnabled(false);
-  controls_.ToolbarStart->setEnabled(false);
-  controls_.ToolbarStart->setIconText(tr("Start"));
-  controls_.ToolbarStart->setToolTip(tr(kStartToolTip));
 }
 
 frmProgress* frmMain::ProgressWindow() const {

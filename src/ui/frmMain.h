@@ -123,22 +123,14 @@ class frmMain : public QMainWindow, private vantrel::RunListener {
   // The status bar's two panels: messages and hints, and the run's state.
   void ShowMessage(const QString& text);
   void ShowRunState(const QString& text);
-  ResultView* ResultBox(vantrel::ErrorKind kind) const;
-  void SetFinishedCommands(bool saveEnabled);
-  // The options that hold for a whole run: available only between runs.
-  void SetRunOptionsEnabled(bool enabled);
-  // The number of records of each kind after each result frame's caption; nullptr clears
-  // them.
+  // The number of records of each kind after each result frame's caption, nullptr for none,
+  // and the layout that places them.
   void ShowCounts(const vantrel::RunOutcome* outcome);
   void FillRecentMenu();
-  void SetIdleCommands();
   void UnloadProgressWindow();
 
   QAction* AddCommand(const char* name, const char* caption, void (frmMain::*command)());
   void CreateActions();
-  void ShowReadProblems();
-  // A run that ended early: its empty kinds and the status bar say so.
-  void ShowRunNotComplete(const vantrel::RunOutcome& outcome);
   void ShowSaveError(const std::string& message);
 
   vantrel::Session S;

@@ -1,0 +1,57 @@
+#include "CommandStates.h"
+
+#include <QAction>
+
+#include "MainControls.h"
+
+void ShowIdleCommands(const MainControls& c) {
+  c.CompareAgain->setEnabled(false);
+  SetRunOptionsEnabled(c, true);
+  c.Select->setEnabled(true);
+  c.Save->setEnabled(false);
+  c.Start->setEnabled(false);
+  c.Start->setText(MainWindowText("&Start"));
+  c.Stop->setEnabled(false);
+  c.ToolbarStart->setEnabled(false);
+  c.ToolbarStart->setIconText(MainWindowText("Start"));
+  c.ToolbarStart->setToolTip(MainWindowText(kStartToolTip));
+}
+
+void ShowReadyCommands(const MainControls& c) {
+  c.Start->setEnabled(true);
+  c.Select->setEnabled(false);
+  c.ToolbarStart->setEnabled(true);
+}
+
+void ShowRunningCommands(const MainControls& c) {
+  c.Start->setText(MainWindowText("&Resume"));
+  c.Stop->setEnabled(true);
+  c.ToolbarStart->setEnabled(false);
+  c.ToolbarStart->setIconText(MainWindowText("Resume"));
+  c.ToolbarStart->setToolTip(MainWindowText(kResumeToolTip));
+  c.CompareAgain->setEnabled(false);
+  SetRunOptionsEnabled(c, false);
+}
+
+void ShowPausedCommands(const MainControls& c) {
+  c.ToolbarStart->setEnabled(true);
+}
+
+void ShowStoppingCommands(const MainControls& c) {
+  c.ToolbarStart->setEnabled(false);
+}
+
+void ShowFinishedCommands(const MainControls& c, bool saveEnabled) {
+  c.CompareAgain->setEnabled(true);
+  SetRunOptionsEnabled(c, true);
+  c.Start->setEnabled(false);
+  c.Stop->setEnabled(false);
+  c.Select->setEnabled(false);
+  c.ToolbarStart->setEnabled(false);
+  if (saveEnabled) c.Save->setEnabled(true);
+}
+
+void SetRunOptionsEnabled(const MainControls& c, bool enabled) {
+  c.FollowLinks->setEnabled(enabled);
+  c.Exclusions->setEnabled(enabled);
+}

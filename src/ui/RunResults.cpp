@@ -1,0 +1,120 @@
+#include "RunResults.h"
+
+#include <QLabel>
+#include <QLocale>
+#include <QMessageBox>
+#include <utility>
+
+#include "DisplayForms.h"
+#include "ErrorFiles.h"
+#include "MainControls.h"
+#include "ResultView.h"
+#include "RunListener.h"
+#include "Session.h"
+
+namespace {
+
+QString tr(const char* text) {
+  return MainWindowText(text);
+}
+
+// A run that ended early: its empty kinds and the status bar say so.
+void ShowRunNotComplete(const MainControls& c, const vantrel::RunOutcome& outcome) {
+  const bool stopped = outcome.End == vantrel::RunEnd::Stopped;
+  // Whole sentences, so that a translation can order each as its language needs.
+  using vantrel::ErrorKind;
+  const std::pair<ErrorKind, QString> nothingFound[] = {
+      {ErrorKind::DirectoryMissing,
+       stopped ? tr("No directories missing were found before the comparison was stopped.")
+               : tr("No directories missing were found before the comparison ended early.")},
+      {ErrorKind::FileMissing,
+       stopped ? tr("No files missing were found before the comparison was stopped.")
+               : tr("No files missing were found before the comparison ended early.")},
+      {ErrorKind::FileSize,
+       stopped ? tr("No files of different size were found before the comparison was stopped.")
+               : tr("No files of different size were found before the comparison ended early.")},
+  };
+  for (const auto& [kind, text] : nothingFound) {
+    if (outcome.Count(kind) == 0) c.ResultBox(kind)->setPlainText(text);
+  }
+  c.RunStatePanel->setText(stopped ? tr("Stopped") : tr("Not complete"));
+}
+
+}  // namespace
+
+void ShowFinishedResults(const MainControls& c, const vantrel::Session& S,
+                         const vantrel::RunOutcome& outcome) {
+  // A box shows its error file only when its kind found something, so an empty file is
+  // never loaded.
+  using vantrel::ErrorKind;
+  struct NothingFound {
+    ErrorKind Kind;
+    const char* Text;
+  };
+  constexpr NothingFound boxes[] = {
+      {ErrorKind::FileSize, QT_TR_NOOP("NO FILE SIZE ERRORS FOUND")},
+      {ErrorKind::DirectoryMissing, QT_TR_NOOP("NO DIRECTORY MISSING ERRORS FOUND")},
+      {ErrorKind::FileMissing, QT_TR_NOOP("NO FILE MISSING ERRORS FOUND")},
+  };
+  for (const NothingFound& box : boxes) {
+    if (outcome.Count(box.Kind) != 0) {
+      c.ResultBox(box.Kind)->LoadErrorFile(vantrel::ErrorFilePath(S, box.Kind));
+    } else {
+      c.ResultBox(box.Kind)->setPlainText(tr(box.Text));
+    }
+  }
+  if (outcome.End != vantrel::RunEnd::Completed) ShowRunNotComplete(c, outcome);
+}
+
+void ShowResultsSoFar(const MainControls& c, const vantrel::Session& S) {
+  for (vantrel::ErrorKind kind : vantrel::kErrorKinds)
+    c.ResultBox(kind)->LoadErrorFile(vantrel::ErrorFilePath(S, kind));
+}
+
+void ClearResults(const MainControls& c) {
+  for (ResultView* box : {c.DirMissingBox, c.FileMissingBox, c.SizeErrorBox})
+    box->setPlainText(QString());
+}
+
+void ShowCounts(const MainControls& c, const vantrel::RunOutcome* outcome) {
+  for (int i = 0; i < 3; ++i) {
+    QLabel* count = c.CountLabels[i];
+    if (outcome == nullptr) {
+      count->clear();
+      count->hide();
+      continue;
+    }
+    const int32_t n = outcome->Count(vantrel::kErrorKinds[i]);
+    count->setText(n == 0   ? tr("none")
+                   : n == 1 ? tr("1 error")
+                            : tr("%1 errors").arg(QLocale().toString(n)));
+    count->show();
+  }
+}
+
+void ShowReadProblems(QWidget* window, const vantrel::Session& S) {
+  const auto count = static_cast<qsizetype>(S.ReadProblems.size());
+  if (count == 0) return;
+  QString details;
+  for (const vantrel::ReadProblem& problem : S.ReadProblems) {
+    details += vantrel::DecodePath(problem.Path) + QStringLiteral(": ") +
+               QString::fromStdString(problem.Reason) + QLatin1Char('\n');
+  }
+  const QString text = count == 1
+                           ? tr("1 entry could not be read and was not compared.")
+                           : tr("%1 entries could not be read and were not compared.").arg(count);
+  QMessageBox box(QMessageBox::Warning, tr("Entries Not Read"), text, QMessageBox::Ok, window);
+  // After a failure that ended the run (a root that cannot be read, say), or a stop, the
+  // results do not cover everything else.
+  const QString coverage =
+      S.LastRunEnd == vantrel::RunEnd::Completed
+          ? tr("The results cover everything else. Show Details lists each entry with the reason.")
+      : S.LastRunEnd == vantrel::RunEnd::Stopped
+          ? tr("The comparison was stopped, so the results are not complete. Show Details lists "
+               "each entry with the reason.")
+          : tr("The comparison could not go on, so the results are not complete. Show Details "
+               "lists each entry with the reason.");
+  box.setInformativeText(coverage);
+  box.setDetailedText(details);
+  box.exec();
+}

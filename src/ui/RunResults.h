@@ -1,0 +1,27 @@
+#pragma once
+
+class QWidget;
+struct MainControls;
+
+namespace vantrel {
+struct RunOutcome;
+struct Session;
+}  // namespace vantrel
+
+// What a run found, as the main window shows it: the records of each kind in its result box,
+// their numbers after the frames' captions, and the entries that could not be read.
+
+// At the end of a run: each kind's error file, or the line saying that none of its kind was
+// found; for a run that ended early, a line saying that none was found before it ended, and
+// the run state panel says how it ended.
+void ShowFinishedResults(const MainControls& controls, const vantrel::Session& S,
+                         const vantrel::RunOutcome& outcome);
+// In a pause: every kind's error file as it is so far.
+void ShowResultsSoFar(const MainControls& controls, const vantrel::Session& S);
+void ClearResults(const MainControls& controls);
+// The number of records of each kind after each result frame's caption; nullptr clears and
+// hides them. The window lays itself out again after a change, as the numbers' widths vary.
+void ShowCounts(const MainControls& controls, const vantrel::RunOutcome* outcome);
+// The entries the last run could not read, in one box over window, with what that means for
+// the results; nothing when there were none.
+void ShowReadProblems(QWidget* window, const vantrel::Session& S);
