@@ -17,6 +17,8 @@
 namespace {
 
 constexpr int64_t kRecords = 1000000;
+const std::string kRoot1 = "/data/photos/";
+const std::string kRoot2 = "/media/backup/photos/";
 
 class QuietListener : public vantrel::RunListener {
  public:
@@ -29,8 +31,6 @@ class FilledStores {
   FilledStores() : disk_(vantrel::MakeDiskFileSystem(1)), S(listener_, *disk_) {
     error = vantrel::CreateWorkDir(S);
     if (!error.empty()) return;
-    S.RootPath1 = "/data/photos/";
-    S.RootPath2 = "/media/backup/photos/";
     if (!vantrel::CreateErrorFiles(S)) {
       error = "Cannot create the error files";
       return;
@@ -38,13 +38,11 @@ class FilledStores {
     char dir[64];
     char name[64];
     for (int64_t n = 1; n <= kRecords; ++n) {
-      std::snprintf(dir, sizeof dir, "%s%04lld/", S.RootPath1.c_str(),
-                    static_cast<long long>(n / 1000));
+      std::snprintf(dir, sizeof dir, "%04lld/", static_cast<long long>(n / 1000));
       std::snprintf(name, sizeof name, "IMG_%07lld.jpg", static_cast<long long>(n));
       ++vantrel::ErrorCounter(S, vantrel::ErrorKind::FileMissing);
       vantrel::WriteErrorRecord(
-          S, vantrel::FileMissingRecord(S, vantrel::Side::Tree1, dir, name,
-                                        S.RootPath2 + (dir + S.RootPath1.size())));
+          S, vantrel::FileMissingRecord(S, vantrel::Side::Tree1, kRoot1 + dir, name, kRoot2 + dir));
     }
     if (!vantrel::CloseErrorFiles(S)) error = "Cannot write the error files";
   }

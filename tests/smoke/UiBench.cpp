@@ -11,7 +11,9 @@
 #include <string>
 #include "ResultView.h"
 
+#include "ErrorFiles.h"
 #include "FileSystem.h"
+#include "RecordActions.h"
 #include "RecordText.h"
 #include "Session.h"
 #include "frmMain.h"
@@ -61,6 +63,64 @@ void LoadLargeResults(benchmark::State& state) {
 }
 BENCHMARK(LoadLargeResults)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
+// A main window whose file-missing box shows a run of kManyRecords records, written by the
+// engine into the window's work directory: its error file, its record store and the index.
+constexpr int kManyRecords = 1000000;
+
+class WindowOfManyRecords {
+ public:
+  WindowOfManyRecords() : fileSystem_(vantrel::MakeDiskFileSystem(1)), window_(*fileSystem_) {
+    window_.Terminate = [] {};
+    if (!window_.Load().isEmpty()) return;
+    vantrel::Session& S = window_.session();
+    if (!vantrel::CreateErrorFiles(S)) return;
+    for (int i = 1; i <= kManyRecords; ++i) {
+      const std::string subdir = "projects/dir" + std::to_string(i % 997) + "/";
+      ++vantrel::ErrorCounter(S, vantrel::ErrorKind::FileMissing);
+      const std::string name = "report-" + std::to_string(i) + ".txt";
+      vantrel::WriteErrorRecord(
+          S, vantrel::FileMissingRecord(S, vantrel::Side::Tree1, "/home/user/archive/" + subdir,
+                                        name, "/mnt/backup/" + subdir));
+    }
+    if (!vantrel::CloseErrorFiles(S)) return;
+    window_.findChild<ResultView*>(QStringLiteral("Text2"))
+        ->LoadErrorFile(vantrel::ErrorFilePath(S, vantrel::ErrorKind::FileMissing));
+    ready = true;
+  }
+  ~WindowOfManyRecords() { window_.close(); }
+
+  const frmMain& Window() const { return window_; }
+  bool ready = false;
+
+ private:
+  std::unique_ptr<vantrel::FileSystem> fileSystem_;
+  frmMain window_;
+};
+
+std::unique_ptr<WindowOfManyRecords> manyRecords;
+
+// The tooltip of record n of the box: the record is read from the store by the number its
+// line shows, as the context menu's actions read it too.
+void RecordToolTip(benchmark::State& state) {
+  if (!manyRecords) manyRecords = std::make_unique<WindowOfManyRecords>();
+  if (!manyRecords->ready) {
+    state.SkipWithError("the records could not be written");
+    return;
+  }
+  // Each file-missing record is its line and an empty one.
+  const qsizetype line = 2 * (state.range(0) - 1);
+  for (auto _ : state) {
+    const QString tip =
+        manyRecords->Window().Records().ToolTip(vantrel::ErrorKind::FileMissing, line);
+    if (tip.isEmpty()) {
+      state.SkipWithError("no record on the line");
+      break;
+    }
+    benchmark::DoNotOptimize(tip.constData());
+  }
+}
+BENCHMARK(RecordToolTip)->Arg(1)->Arg(200000)->Arg(kManyRecords)->Unit(benchmark::kMicrosecond);
+
 // The run yields once per name it walks, millions of times in a large comparison.
 void YieldWithNothingPending(benchmark::State& state) {
   std::unique_ptr<vantrel::FileSystem> fileSystem = vantrel::MakeDiskFileSystem(1);
@@ -81,6 +141,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
+  manyRecords.reset();
   benchmark::Shutdown();
   return 0;
 }
