@@ -6,11 +6,14 @@
 #include <QVBoxLayout>
 
 #include "DialogPlacement.h"
+#include "ObjectNames.h"
 #include "WindowRules.h"
+
+namespace names = objectnames::exclusions;
 
 ExclusionsDialog::ExclusionsDialog(QWidget* mainWindow, const QStringList& patterns)
     : QDialog(mainWindow) {
-  setObjectName(QStringLiteral("ExclusionsDialog"));
+  setObjectName(QString::fromLatin1(names::kWindow));
   setWindowTitle(tr("Exclusions"));
   SetUpModalDialog(this, WindowFunctions::MoveAndClose);
 
@@ -21,7 +24,7 @@ ExclusionsDialog::ExclusionsDialog(QWidget* mainWindow, const QStringList& patte
          "Lines beginning with # are comments."),
       this);
   lines_ = new QPlainTextEdit(this);
-  lines_->setObjectName(QStringLiteral("Patterns"));
+  lines_->setObjectName(QString::fromLatin1(names::kPatterns));
   lines_->setAccessibleName(tr("Exclusion patterns"));
   lines_->setTabChangesFocus(true);
   lines_->setLineWrapMode(QPlainTextEdit::NoWrap);

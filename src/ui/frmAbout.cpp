@@ -10,8 +10,11 @@
 
 #include "DialogPlacement.h"
 #include "Fonts.h"
+#include "ObjectNames.h"
 #include "WindowRules.h"
 #include "frmContact.h"
+
+namespace names = objectnames::about;
 
 namespace {
 
@@ -52,40 +55,40 @@ QString frmAbout::DescriptionText() {
 }
 
 frmAbout::frmAbout(QWidget* mainWindow) : QDialog(mainWindow), mainWindow_(mainWindow) {
-  setObjectName(QStringLiteral("frmAbout"));
+  setObjectName(QString::fromLatin1(names::kWindow));
   SetUpModalDialog(this, WindowFunctions::MoveAndClose);
   setFixedSize(TwipsToPixels(6390), TwipsToPixels(3735));
   setFont(vantrel::SerifFont(8.25));
 
   const QIcon icon = mainWindow != nullptr ? mainWindow->windowIcon() : QIcon();
   auto* picture = new QLabel(this);
-  picture->setObjectName(QStringLiteral("picIcon"));
+  picture->setObjectName(QString::fromLatin1(names::kIcon));
   picture->setGeometry(TwipsRect(240, 240, 540, 540));
   picture->setAlignment(Qt::AlignCenter);
   picture->setPixmap(icon.pixmap(QSize(32, 32)));
   picture->setAccessibleName(tr("%1 icon").arg(kAppTitle));
 
-  auto* title = AddLabel(this, "lblTitle", QString(), vantrel::SerifFont(14.25, true),
+  auto* title = AddLabel(this, names::kTitle, QString(), vantrel::SerifFont(14.25, true),
                          TwipsRect(1200, 120, 3885, 480));
   QPalette black = title->palette();
   black.setColor(QPalette::WindowText, Qt::black);
   title->setPalette(black);
-  auto* version = AddLabel(this, "lblVersion", QString(), vantrel::SerifFont(9.75),
+  auto* version = AddLabel(this, names::kVersion, QString(), vantrel::SerifFont(9.75),
                            TwipsRect(1320, 600, 3885, 345));
-  AddLabel(this, "lblAuthor", tr("Author    Tamsel"), vantrel::SerifFont(12),
+  AddLabel(this, names::kAuthor, tr("Author    Tamsel"), vantrel::SerifFont(12),
            TwipsRect(1320, 960, 3975, 375));
 
   // The licence, in the gap between the description and the buttons.
-  auto* licence = AddLabel(this, "lblLicence", kLicence, vantrel::SansSerifFont(8.25),
+  auto* licence = AddLabel(this, names::kLicence, kLicence, vantrel::SansSerifFont(8.25),
                            TwipsRect(120, 3015, 6135, 225));
   licence->setAlignment(Qt::AlignCenter);
 
   auto* descriptionFrame = new QGroupBox(tr("Description"), this);
-  descriptionFrame->setObjectName(QStringLiteral("Frame1"));
+  descriptionFrame->setObjectName(QString::fromLatin1(names::kDescriptionFrame));
   descriptionFrame->setFont(vantrel::SerifFont(12));
   descriptionFrame->setGeometry(TwipsRect(120, 1320, 6135, 1695));
   auto* description = new QPlainTextEdit(descriptionFrame);
-  description->setObjectName(QStringLiteral("Text1"));
+  description->setObjectName(QString::fromLatin1(names::kDescription));
   description->setFont(vantrel::SerifFont(9.75));
   description->setGeometry(TwipsRect(120, 360, 5895, 1215));
   description->setReadOnly(true);
@@ -94,14 +97,14 @@ frmAbout::frmAbout(QWidget* mainWindow) : QDialog(mainWindow), mainWindow_(mainW
   description->setAccessibleName(tr("Description"));
 
   auto* okButton = new QPushButton(tr("OK"), this);
-  okButton->setObjectName(QStringLiteral("cmdOK"));
+  okButton->setObjectName(QString::fromLatin1(names::kOK));
   okButton->setFont(vantrel::SansSerifFont(8.25));
   okButton->setGeometry(TwipsRect(1440, 3240, 1260, 345));
   okButton->setDefault(true);  // Esc closes the dialog too, as reject()
   connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
 
   auto* contactButton = new QPushButton(tr("CONTACT INFO"), this);
-  contactButton->setObjectName(QStringLiteral("Command1"));
+  contactButton->setObjectName(QString::fromLatin1(names::kContactButton));
   contactButton->setFont(vantrel::SansSerifFont(8.25));
   contactButton->setGeometry(TwipsRect(3360, 3240, 1620, 345));
   connect(contactButton, &QPushButton::clicked, this, &frmAbout::ContactInfoClicked);

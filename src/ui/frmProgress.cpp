@@ -12,14 +12,17 @@
 #include "DialogPlacement.h"
 #include "DisplayForms.h"
 #include "Fonts.h"
+#include "ObjectNames.h"
 #include "Session.h"
 #include "WindowRules.h"
+
+namespace names = objectnames::progress;
 
 frmProgress::frmProgress(QWidget* mainWindow, vantrel::Session& session)
     : QWidget(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       mainWindow_(mainWindow),
       S(session) {
-  setObjectName(QStringLiteral("frmProgress"));
+  setObjectName(QString::fromLatin1(names::kWindow));
   setWindowTitle(tr("Comparing Directories"));
   setFont(vantrel::SerifFont(9));
   setFixedSize(TwipsRect(0, 0, 7485, 2460).size());
@@ -31,26 +34,27 @@ frmProgress::frmProgress(QWidget* mainWindow, vantrel::Session& session)
     label->setGeometry(place);
     return label;
   };
-  comparingLabel_ =
-      makeLabel("Label1", QT_TR_NOOP("Comparing"), TwipsRect(120, 240, 1095, 375), 9.75);
-  path1Label_ = makeLabel("Label2", "Label1", TwipsRect(1440, 240, 5895, 375), 9.75);
-  withLabel_ = makeLabel("Label3", QT_TR_NOOP("with"), TwipsRect(360, 720, 855, 375), 9.75);
-  path2Label_ = makeLabel("Label4", "Label1", TwipsRect(1440, 720, 5895, 375), 9.75);
+  comparingLabel_ = makeLabel(names::kComparingLabel, QT_TR_NOOP("Comparing"),
+                              TwipsRect(120, 240, 1095, 375), 9.75);
+  path1Label_ = makeLabel(names::kPath1Label, "Label1", TwipsRect(1440, 240, 5895, 375), 9.75);
+  withLabel_ =
+      makeLabel(names::kWithLabel, QT_TR_NOOP("with"), TwipsRect(360, 720, 855, 375), 9.75);
+  path2Label_ = makeLabel(names::kPath2Label, "Label1", TwipsRect(1440, 720, 5895, 375), 9.75);
   path2Label_->setWordWrap(true);
-  readingLabel_ = makeLabel("Label5", QT_TR_NOOP("Reading directory information ..."),
+  readingLabel_ = makeLabel(names::kReadingLabel, QT_TR_NOOP("Reading directory information ..."),
                             TwipsRect(120, 1680, 7095, 375), 12);
   // The labels that show a path are read as what they stand for, followed by the path.
   path1Label_->setAccessibleDescription(tr("Directory of the first tree"));
   path2Label_->setAccessibleDescription(tr("Directory of the second tree"));
 
   bar_ = new QProgressBar(this);
-  bar_->setObjectName(QStringLiteral("Status"));
+  bar_->setObjectName(QString::fromLatin1(names::kBar));
   bar_->setAccessibleName(tr("Progress"));
   bar_->setGeometry(TwipsRect(120, 1200, 7215, 375));
   bar_->setTextVisible(false);
 
   pauseButton_ = new QPushButton(tr("Pause"), this);
-  pauseButton_->setObjectName(QStringLiteral("Command1"));
+  pauseButton_->setObjectName(QString::fromLatin1(names::kPauseButton));
   pauseButton_->setIcon(QIcon(QStringLiteral(":/pictures/pause.svg")));
   pauseButton_->setFont(vantrel::SansSerifFont(8.25));
   pauseButton_->setGeometry(TwipsRect(2760, 1800, 1575, 495));
@@ -60,7 +64,7 @@ frmProgress::frmProgress(QWidget* mainWindow, vantrel::Session& session)
   KeepWindowFunctions(this, WindowFunctions::None);
 
   timer_ = new QTimer(this);
-  timer_->setObjectName(QStringLiteral("Timer1"));
+  timer_->setObjectName(QString::fromLatin1(names::kTimer));
   connect(timer_, &QTimer::timeout, this, &frmProgress::Tick);
 
   // Load. The bar counts in hundredths so that Progress shows without visible rounding.

@@ -27,8 +27,11 @@
 #include "DirectoryList.h"
 #include "FileSystem.h"
 #include "Fonts.h"
+#include "ObjectNames.h"
 #include "VolumeSource.h"
 #include "WindowRules.h"
+
+namespace names = objectnames::selection;
 
 namespace {
 
@@ -71,7 +74,7 @@ frmSelect::frmSelect(QWidget* mainWindow, VolumeSource* volumes)
     ownVolumes_ = std::make_unique<SystemVolumes>();
     volumes_ = ownVolumes_.get();
   }
-  setObjectName(QStringLiteral("frmSelect"));
+  setObjectName(QString::fromLatin1(names::kWindow));
   setWindowTitle(tr("Select Directories"));
   SetUpModalDialog(this, WindowFunctions::Close);
   // The two frames and the buttons, and below the frames a row with each side's path and
@@ -87,18 +90,18 @@ frmSelect::frmSelect(QWidget* mainWindow, VolumeSource* volumes)
   BuildPathRow(side2_, 2, 3120);
 
   cmdOK_ = new QPushButton(tr("OK"), this);
-  cmdOK_->setObjectName(QStringLiteral("cmdOK"));
+  cmdOK_->setObjectName(QString::fromLatin1(names::kOK));
   cmdOK_->setGeometry(TwipsRect(5880, 600, 1215, 495));
   cmdOK_->setDefault(true);
   connect(cmdOK_, &QPushButton::clicked, this, &frmSelect::cmdOK_Click);
 
   cmdCancel_ = new QPushButton(tr("CANCEL"), this);
-  cmdCancel_->setObjectName(QStringLiteral("cmdCancel"));
+  cmdCancel_->setObjectName(QString::fromLatin1(names::kCancel));
   cmdCancel_->setGeometry(TwipsRect(5880, 1440, 1215, 495));
   connect(cmdCancel_, &QPushButton::clicked, this, &QDialog::reject);
 
   swapButton_ = new QPushButton(tr("S&wap"), this);
-  swapButton_->setObjectName(QStringLiteral("cmdSwap"));
+  swapButton_->setObjectName(QString::fromLatin1(names::kSwap));
   swapButton_->setToolTip(tr("Swap the two directories"));
   swapButton_->setAccessibleName(tr("Swap the two directories"));
   swapButton_->setGeometry(TwipsRect(5880, 2280, 1215, 495));
@@ -122,7 +125,7 @@ frmSelect::~frmSelect() = default;
 void frmSelect::BuildSide(Side& side, int number, int left) {
   const QString n = QString::number(number);
   side.Frame = new QGroupBox(tr("Directory #%1").arg(n), this);
-  side.Frame->setObjectName(QStringLiteral("Frame") + n);
+  side.Frame->setObjectName(QString::fromLatin1(names::kFramePrefix) + n);
   side.Frame->setFont(vantrel::SerifFont(12, true));
   side.Frame->setGeometry(TwipsRect(left, 240, 2535, 3615));
 
@@ -131,13 +134,13 @@ void frmSelect::BuildSide(Side& side, int number, int left) {
   // dialog's font rather than the frame's.
   const QFont plain = ListFont();
   side.Dir = new DirectoryList(side.Frame);
-  side.Dir->setObjectName(QStringLiteral("Dir") + n);
+  side.Dir->setObjectName(QString::fromLatin1(names::kDirectoryListPrefix) + n);
   side.Dir->setFont(plain);
   side.Dir->setGeometry(TwipsRect(360, 600, 1815, 2340));
   side.Dir->setAccessibleName(tr("Directory #%1 folders").arg(n));
 
   side.Drive = new QComboBox(side.Frame);
-  side.Drive->setObjectName(QStringLiteral("Drive") + n);
+  side.Drive->setObjectName(QString::fromLatin1(names::kDriveListPrefix) + n);
   side.Drive->setFont(plain);
   side.Drive->setGeometry(TwipsRect(360, 3120, 1815, 345));
   side.Drive->setAccessibleName(tr("Directory #%1 drive").arg(n));
@@ -157,7 +160,7 @@ frmSelect::FolderChooser frmSelect::ChooseFolder = [](QWidget* parent, const QSt
 void frmSelect::BuildPathRow(Side& side, int number, int left) {
   const QString n = QString::number(number);
   side.Path = new QLineEdit(this);
-  side.Path->setObjectName(QStringLiteral("Path") + n);
+  side.Path->setObjectName(QString::fromLatin1(names::kPathPrefix) + n);
   side.Path->setGeometry(TwipsRect(left, 3975, 1515, 375));
   side.Path->setAccessibleName(tr("Directory #%1 path").arg(n));
   side.Path->setClearButtonEnabled(false);
@@ -183,7 +186,7 @@ void frmSelect::BuildPathRow(Side& side, int number, int left) {
           [this, &side] { QTimer::singleShot(0, this, [this, &side] { GoToTypedPath(side); }); });
 
   side.Browse = new QPushButton(number == 1 ? tr("&Browse...") : tr("B&rowse..."), this);
-  side.Browse->setObjectName(QStringLiteral("Browse") + n);
+  side.Browse->setObjectName(QString::fromLatin1(names::kBrowsePrefix) + n);
   side.Browse->setGeometry(TwipsRect(left + 1575, 3975, 960, 375));
   side.Browse->setAccessibleName(tr("Browse for directory #%1").arg(n));
   connect(side.Browse, &QPushButton::clicked, this,
@@ -227,10 +230,10 @@ bool frmSelect::GoToTypedPath(Side& side) {
   if (path == side.Dir->Path()) return true;
   const int error = DirectoryError(path.constData());
   if (error != 0) {
-    QMessageBox box(
-        QMessageBox::Critical, tr("Select Directories"),
-        tr("%1: %2").arg(QFile::decodeName(path), QString::fromStdString(vantrel::ErrorText(error))),
-        QMessageBox::Ok, this);
+    QMessageBox box(QMessageBox::Critical, tr("Select Directories"),
+                    tr("%1: %2").arg(QFile::decodeName(path),
+                                     QString::fromStdString(vantrel::ErrorText(error))),
+                    QMessageBox::Ok, this);
     box.exec();
     side.Path->setFocus();
     side.Path->selectAll();

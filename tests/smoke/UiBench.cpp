@@ -13,6 +13,7 @@
 
 #include "ErrorFiles.h"
 #include "FileSystem.h"
+#include "ObjectNames.h"
 #include "RecordActions.h"
 #include "RecordText.h"
 #include "Session.h"
@@ -48,7 +49,8 @@ void LoadLargeResults(benchmark::State& state) {
   }
   window.show();
   QApplication::processEvents();
-  auto* box = window.findChild<ResultView*>(QStringLiteral("Text2"));
+  auto* box =
+      window.findChild<ResultView*>(QString::fromLatin1(objectnames::mainwindow::kFileMissingBox));
   for (auto _ : state) {
     box->LoadErrorFile(path);
     QApplication::processEvents();
@@ -83,7 +85,7 @@ class WindowOfManyRecords {
                                         name, "/mnt/backup/" + subdir));
     }
     if (!vantrel::CloseErrorFiles(S)) return;
-    window_.findChild<ResultView*>(QStringLiteral("Text2"))
+    window_.findChild<ResultView*>(objectnames::mainwindow::kFileMissingBox)
         ->LoadErrorFile(vantrel::ErrorFilePath(S, vantrel::ErrorKind::FileMissing));
     ready = true;
   }

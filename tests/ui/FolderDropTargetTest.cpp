@@ -5,8 +5,8 @@ TEST_F(MainWindowTest, FoldersDroppedOnThePathBoxesChooseTheirSides) {
   DifferentTrees trees;
   WriteFile(trees.temp / "file.txt", "x");
   Open();
-  auto* text6 = Find<QLineEdit>("Text6");
-  auto* text7 = Find<QLineEdit>("Text7");
+  auto* text6 = Find<QLineEdit>(names::kDir1PathBox);
+  auto* text7 = Find<QLineEdit>(names::kDir2PathBox);
   const QString a = QString::fromStdString(vantrel::MakeRootPath(trees.A()));
   const QString b = QString::fromStdString(vantrel::MakeRootPath(trees.B()));
 

@@ -21,19 +21,19 @@ TEST_F(MainWindowTest, WindowsNameTheirPartsForAssistiveTechnology) {
            Named{Box(1), "Directory Missing Errors", QAccessible::EditableText},
            Named{Box(2), "File Missing Errors", QAccessible::EditableText},
            Named{Box(3), "File Size Errors", QAccessible::EditableText},
-           Named{Find<QWidget>("Text6"), "Directory #1", QAccessible::EditableText},
-           Named{Find<QWidget>("Text7"), "Directory #2", QAccessible::EditableText},
-           Named{Find<QWidget>("Panel1"), "Welcome", QAccessible::StaticText},
-           Named{Find<QWidget>("Panel2"), "Idle", QAccessible::StaticText},
+           Named{Find<QWidget>(names::kDir1PathBox), "Directory #1", QAccessible::EditableText},
+           Named{Find<QWidget>(names::kDir2PathBox), "Directory #2", QAccessible::EditableText},
+           Named{Find<QWidget>(names::kMessagePanel), "Welcome", QAccessible::StaticText},
+           Named{Find<QWidget>(names::kRunStatePanel), "Idle", QAccessible::StaticText},
            Named{Button(2), "Select Directories", QAccessible::Button},
        }) {
     check(named);
   }
   EXPECT_TRUE(QAccessible::queryAccessibleInterface(Box(1))->state().readOnly);
-  EXPECT_EQ(QAccessible::queryAccessibleInterface(Find<QWidget>("Panel1"))
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(Find<QWidget>(names::kMessagePanel))
                 ->text(QAccessible::Description),
             "Status message");
-  EXPECT_EQ(QAccessible::queryAccessibleInterface(Find<QWidget>("Panel2"))
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(Find<QWidget>(names::kRunStatePanel))
                 ->text(QAccessible::Description),
             "Run state");
 
@@ -44,19 +44,22 @@ TEST_F(MainWindowTest, WindowsNameTheirPartsForAssistiveTechnology) {
     checked = true;
     frmProgress* progress = Progress();
     progress->Tick();
-    const QString pair = progress->findChild<QLabel*>("Label2")->text();
+    const QString pair = progress->findChild<QLabel*>(progressnames::kPath1Label)->text();
     for (const Named& named : {
-             Named{progress->findChild<QLabel*>("Label1"), "Comparing", QAccessible::StaticText},
-             Named{progress->findChild<QLabel*>("Label3"), "with", QAccessible::StaticText},
-             Named{progress->findChild<QLabel*>("Label5"), "Reading directory information ...",
+             Named{progress->findChild<QLabel*>(progressnames::kComparingLabel), "Comparing",
                    QAccessible::StaticText},
-             Named{progress->findChild<QProgressBar*>("Status"), "Progress",
+             Named{progress->findChild<QLabel*>(progressnames::kWithLabel), "with",
+                   QAccessible::StaticText},
+             Named{progress->findChild<QLabel*>(progressnames::kReadingLabel),
+                   "Reading directory information ...", QAccessible::StaticText},
+             Named{progress->findChild<QProgressBar*>(progressnames::kBar), "Progress",
                    QAccessible::ProgressBar},
-             Named{progress->findChild<QPushButton*>("Command1"), "Pause", QAccessible::Button},
+             Named{progress->findChild<QPushButton*>(progressnames::kPauseButton), "Pause",
+                   QAccessible::Button},
          }) {
       check(named);
     }
-    auto* label2 = progress->findChild<QLabel*>("Label2");
+    auto* label2 = progress->findChild<QLabel*>(progressnames::kPath1Label);
     EXPECT_EQ(QAccessible::queryAccessibleInterface(label2)->text(QAccessible::Name), pair);
     EXPECT_EQ(QAccessible::queryAccessibleInterface(label2)->text(QAccessible::Description),
               "Directory of the first tree");

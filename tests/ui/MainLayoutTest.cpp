@@ -9,9 +9,9 @@ TEST_F(MainWindowTest, LayoutDividesTheClientAreaAndShortensPaths) {
   auto* client = window->centralWidget();
   const int width = client->width();
   const int height = client->height();
-  auto* frame1 = Find<QGroupBox>("Frame1");
-  auto* frame2 = Find<QGroupBox>("Frame2");
-  auto* frame3 = Find<QGroupBox>("Frame3");
+  auto* frame1 = Find<QGroupBox>(names::kDirMissingFrame);
+  auto* frame2 = Find<QGroupBox>(names::kFileMissingFrame);
+  auto* frame3 = Find<QGroupBox>(names::kSizeErrorFrame);
   const double third = (height - 170) / 3.0;
   EXPECT_EQ(frame1->geometry(), QRect(15, 125, width - 30, qRound(125 + third) - 125));
   EXPECT_EQ(frame2->y(), qRound(125 + third + 10));
@@ -19,13 +19,13 @@ TEST_F(MainWindowTest, LayoutDividesTheClientAreaAndShortensPaths) {
   EXPECT_EQ(frame3->geometry().bottom() + 1, height - 25);
   EXPECT_EQ(Box(2)->geometry(), QRect(25, qRound(165 + third), width - 50,
                                       qRound(125 + 2 * third) - qRound(165 + third)));
-  EXPECT_EQ(Find<QWidget>("tbToolBar")->geometry(), QRect(0, 0, width, 42));
-  EXPECT_EQ(Find<QWidget>("StatusBar1")->geometry(), QRect(0, height - 17, width, 17));
-  EXPECT_EQ(Find<QWidget>("Frame4")->geometry(), QRect(15, 45, width - 30, 70));
-  EXPECT_EQ(Find<QWidget>("Text4")->geometry(), QRect(25, 72, 80, 20));
-  EXPECT_EQ(Find<QWidget>("Text5")->geometry(), QRect(25, 93, 80, 20));
-  auto* text6 = Find<QLineEdit>("Text6");
-  auto* text7 = Find<QLineEdit>("Text7");
+  EXPECT_EQ(Find<QWidget>(names::kToolBar)->geometry(), QRect(0, 0, width, 42));
+  EXPECT_EQ(Find<QWidget>(names::kStatusBar)->geometry(), QRect(0, height - 17, width, 17));
+  EXPECT_EQ(Find<QWidget>(names::kSelectedDirsFrame)->geometry(), QRect(15, 45, width - 30, 70));
+  EXPECT_EQ(Find<QWidget>(names::kDir1Label)->geometry(), QRect(25, 72, 80, 20));
+  EXPECT_EQ(Find<QWidget>(names::kDir2Label)->geometry(), QRect(25, 93, 80, 20));
+  auto* text6 = Find<QLineEdit>(names::kDir1PathBox);
+  auto* text7 = Find<QLineEdit>(names::kDir2PathBox);
   EXPECT_EQ(text6->geometry(), QRect(115, 70, width - 150, 20));
   EXPECT_EQ(text7->geometry(), QRect(115, 90, width - 150, 20));
   EXPECT_TRUE(text6->isReadOnly());

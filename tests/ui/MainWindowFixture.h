@@ -50,6 +50,7 @@
 #include "ErrorRecord.h"
 #include "FileSystem.h"
 #include "ModalAnswers.h"
+#include "ObjectNames.h"
 #include "RecordActions.h"
 #include "Report.h"
 #include "ResultView.h"
@@ -62,6 +63,9 @@
 #include "frmProgress.h"
 
 // Failures show the text, not its bytes.
+namespace names = objectnames::mainwindow;
+namespace progressnames = objectnames::progress;
+
 inline void PrintTo(const QString& text, std::ostream* out) {
   *out << text.toStdString();
 }
@@ -147,7 +151,8 @@ class MainWindowTest : public ::testing::Test {
   }
   // Toolbar button 2, 4, 6 or 8, found by its key.
   QToolButton* Button(int index) {
-    const char* keys[] = {"Select", "Save", "Start", "Stop"};
+    const char* keys[] = {names::kSelectButton, names::kSaveButton, names::kStartButton,
+                          names::kStopButton};
     return Find<QToolButton>(keys[index / 2 - 1]);
   }
   template <class T>
@@ -156,12 +161,18 @@ class MainWindowTest : public ::testing::Test {
     EXPECT_NE(found, nullptr) << name;
     return found;
   }
+  // The item of File > Recent for pair number (from 1).
+  static std::string RecentPairItem(int number) {
+    return names::kRecentPairPrefix + std::to_string(number);
+  }
   ResultView* Box(int number) {
-    return Find<ResultView>(qPrintable(QStringLiteral("Text%1").arg(number)));
+    const char* const boxes[] = {names::kDirMissingBox, names::kFileMissingBox,
+                                 names::kSizeErrorBox};
+    return Find<ResultView>(boxes[number - 1]);
   }
   QString BoxText(int number) { return Box(number)->toPlainText(); }
   QString Panel(int number) {
-    return Find<QLabel>(qPrintable(QStringLiteral("Panel%1").arg(number)))->text();
+    return Find<QLabel>(number == 1 ? names::kMessagePanel : names::kRunStatePanel)->text();
   }
   frmProgress* Progress() { return window->ProgressWindow(); }
 
@@ -191,7 +202,7 @@ class MainWindowTest : public ::testing::Test {
   }
 
   // Start or Resume from the Run menu; a run stays inside until it has finished.
-  void Start() { Action("mnuRunStart")->trigger(); }
+  void Start() { Action(names::kStart)->trigger(); }
 
   // Runs a command from the event loop, as the user's click inside a pause would.
   void Later(std::function<void()> command) {
@@ -205,7 +216,9 @@ class MainWindowTest : public ::testing::Test {
       if (paused || !condition()) return;
       paused = true;
       Later(whilePaused);
-      Progress()->findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+      Progress()
+          ->findChild<QPushButton*>(QString::fromLatin1(progressnames::kPauseButton))
+          ->click();
     };
   }
 
@@ -216,14 +229,14 @@ class MainWindowTest : public ::testing::Test {
     auto enabled = [this](QToolButton* button) { return button->isEnabledTo(window.get()); };
     std::ostringstream line;
     line << "window " << on(window->isEnabled()) << ", select "
-         << on(Action("mnuFileSelect")->isEnabled()) << "/" << on(enabled(Button(2))) << ", save "
-         << on(Action("mnuFileSave")->isEnabled()) << "/" << on(enabled(Button(4))) << ", start "
-         << on(Action("mnuRunStart")->isEnabled()) << " "
-         << Action("mnuRunStart")->text().toStdString() << ", button 6 " << on(enabled(Button(6)))
+         << on(Action(names::kSelect)->isEnabled()) << "/" << on(enabled(Button(2))) << ", save "
+         << on(Action(names::kSave)->isEnabled()) << "/" << on(enabled(Button(4))) << ", start "
+         << on(Action(names::kStart)->isEnabled()) << " "
+         << Action(names::kStart)->text().toStdString() << ", button 6 " << on(enabled(Button(6)))
          << " " << Button(6)->text().toStdString() << " (" << Button(6)->toolTip().toStdString()
-         << "), stop " << on(Action("mnuRunStop")->isEnabled()) << "/" << on(enabled(Button(8)))
+         << "), stop " << on(Action(names::kStop)->isEnabled()) << "/" << on(enabled(Button(8)))
          << ", panel 2 " << Panel(2).toStdString();
-    for (const char* always : {"mnuFileNew", "mnuFileExit", "mnuHelpAbout", "mnuHelpContact"}) {
+    for (const char* always : {names::kNewSession, names::kExit, names::kAbout, names::kContact}) {
       if (!Action(always)->isEnabled()) line << ", " << always << " off";
     }
     return line.str();

@@ -48,6 +48,7 @@ TEST_F(MainWindowTest, ScreenReadersReadTheRecordsLineByLineWithTheCaret) {
   EXPECT_EQ(box->CursorOffset(), 5);
 
   // The status panels are read by their text; the description says which panel it is.
-  QAccessibleInterface* panel = QAccessible::queryAccessibleInterface(Find<QWidget>("Panel2"));
+  QAccessibleInterface* panel =
+      QAccessible::queryAccessibleInterface(Find<QWidget>(names::kRunStatePanel));
   EXPECT_EQ(panel->text(QAccessible::Name), "Idle");
 }

@@ -3,7 +3,7 @@
 
 TEST_F(MainWindowTest, ToolbarHintsFollowTheButtonColumns) {
   Open();
-  auto* toolbar = Find<QWidget>("tbToolBar");
+  auto* toolbar = Find<QWidget>(names::kToolBar);
   struct Column {
     int Pixel;
     const char* Hint;  // nullptr: the panel keeps what it had
@@ -21,7 +21,7 @@ TEST_F(MainWindowTest, ToolbarHintsFollowTheButtonColumns) {
       {392, nullptr},  // the free part of the toolbar
   };
   for (const Column& column : columns) {
-    Find<QLabel>("Panel1")->setText("before");
+    Find<QLabel>(names::kMessagePanel)->setText("before");
     QTest::mouseMove(toolbar, QPoint(column.Pixel, 20));
     ExpectPanelAfterMove(column.Hint ? column.Hint : "before", column.Hint != nullptr);
   }
@@ -40,20 +40,23 @@ TEST_F(MainWindowTest, BoxHintsSayWhetherTheBoxHasSomethingToShow) {
     const char* Full;
   };
   const Over places[] = {
-      {"Frame1", "The directory missing errors will be displayed here",
+      {names::kDirMissingFrame, "The directory missing errors will be displayed here",
        "Displaying directory missing errors"},
-      {"Text1", "The directory missing errors will be displayed here",
+      {names::kDirMissingBox, "The directory missing errors will be displayed here",
        "Displaying directory missing errors"},
-      {"Frame2", "The file missing errors will be displayed here",
+      {names::kFileMissingFrame, "The file missing errors will be displayed here",
        "Displaying file missing errors"},
-      {"Text2", "The file missing errors will be displayed here", "Displaying file missing errors"},
-      {"Frame3", "The file size errors will be displayed here", "Displaying file size errors"},
-      {"Text3", "The file size errors will be displayed here", "Displaying file size errors"},
-      {"Frame4", "The selected directories will be displayed here",
+      {names::kFileMissingBox, "The file missing errors will be displayed here",
+       "Displaying file missing errors"},
+      {names::kSizeErrorFrame, "The file size errors will be displayed here",
+       "Displaying file size errors"},
+      {names::kSizeErrorBox, "The file size errors will be displayed here",
+       "Displaying file size errors"},
+      {names::kSelectedDirsFrame, "The selected directories will be displayed here",
        "Displaying selected directories"},
-      {"Text6", "The first selected directory will be displayed here",
+      {names::kDir1PathBox, "The first selected directory will be displayed here",
        "Displaying first selected directory"},
-      {"Text7", "The second selected directory will be displayed here",
+      {names::kDir2PathBox, "The second selected directory will be displayed here",
        "Displaying second selected directory"},
   };
   auto pointAt = [this](const char* name) {
@@ -64,13 +67,14 @@ TEST_F(MainWindowTest, BoxHintsSayWhetherTheBoxHasSomethingToShow) {
   };
   auto check = [&](bool full) {
     for (const Over& place : places) {
-      Find<QLabel>("Panel1")->setText("before");
+      Find<QLabel>(names::kMessagePanel)->setText("before");
       auto [widget, point] = pointAt(place.Widget);
       QTest::mouseMove(widget, point);
       const char* hint = full ? place.Full : place.Empty;
       SCOPED_TRACE(std::string(place.Widget) + (full ? " full" : " empty"));
       ExpectPanelAfterMove(hint, true);
-      if (QString(place.Widget).startsWith("Text6") || QString(place.Widget).startsWith("Text7")) {
+      if (QString(place.Widget).startsWith(names::kDir1PathBox) ||
+          QString(place.Widget).startsWith(names::kDir2PathBox)) {
         EXPECT_EQ(widget->toolTip(), hint);
       }
     }
@@ -81,5 +85,6 @@ TEST_F(MainWindowTest, BoxHintsSayWhetherTheBoxHasSomethingToShow) {
   check(true);
   // The next layout gives the path box its path back as its tooltip.
   window->Layout();
-  EXPECT_EQ(Find<QLineEdit>("Text6")->toolTip(), Find<QLineEdit>("Text6")->text());
+  EXPECT_EQ(Find<QLineEdit>(names::kDir1PathBox)->toolTip(),
+            Find<QLineEdit>(names::kDir1PathBox)->text());
 }

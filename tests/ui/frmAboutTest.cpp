@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "ModalAnswers.h"
+#include "ObjectNames.h"
 #include "frmAbout.h"
 #include "frmContact.h"
 
@@ -22,6 +23,9 @@ static void PrintTo(const QString& text, std::ostream* out) {
 }
 
 namespace {
+
+namespace aboutnames = objectnames::about;
+namespace contactnames = objectnames::contact;
 
 using vantrel::test::ModalAnswers;
 
@@ -68,29 +72,31 @@ class frmAboutTest : public ::testing::Test {
 TEST_F(frmAboutTest, ShowsItsTitleVersionAuthorAndButtons) {
   frmAbout about(&main_);
   EXPECT_EQ(about.windowTitle(), "About Vantrel");
-  EXPECT_EQ(Child<QLabel>(about, "lblTitle")->text(), "Vantrel");
-  EXPECT_EQ(Child<QLabel>(about, "lblVersion")->text(), "Version   1.0.0");
-  EXPECT_EQ(Child<QLabel>(about, "lblAuthor")->text(), "Author    Tamsel");
-  EXPECT_EQ(Child<QGroupBox>(about, "Frame1")->title(), "Description");
-  EXPECT_EQ(Child<QPushButton>(about, "Command1")->text(), "CONTACT INFO");
+  EXPECT_EQ(Child<QLabel>(about, aboutnames::kTitle)->text(), "Vantrel");
+  EXPECT_EQ(Child<QLabel>(about, aboutnames::kVersion)->text(), "Version   1.0.0");
+  EXPECT_EQ(Child<QLabel>(about, aboutnames::kAuthor)->text(), "Author    Tamsel");
+  EXPECT_EQ(Child<QGroupBox>(about, aboutnames::kDescriptionFrame)->title(), "Description");
+  EXPECT_EQ(Child<QPushButton>(about, aboutnames::kContactButton)->text(), "CONTACT INFO");
   EXPECT_EQ(about.size(), QSize(426, 249));
 }
 
 TEST_F(frmAboutTest, NamesTheLicenceInOneLineThatFitsBetweenTheDescriptionAndTheButtons) {
   frmAbout about(&main_);
-  auto* licence = Child<QLabel>(about, "lblLicence");
+  auto* licence = Child<QLabel>(about, aboutnames::kLicence);
   ASSERT_NE(licence, nullptr);
   EXPECT_EQ(licence->text(), "Copyright (c) 2026 The Vantrel developers. MIT License.");
   EXPECT_LE(licence->sizeHint().width(), licence->width());
-  EXPECT_LE(licence->geometry().bottom(), Child<QPushButton>(about, "cmdOK")->geometry().top());
-  EXPECT_GE(licence->geometry().top(), Child<QGroupBox>(about, "Frame1")->geometry().bottom());
+  EXPECT_LE(licence->geometry().bottom(),
+            Child<QPushButton>(about, aboutnames::kOK)->geometry().top());
+  EXPECT_GE(licence->geometry().top(),
+            Child<QGroupBox>(about, aboutnames::kDescriptionFrame)->geometry().bottom());
 }
 
 TEST_F(frmAboutTest, DescriptionIsTheFixedTextCharacterForCharacter) {
   EXPECT_EQ(frmAbout::DescriptionText(), kParagraphs.join("\r\n\r\n"));
 
   frmAbout about(&main_);
-  auto* text = Child<QPlainTextEdit>(about, "Text1");
+  auto* text = Child<QPlainTextEdit>(about, aboutnames::kDescription);
   EXPECT_TRUE(text->isReadOnly());
   EXPECT_EQ(text->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
   // The box shows six paragraphs, one empty line between each two.
@@ -105,10 +111,10 @@ TEST_F(frmAboutTest, DescriptionIsTheFixedTextCharacterForCharacter) {
 
 TEST_F(frmAboutTest, OkEnterAndEscCloseIt) {
   const std::function<void(frmAbout&)> ways[] = {
-      [](frmAbout& d) { Child<QPushButton>(d, "cmdOK")->click(); },
+      [](frmAbout& d) { Child<QPushButton>(d, aboutnames::kOK)->click(); },
       [](frmAbout&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); },
       [](frmAbout& d) {
-        Child<QPlainTextEdit>(d, "Text1")->setFocus();
+        Child<QPlainTextEdit>(d, aboutnames::kDescription)->setFocus();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
       },
       [](frmAbout&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); },
@@ -118,7 +124,7 @@ TEST_F(frmAboutTest, OkEnterAndEscCloseIt) {
     about.show();
     QApplication::setActiveWindow(&about);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&about));
-    EXPECT_EQ(QApplication::focusWidget(), Child<QPushButton>(about, "cmdOK"));
+    EXPECT_EQ(QApplication::focusWidget(), Child<QPushButton>(about, aboutnames::kOK));
     leave(about);
     EXPECT_FALSE(about.isVisible());
   }
@@ -131,7 +137,7 @@ TEST_F(frmAboutTest, ContactInfoClosesAboutAndOpensContactOwnedByTheMainWindow) 
   QWidgetList openDialogs;
   QWidget* owner = nullptr;
   ModalAnswers answers;
-  answers.Then([&](QWidget*) { Child<QPushButton>(about, "Command1")->click(); });
+  answers.Then([&](QWidget*) { Child<QPushButton>(about, aboutnames::kContactButton)->click(); });
   answers.Then([&](QWidget* modal) {
     auto* contact = qobject_cast<frmContact*>(modal);
     ASSERT_NE(contact, nullptr) << "the Contact dialog opens";
@@ -141,7 +147,7 @@ TEST_F(frmAboutTest, ContactInfoClosesAboutAndOpensContactOwnedByTheMainWindow) 
     for (QWidget* window : QApplication::topLevelWidgets()) {
       if (window->isVisible() && window != &main_) openDialogs << window;
     }
-    contact->findChild<QPushButton*>("Command1")->click();
+    contact->findChild<QPushButton*>(contactnames::kOK)->click();
     // Should About still be open, it is closed here so that the test fails instead of waiting.
     QTimer::singleShot(20, &about, [&about] { about.reject(); });
   });
@@ -170,9 +176,10 @@ TEST_F(frmAboutTest, CentresOverTheMovedMainWindowWithItsIconAndColour) {
     EXPECT_LE(qAbs(offset.y()), 1.0) << where.y();
     EXPECT_EQ(about.windowIcon().pixmap(16).toImage().pixelColor(8, 8), QColor(Qt::red));
     EXPECT_EQ(about.palette().color(QPalette::Window), QColor(210, 220, 190));
-    EXPECT_EQ(Child<QPlainTextEdit>(about, "Text1")->palette().color(QPalette::Base),
-              QColor(210, 220, 190));
-    const QImage picture = Child<QLabel>(about, "picIcon")->pixmap().toImage();
+    EXPECT_EQ(
+        Child<QPlainTextEdit>(about, aboutnames::kDescription)->palette().color(QPalette::Base),
+        QColor(210, 220, 190));
+    const QImage picture = Child<QLabel>(about, aboutnames::kIcon)->pixmap().toImage();
     EXPECT_EQ(picture.pixelColor(picture.width() / 2, picture.height() / 2), QColor(Qt::red))
         << "the picture is the main window's icon";
   }
@@ -186,14 +193,14 @@ TEST_F(frmAboutTest, EveryControlHasASpokenNameAndTheTabOrderReads) {
     QAccessible::Role Role;
   };
   const Expected controls[] = {
-      {"picIcon", "Vantrel icon", QAccessible::Graphic},
-      {"lblTitle", "Vantrel", QAccessible::StaticText},
-      {"lblVersion", "Version   1.0.0", QAccessible::StaticText},
-      {"lblAuthor", "Author    Tamsel", QAccessible::StaticText},
-      {"Frame1", "Description", QAccessible::Grouping},
-      {"Text1", "Description", QAccessible::EditableText},
-      {"cmdOK", "OK", QAccessible::Button},
-      {"Command1", "CONTACT INFO", QAccessible::Button},
+      {aboutnames::kIcon, "Vantrel icon", QAccessible::Graphic},
+      {aboutnames::kTitle, "Vantrel", QAccessible::StaticText},
+      {aboutnames::kVersion, "Version   1.0.0", QAccessible::StaticText},
+      {aboutnames::kAuthor, "Author    Tamsel", QAccessible::StaticText},
+      {aboutnames::kDescriptionFrame, "Description", QAccessible::Grouping},
+      {aboutnames::kDescription, "Description", QAccessible::EditableText},
+      {aboutnames::kOK, "OK", QAccessible::Button},
+      {aboutnames::kContactButton, "CONTACT INFO", QAccessible::Button},
   };
   for (const Expected& control : controls) {
     auto* widget = Child<QWidget>(about, control.Name);
@@ -203,8 +210,9 @@ TEST_F(frmAboutTest, EveryControlHasASpokenNameAndTheTabOrderReads) {
     EXPECT_EQ(face->role(), control.Role) << control.Name;
     EXPECT_FALSE(face->state().disabled) << control.Name;
   }
-  EXPECT_TRUE(
-      QAccessible::queryAccessibleInterface(Child<QWidget>(about, "Text1"))->state().readOnly);
+  EXPECT_TRUE(QAccessible::queryAccessibleInterface(Child<QWidget>(about, aboutnames::kDescription))
+                  ->state()
+                  .readOnly);
 
   about.show();
   QApplication::setActiveWindow(&about);
@@ -215,7 +223,8 @@ TEST_F(frmAboutTest, EveryControlHasASpokenNameAndTheTabOrderReads) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
   }
   // The description box takes Tab itself only when it can be edited; read-only it passes it on.
-  EXPECT_EQ(order, QStringList({"cmdOK", "Command1", "Text1", "cmdOK"}));
+  EXPECT_EQ(order, QStringList({aboutnames::kOK, aboutnames::kContactButton,
+                                aboutnames::kDescription, aboutnames::kOK}));
 }
 
 }  // namespace

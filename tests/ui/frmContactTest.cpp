@@ -10,6 +10,7 @@
 #include <QTest>
 #include <functional>
 
+#include "ObjectNames.h"
 #include "frmContact.h"
 
 static void PrintTo(const QString& text, std::ostream* out) {
@@ -17,6 +18,8 @@ static void PrintTo(const QString& text, std::ostream* out) {
 }
 
 namespace {
+
+namespace contactnames = objectnames::contact;
 
 class frmContactTest : public ::testing::Test {
  protected:
@@ -39,27 +42,27 @@ class frmContactTest : public ::testing::Test {
 TEST_F(frmContactTest, ShowsTheRequestAndAnAddressOfTheProjectsOwn) {
   frmContact contact(&main_);
   EXPECT_EQ(contact.windowTitle(), "Contact Info");
-  EXPECT_EQ(Label(contact, "Label1")->text(),
+  EXPECT_EQ(Label(contact, contactnames::kInvitation)->text(),
             "Please send your comments/suggestions on the email address given below.");
-  EXPECT_TRUE(Label(contact, "Label1")->wordWrap());
-  const QString address = Label(contact, "Label2")->text();
+  EXPECT_TRUE(Label(contact, contactnames::kInvitation)->wordWrap());
+  const QString address = Label(contact, contactnames::kAddress)->text();
   EXPECT_EQ(address, frmContact::ContactAddress());
   EXPECT_TRUE(QRegularExpression("^[a-z]+@example\\.org$").match(address).hasMatch())
       << address.toStdString();
   EXPECT_EQ(contact.size(), QSize(352, 133));
 
   // The whole address fits its label in the label's own font.
-  QLabel* label = Label(contact, "Label2");
+  QLabel* label = Label(contact, contactnames::kAddress);
   EXPECT_LE(label->fontMetrics().horizontalAdvance(address), label->width());
 
-  const QImage envelopes = Label(contact, "Picture1")->pixmap().toImage();
+  const QImage envelopes = Label(contact, contactnames::kPicture)->pixmap().toImage();
   EXPECT_EQ(envelopes.size(), QSize(48, 48));
   EXPECT_GT(envelopes.pixelColor(24, 40).alpha(), 0) << "the picture is drawn";
 }
 
 TEST_F(frmContactTest, OkEnterAndEscCloseIt) {
   const std::function<void(frmContact&)> ways[] = {
-      [](frmContact& d) { d.findChild<QPushButton*>("Command1")->click(); },
+      [](frmContact& d) { d.findChild<QPushButton*>(contactnames::kOK)->click(); },
       [](frmContact&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); },
       [](frmContact&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); },
   };
@@ -102,11 +105,12 @@ TEST_F(frmContactTest, EveryControlHasASpokenNameAndTheTabOrderReads) {
     QAccessible::Role Role;
   };
   const Expected controls[] = {
-      {"Picture1", "Bundle of envelopes", QAccessible::Graphic},
-      {"Label1", "Please send your comments/suggestions on the email address given below.",
+      {contactnames::kPicture, "Bundle of envelopes", QAccessible::Graphic},
+      {contactnames::kInvitation,
+       "Please send your comments/suggestions on the email address given below.",
        QAccessible::StaticText},
-      {"Label2", frmContact::ContactAddress(), QAccessible::StaticText},
-      {"Command1", "OK", QAccessible::Button},
+      {contactnames::kAddress, frmContact::ContactAddress(), QAccessible::StaticText},
+      {contactnames::kOK, "OK", QAccessible::Button},
   };
   for (const Expected& control : controls) {
     auto* widget = contact.findChild<QWidget*>(QLatin1String(control.Name));
@@ -126,7 +130,7 @@ TEST_F(frmContactTest, EveryControlHasASpokenNameAndTheTabOrderReads) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
   }
   // OK has the focus first; the address can be reached to be copied.
-  EXPECT_EQ(order, QStringList({"Command1", "Label2", "Command1"}));
+  EXPECT_EQ(order, QStringList({contactnames::kOK, contactnames::kAddress, contactnames::kOK}));
 }
 
 }  // namespace

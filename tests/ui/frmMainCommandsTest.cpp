@@ -24,7 +24,7 @@ TEST_F(MainWindowTest, SaveResultsWritesTheReportAndReportsAFailure) {
     });
   };
   saveAs(out / "report");
-  Action("mnuFileSave")->trigger();
+  Action(names::kSave)->trigger();
   ASSERT_TRUE(Exists(out / "report.txt"));
   const std::string saved = ReadFile(out / "report.txt");
   EXPECT_EQ(
@@ -45,7 +45,7 @@ TEST_F(MainWindowTest, SaveResultsWritesTheReportAndReportsAFailure) {
   // A place that cannot be written is reported with its reason.
   saveAs(out / "missing/report.txt");
   answers.AnswerBox(QMessageBox::Ok);
-  Action("mnuFileSave")->trigger();
+  Action(names::kSave)->trigger();
   ASSERT_EQ(answers.Boxes.size(), 2u);
   const SeenBox& failure = answers.Boxes[1];
   EXPECT_EQ(failure.Title, "Save Results");
@@ -67,14 +67,14 @@ TEST_F(MainWindowTest, SaveResultsWritesTheReportAndReportsAFailure) {
         ->setText(QString::fromStdString(out / "once.txt"));
     static_cast<QDialog*>(dialog)->accept();
   });
-  Action("mnuFileSave")->trigger();
+  Action(names::kSave)->trigger();
   EXPECT_EQ(answers.Boxes.size(), 2u);
   EXPECT_EQ(ReadFile(out / "once.txt"), saved);
 }
 
 TEST_F(MainWindowTest, HelpItemsOpenTheirDialogsOverTheMainWindow) {
   Open();
-  for (const char* item : {"mnuHelpAbout", "mnuHelpContact"}) {
+  for (const char* item : {names::kAbout, names::kContact}) {
     QString shown;
     answers.Then([&shown, this](QWidget* modal) {
       shown = QString::fromLatin1(modal->metaObject()->className());
@@ -83,7 +83,7 @@ TEST_F(MainWindowTest, HelpItemsOpenTheirDialogsOverTheMainWindow) {
     });
     const std::string before = States();
     Action(item)->trigger();
-    EXPECT_EQ(shown, QString::fromLatin1(item) == "mnuHelpAbout" ? "frmAbout" : "frmContact");
+    EXPECT_EQ(shown, QString::fromLatin1(item) == names::kAbout ? "frmAbout" : "frmContact");
     EXPECT_EQ(States(), before);
   }
 }
@@ -92,14 +92,14 @@ TEST_F(MainWindowTest, SelectWithTheDialogsOkMakesTheSessionReady) {
   Open();
   // Cancelled, the dialog leaves the session idle.
   answers.Then([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
-  Action("mnuFileSelect")->trigger();
+  Action(names::kSelect)->trigger();
   EXPECT_FALSE(S().DirsSelected);
   EXPECT_EQ(States(), kIdle);
-  EXPECT_EQ(Find<QLineEdit>("Text6")->text(), "");
+  EXPECT_EQ(Find<QLineEdit>(names::kDir1PathBox)->text(), "");
 
   answers.Then([](QWidget* modal) {
     EXPECT_STREQ(modal->metaObject()->className(), "frmSelect");
-    modal->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+    modal->findChild<QPushButton*>(QString::fromLatin1(objectnames::selection::kOK))->click();
   });
   Button(2)->click();
   ASSERT_TRUE(S().DirsSelected);
@@ -107,7 +107,7 @@ TEST_F(MainWindowTest, SelectWithTheDialogsOkMakesTheSessionReady) {
   // The dialog starts in the program's working directory on both sides.
   const std::string here = vantrel::MakeRootPath(QDir::currentPath().toStdString());
   EXPECT_EQ(S().RootPath1, here);
-  auto* text6 = Find<QLineEdit>("Text6");
+  auto* text6 = Find<QLineEdit>(names::kDir1PathBox);
   EXPECT_EQ(text6->text(), vantrel::PathDisplayForm(QString::fromStdString(here), text6->width()));
 }
 
@@ -131,7 +131,7 @@ TEST_F(MainWindowTest, TheCommandLineChoosesTheDirectoriesAndStartsTheRun) {
   Open(disk, false);
   window->TakeStartArguments(ReadStartArguments({trees.A()}, false));
   EXPECT_EQ(States(), kIdle);
-  auto* text6 = Find<QLineEdit>("Text6");
+  auto* text6 = Find<QLineEdit>(names::kDir1PathBox);
   EXPECT_EQ(text6->text(),
             vantrel::PathDisplayForm(QString::fromStdString(vantrel::MakeRootPath(trees.A())),
                                      text6->width()));
@@ -161,36 +161,37 @@ TEST_F(MainWindowTest, StandardKeysGiveTheCommandsAndF5ComparesAgain) {
   press(Qt::Key_F1);
   RecordAndClose(answers, seen);
   press(Qt::Key_O, Qt::ControlModifier);
-  EXPECT_EQ(seen, (std::vector<QString>{"frmAbout", "frmSelect"}));
+  EXPECT_EQ(seen,
+            (std::vector<QString>{objectnames::about::kWindow, objectnames::selection::kWindow}));
   EXPECT_EQ(States(), kIdle);
 
   Select(trees.A(), trees.B());
   press(Qt::Key_F5);
   EXPECT_EQ(States(), kFinishedWithErrors);
   EXPECT_EQ(S().SizeErrorCount, 1);
-  EXPECT_EQ(Find<QLabel>("Count1")->text(), "2 errors");
-  EXPECT_EQ(Find<QLabel>("Count3")->text(), "1 error");
+  EXPECT_EQ(Find<QLabel>(names::kCountLabels[0])->text(), "2 errors");
+  EXPECT_EQ(Find<QLabel>(names::kCountLabels[2])->text(), "1 error");
   RecordAndClose(answers, seen);
   press(Qt::Key_S, Qt::ControlModifier);
-  EXPECT_EQ(seen.back(), "CommonDialog1");
+  EXPECT_EQ(seen.back(), names::kSaveDialog);
 
   // F5 after a finished run compares the same pair anew; nothing else is asked.
   WriteFile(trees.temp / "B/size.txt", "333");
   const int64_t yieldsBefore = window->Yields();
-  EXPECT_TRUE(Action("mnuRunAgain")->isEnabled());
+  EXPECT_TRUE(Action(names::kCompareAgain)->isEnabled());
   press(Qt::Key_F5);
   EXPECT_GT(window->Yields(), yieldsBefore);
   EXPECT_EQ(S().SizeErrorCount, 0);
   EXPECT_EQ(BoxText(3), "NO FILE SIZE ERRORS FOUND");
-  EXPECT_EQ(Find<QLabel>("Count3")->text(), "none");
+  EXPECT_EQ(Find<QLabel>(names::kCountLabels[2])->text(), "none");
   EXPECT_EQ(States(), kFinishedWithErrors);
   EXPECT_EQ(S().RootPath1, vantrel::MakeRootPath(trees.A()));
 
   answers.AnswerBox(QMessageBox::Yes);
   press(Qt::Key_N, Qt::ControlModifier);
   EXPECT_EQ(States(), kIdle);
-  EXPECT_FALSE(Find<QLabel>("Count1")->isVisible());
-  EXPECT_FALSE(Action("mnuRunAgain")->isEnabled());
+  EXPECT_FALSE(Find<QLabel>(names::kCountLabels[0])->isVisible());
+  EXPECT_FALSE(Action(names::kCompareAgain)->isEnabled());
 
   press(Qt::Key_Q, Qt::ControlModifier);
   EXPECT_FALSE(window->isVisible());
@@ -200,7 +201,7 @@ TEST_F(MainWindowTest, StandardKeysGiveTheCommandsAndF5ComparesAgain) {
 TEST_F(MainWindowTest, CompareAgainIsOnlyForAFinishedRunAndClearsSave) {
   SixMissingFiles trees;
   Open();
-  QAction* again = Action("mnuRunAgain");
+  QAction* again = Action(names::kCompareAgain);
   EXPECT_FALSE(again->isEnabled());
   Select(trees.A(), trees.B());
   EXPECT_FALSE(again->isEnabled());
@@ -209,7 +210,7 @@ TEST_F(MainWindowTest, CompareAgainIsOnlyForAFinishedRunAndClearsSave) {
   Start();
   EXPECT_FALSE(enabledDuringRun);
   EXPECT_TRUE(again->isEnabled());
-  EXPECT_EQ(Find<QLabel>("Count2")->text(), "6 errors");
+  EXPECT_EQ(Find<QLabel>(names::kCountLabels[1])->text(), "6 errors");
 
   // The second run finds nothing: Save Results is no longer available.
   for (int i = 1; i <= 6; ++i)
@@ -221,7 +222,7 @@ TEST_F(MainWindowTest, CompareAgainIsOnlyForAFinishedRunAndClearsSave) {
   again->trigger();
   EXPECT_EQ(running, kRunning);
   EXPECT_EQ(States(), kFinishedWithoutErrors);
-  EXPECT_EQ(Find<QLabel>("Count2")->text(), "none");
+  EXPECT_EQ(Find<QLabel>(names::kCountLabels[1])->text(), "none");
 }
 
 TEST_F(MainWindowTest, FollowSymbolicLinksIsRememberedAndHoldsForWholeRuns) {
@@ -232,7 +233,7 @@ TEST_F(MainWindowTest, FollowSymbolicLinksIsRememberedAndHoldsForWholeRuns) {
   for (const char* file : {"A/real/f", "B/real/f", "B/link/f"})
     WriteFile(temp / file, "f");
   Open();
-  QAction* follow = Action("mnuRunFollowLinks");
+  QAction* follow = Action(names::kFollowLinks);
   EXPECT_TRUE(follow->isCheckable());
   EXPECT_FALSE(follow->isChecked());
 
@@ -243,7 +244,7 @@ TEST_F(MainWindowTest, FollowSymbolicLinksIsRememberedAndHoldsForWholeRuns) {
   EXPECT_EQ(S().FileMissingCount, 1);
 
   answers.AnswerBox(QMessageBox::Yes);
-  Action("mnuFileNew")->trigger();
+  Action(names::kNewSession)->trigger();
   follow->trigger();
   EXPECT_TRUE(S().FollowLinks);
   bool availableDuringRun = true;
@@ -260,7 +261,7 @@ TEST_F(MainWindowTest, FollowSymbolicLinksIsRememberedAndHoldsForWholeRuns) {
   QSettings store(QStringLiteral("Vantrel"), QStringLiteral("Vantrel"));
   EXPECT_TRUE(store.value("Settings/FollowLinks").toBool());
   Open();
-  EXPECT_TRUE(Action("mnuRunFollowLinks")->isChecked());
+  EXPECT_TRUE(Action(names::kFollowLinks)->isChecked());
   EXPECT_TRUE(S().FollowLinks);
 }
 
@@ -268,16 +269,17 @@ TEST_F(MainWindowTest, ExclusionsAreEditedOneALineAndRemembered) {
   DifferentTrees trees;
   Open();
   answers.Then([](QWidget* modal) {
-    auto* lines = modal->findChild<QPlainTextEdit*>(QStringLiteral("Patterns"));
+    auto* lines =
+        modal->findChild<QPlainTextEdit*>(QString::fromLatin1(objectnames::exclusions::kPatterns));
     ASSERT_NE(lines, nullptr);
     EXPECT_EQ(lines->toPlainText(), "");
     lines->setPlainText("gone\n\n*.txt\n");
     qobject_cast<QDialog*>(modal)->accept();
   });
-  Action("mnuRunExclusions")->trigger();
+  Action(names::kExclusions)->trigger();
   EXPECT_EQ(S().ExcludePatterns, (std::vector<std::string>{"gone", "*.txt"}));
   bool availableDuringRun = true;
-  window->OnYield = [&](int64_t) { availableDuringRun = Action("mnuRunExclusions")->isEnabled(); };
+  window->OnYield = [&](int64_t) { availableDuringRun = Action(names::kExclusions)->isEnabled(); };
   Select(trees.A(), trees.B());
   Start();
   EXPECT_FALSE(availableDuringRun);
@@ -292,11 +294,13 @@ TEST_F(MainWindowTest, ExclusionsAreEditedOneALineAndRemembered) {
   Open();
   EXPECT_EQ(S().ExcludePatterns, (std::vector<std::string>{"gone", "*.txt"}));
   answers.Then([](QWidget* modal) {
-    EXPECT_EQ(modal->findChild<QPlainTextEdit*>(QStringLiteral("Patterns"))->toPlainText(),
-              "gone\n*.txt");
+    EXPECT_EQ(
+        modal->findChild<QPlainTextEdit*>(QString::fromLatin1(objectnames::exclusions::kPatterns))
+            ->toPlainText(),
+        "gone\n*.txt");
     qobject_cast<QDialog*>(modal)->reject();
   });
-  Action("mnuRunExclusions")->trigger();
+  Action(names::kExclusions)->trigger();
   EXPECT_EQ(S().ExcludePatterns.size(), 2u);
 }
 
@@ -305,30 +309,30 @@ TEST_F(MainWindowTest, TheRecentListOffersTheLastPairsAgain) {
   MakeDir(trees.temp / "C");
   Open();
   auto recent = [&] {
-    emit Find<QMenu>("mnufile")->aboutToShow();
+    emit Find<QMenu>(names::kFileMenu)->aboutToShow();
     std::vector<QString> items;
-    for (QAction* item : Find<QMenu>("mnuFileRecent")->actions())
+    for (QAction* item : Find<QMenu>(names::kRecentMenu)->actions())
       items.push_back(item->text());
     return items;
   };
   EXPECT_TRUE(recent().empty());
-  EXPECT_FALSE(Find<QMenu>("mnuFileRecent")->menuAction()->isEnabled());
+  EXPECT_FALSE(Find<QMenu>(names::kRecentMenu)->menuAction()->isEnabled());
 
   const std::string a = vantrel::MakeRootPath(trees.A());
   const std::string b = vantrel::MakeRootPath(trees.B());
   const std::string c = vantrel::MakeRootPath(trees.temp / "C");
   Select(trees.A(), trees.B());
   answers.AnswerBox(QMessageBox::Yes);
-  Action("mnuFileNew")->trigger();
+  Action(names::kNewSession)->trigger();
   Select(trees.temp / "C", trees.A());
   answers.AnswerBox(QMessageBox::Yes);
-  Action("mnuFileNew")->trigger();
+  Action(names::kNewSession)->trigger();
   const std::vector<QString> items = recent();
   EXPECT_EQ(items, (std::vector<QString>{QString::fromStdString("&1  " + c + "  with  " + a),
                                          QString::fromStdString("&2  " + a + "  with  " + b)}));
-  EXPECT_TRUE(Find<QMenu>("mnuFileRecent")->menuAction()->isEnabled());
+  EXPECT_TRUE(Find<QMenu>(names::kRecentMenu)->menuAction()->isEnabled());
 
-  Find<QAction>("mnuFileRecent2")->trigger();
+  Find<QAction>(RecentPairItem(2).c_str())->trigger();
   EXPECT_EQ(States(), kReady);
   EXPECT_EQ(S().RootPath1, a);
   EXPECT_EQ(S().RootPath2, b);
@@ -336,11 +340,11 @@ TEST_F(MainWindowTest, TheRecentListOffersTheLastPairsAgain) {
 
   // A pair of which one side has gone is said so, and nothing is chosen.
   answers.AnswerBox(QMessageBox::Yes);
-  Action("mnuFileNew")->trigger();
+  Action(names::kNewSession)->trigger();
   recent();
   ASSERT_EQ(rmdir((trees.temp / "C").c_str()), 0);
   answers.AnswerBox(QMessageBox::Ok);
-  Find<QAction>("mnuFileRecent2")->trigger();
+  Find<QAction>(RecentPairItem(2).c_str())->trigger();
   ASSERT_EQ(answers.Boxes.size(), 4u);
   EXPECT_EQ(answers.Boxes.back().Text.toStdString(), c + ": No such file or directory");
   EXPECT_EQ(States(), kIdle);
@@ -353,20 +357,22 @@ TEST_F(MainWindowTest, TheSelectionDialogOpensAtTheLastPairOrTheSideWaiting) {
   QByteArray opened1, opened2;
   auto look = [&] {
     answers.Then([&](QWidget* modal) {
-      opened1 = modal->findChild<DirectoryList*>(QStringLiteral("Dir1"))->Path();
-      opened2 = modal->findChild<DirectoryList*>(QStringLiteral("Dir2"))->Path();
+      opened1 = modal->findChild<DirectoryList*>(QString::fromLatin1(objectnames::selection::kDir1))
+                    ->Path();
+      opened2 = modal->findChild<DirectoryList*>(QString::fromLatin1(objectnames::selection::kDir2))
+                    ->Path();
       qobject_cast<QDialog*>(modal)->reject();
     });
     window->SelectDirectories();
   };
   Select(trees.A(), trees.B());
   answers.AnswerBox(QMessageBox::Yes);
-  Action("mnuFileNew")->trigger();
+  Action(names::kNewSession)->trigger();
   look();
   EXPECT_EQ(opened1.toStdString(), trees.A());
   EXPECT_EQ(opened2.toStdString(), trees.B());
 
-  DropOn(Find<QLineEdit>("Text7"), {trees.temp / "C"});
+  DropOn(Find<QLineEdit>(names::kDir2PathBox), {trees.temp / "C"});
   look();
   EXPECT_EQ(opened1.toStdString(), trees.A());
   EXPECT_EQ(opened2.toStdString(), trees.temp / "C");

@@ -25,13 +25,13 @@ TEST_F(MainWindowTest, CommandsFollowTheStateTableThroughASession) {
 
   // A second session through New Session, this time paused and stopped.
   answers.AnswerBox(QMessageBox::Yes);
-  Action("mnuFileNew")->trigger();
+  Action(names::kNewSession)->trigger();
   EXPECT_EQ(States(), kIdle);
   Select(trees.A(), trees.B());
   PauseWhen([&] { return S().FileMissingCount == 2; },
             [&] {
               paused = States();
-              Action("mnuRunStop")->trigger();
+              Action(names::kStop)->trigger();
               stopping = States();
             });
   Start();
@@ -69,7 +69,7 @@ TEST_F(MainWindowTest, ARunShowsEachKindInItsBox) {
   // With nothing to report, each box says so.
   DifferentTrees same;
   answers.AnswerBox(QMessageBox::Yes);
-  Action("mnuFileNew")->trigger();
+  Action(names::kNewSession)->trigger();
   Select(same.A(), same.A());
   Start();
   EXPECT_EQ(BoxText(1), "NO DIRECTORY MISSING ERRORS FOUND");
@@ -123,7 +123,7 @@ TEST_F(MainWindowTest, StopInAPauseKeepsTheRecordsSoFar) {
   PauseWhen([&] { return S().FileMissingCount == 2; },
             [&] {
               shownInPause = BoxText(2);
-              Action("mnuRunStop")->trigger();
+              Action(names::kStop)->trigger();
             });
   Start();
   EXPECT_EQ(S().FileMissingCount, 2);
@@ -140,14 +140,16 @@ TEST_F(MainWindowTest, StopWhileReadingSaysNothingWasFoundBeforeTheStopNotThatNo
   Open();
   Select(trees.A(), trees.B());
   bool readingPhase = false;
-  PauseWhen([] { return true; },
-            [&] {
-              frmProgress* progress = Progress();
-              readingPhase = progress->findChild<QLabel*>("Label5")->isVisibleTo(progress) &&
-                             !progress->findChild<QLabel*>("Label1")->isVisibleTo(progress);
-              EXPECT_EQ(BoxText(2), "");  // the empty error files, loaded
-              Action("mnuRunStop")->trigger();
-            });
+  PauseWhen(
+      [] { return true; },
+      [&] {
+        frmProgress* progress = Progress();
+        readingPhase =
+            progress->findChild<QLabel*>(progressnames::kReadingLabel)->isVisibleTo(progress) &&
+            !progress->findChild<QLabel*>(progressnames::kComparingLabel)->isVisibleTo(progress);
+        EXPECT_EQ(BoxText(2), "");  // the empty error files, loaded
+        Action(names::kStop)->trigger();
+      });
   Start();
   EXPECT_TRUE(readingPhase);
   EXPECT_EQ(BoxText(1), "No directories missing were found before the comparison was stopped.");
@@ -173,10 +175,10 @@ TEST_F(MainWindowTest, AStopAtTheLastYieldIsNotAComparisonThatEnded) {
 
   const int64_t last = yields;
   answers.AnswerBox(QMessageBox::Yes);
-  Action("mnuFileNew")->trigger();
+  Action(names::kNewSession)->trigger();
   Select("/a", "/b");
   window->OnYield = [&, first = yields](int64_t n) {
-    if (n - first == last) Action("mnuRunStop")->trigger();
+    if (n - first == last) Action(names::kStop)->trigger();
   };
   Start();
   EXPECT_EQ(BoxText(1), "No directories missing were found before the comparison was stopped.");
@@ -224,12 +226,12 @@ TEST_F(MainWindowTest, NewSessionAsksFirstAndEndsAPausedRun) {
   SixMissingFiles trees;
   Open();
   // Nothing selected: nothing happens, and no box is shown.
-  Action("mnuFileNew")->trigger();
+  Action(names::kNewSession)->trigger();
   EXPECT_EQ(States(), kIdle);
 
   Select(trees.A(), trees.B());
   answers.AnswerBox(QMessageBox::No);
-  Action("mnuFileNew")->trigger();
+  Action(names::kNewSession)->trigger();
   EXPECT_EQ(States(), kReady);
   ASSERT_EQ(answers.Boxes.size(), 1u);
   const SeenBox& box = answers.Boxes[0];
@@ -244,7 +246,7 @@ TEST_F(MainWindowTest, NewSessionAsksFirstAndEndsAPausedRun) {
   PauseWhen([&] { return S().FileMissingCount == 2; },
             [&] {
               answers.AnswerBox(QMessageBox::Yes);
-              Action("mnuFileNew")->trigger();
+              Action(names::kNewSession)->trigger();
             });
   Start();
   EXPECT_EQ(answers.Boxes.size(), 2u);
@@ -255,8 +257,8 @@ TEST_F(MainWindowTest, NewSessionAsksFirstAndEndsAPausedRun) {
   EXPECT_TRUE(S().FreshStart);
   for (int box : {1, 2, 3})
     EXPECT_EQ(BoxText(box), "") << box;
-  EXPECT_EQ(Find<QLineEdit>("Text6")->text(), "");
-  EXPECT_EQ(Find<QLineEdit>("Text7")->text(), "");
+  EXPECT_EQ(Find<QLineEdit>(names::kDir1PathBox)->text(), "");
+  EXPECT_EQ(Find<QLineEdit>(names::kDir2PathBox)->text(), "");
 
   // The next Start begins a new run.
   Select(trees.A(), trees.B());
@@ -320,7 +322,7 @@ TEST_F(MainWindowTest, ClosingRemovesTheWorkDirectoryAndEndsAtOnceUnlessARunFini
   PauseWhen([&] { return S().FileMissingCount == 2; },
             [&] {
               recordsAtClose = S().FileMissingCount;
-              Action("mnuFileExit")->trigger();
+              Action(names::kExit)->trigger();
               EXPECT_EQ(terminations, 1);
               EXPECT_FALSE(Exists(workDir));
               EXPECT_FALSE(S().ProgressVisible);

@@ -22,18 +22,19 @@ TEST_F(MainWindowTest, TheProgressWindowStandsAloneCentredAndShowsTheRun) {
     EXPECT_NEAR(progress->frameGeometry().center().y(), window->frameGeometry().center().y(), 1);
 
     progress->Tick();
-    auto* label2 = progress->findChild<QLabel*>("Label2");
-    auto* label4 = progress->findChild<QLabel*>("Label4");
+    auto* label2 = progress->findChild<QLabel*>(progressnames::kPath1Label);
+    auto* label4 = progress->findChild<QLabel*>(progressnames::kPath2Label);
     EXPECT_TRUE(label2->isVisibleTo(progress));
-    EXPECT_FALSE(progress->findChild<QLabel*>("Label5")->isVisibleTo(progress));
+    EXPECT_FALSE(progress->findChild<QLabel*>(progressnames::kReadingLabel)->isVisibleTo(progress));
     EXPECT_EQ(label2->text(), vantrel::ProgressLabelText(QString::fromStdString(S().CurrentPath1)));
     EXPECT_EQ(label4->text(), vantrel::ProgressLabelText(QString::fromStdString(S().CurrentPath2)));
     EXPECT_TRUE(label2->text().contains(QStringLiteral("/d1/")));
     EXPECT_NEAR(progress->BarValue(), S().Progress, 0.01);
-    auto* timer = progress->findChild<QTimer*>("Timer1");
+    auto* timer = progress->findChild<QTimer*>(progressnames::kTimer);
     EXPECT_TRUE(timer->isActive());
     EXPECT_EQ(timer->interval(), 50);
-    EXPECT_EQ(progress->findChild<QProgressBar*>("Status")->minimum(), frmProgress::kBarScale);
+    EXPECT_EQ(progress->findChild<QProgressBar*>(progressnames::kBar)->minimum(),
+              frmProgress::kBarScale);
   };
   Start();
   EXPECT_TRUE(checked);
@@ -69,7 +70,7 @@ TEST_F(MainWindowTest, TheProgressWindowCannotBeMinimisedAndEscPauses) {
     EXPECT_TRUE(progress->isVisible());
     Later([&] {
       paused = S().RunActive && !S().Proceed && !Progress()->isVisible();
-      Action("mnuRunStart")->trigger();
+      Action(names::kStart)->trigger();
     });
     QTest::keyClick(progress, Qt::Key_Escape);
   };

@@ -29,6 +29,7 @@
 #include "DirectoryList.h"
 #include "FileSystem.h"
 #include "ModalAnswers.h"
+#include "ObjectNames.h"
 #include "RunListener.h"
 #include "Session.h"
 #include "VolumeSource.h"
@@ -39,6 +40,8 @@ static void PrintTo(const QString& text, std::ostream* out) {
 }
 
 namespace {
+
+namespace selectionnames = objectnames::selection;
 
 using vantrel::test::ExpectAllAnswered;
 using vantrel::test::ModalAnswers;
@@ -87,7 +90,7 @@ class frmSelectTest : public ::testing::Test {
     ASSERT_TRUE(QDir::setCurrent(home_ + "/work"));
     startDir_ = CurrentDirectory();
 
-    main_.setObjectName("frmMain");
+    main_.setObjectName(objectnames::mainwindow::kWindow);
     main_.setGeometry(100, 80, 500, 560);
   }
 
@@ -101,10 +104,12 @@ class frmSelectTest : public ::testing::Test {
   }
 
   static DirectoryList* Dir(frmSelect& dialog, int side) {
-    return dialog.findChild<DirectoryList*>(QStringLiteral("Dir%1").arg(side));
+    return dialog.findChild<DirectoryList*>(
+        QString::fromLatin1(selectionnames::kDirectoryListPrefix) + QString::number(side));
   }
   static QComboBox* Drive(frmSelect& dialog, int side) {
-    return dialog.findChild<QComboBox*>(QStringLiteral("Drive%1").arg(side));
+    return dialog.findChild<QComboBox*>(QString::fromLatin1(selectionnames::kDriveListPrefix) +
+                                        QString::number(side));
   }
   static QPushButton* Button(QDialog& dialog, const char* name) {
     return dialog.findChild<QPushButton*>(QLatin1String(name));
@@ -144,7 +149,7 @@ TEST_F(frmSelectTest, OkWithoutTouchingTheListsStoresTheCurrentDirectoryOnBothSi
   EXPECT_EQ(Drive(dialog, 1)->currentData().toString(), home_);
   EXPECT_EQ(Drive(dialog, 2)->currentData().toString(), home_);
 
-  Button(dialog, "cmdOK")->click();
+  Button(dialog, selectionnames::kOK)->click();
 
   const std::string expected = startDir_.toStdString() + "/";
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
@@ -171,7 +176,7 @@ TEST_F(frmSelectTest, OkAppendsExactlyOneSlash) {
     StoreOnOk(dialog);
     ChooseDrive(dialog, 1, c.Volume1);
     ChooseDrive(dialog, 2, c.Volume2);
-    Button(dialog, "cmdOK")->click();
+    Button(dialog, selectionnames::kOK)->click();
     EXPECT_EQ(S.RootPath1, c.Root1);
     EXPECT_EQ(S.RootPath2, c.Root2);
   }
@@ -248,7 +253,7 @@ TEST_F(frmSelectTest, NamesThatAreNotUtf8AreStoredByteForByte) {
   QListWidgetItem* line = dir->ItemFor(path);
   ASSERT_NE(line, nullptr) << "a name that is not UTF-8 is listed";
   dir->OpenItem(line);
-  Button(dialog, "cmdOK")->click();
+  Button(dialog, selectionnames::kOK)->click();
   EXPECT_EQ(S.RootPath2, path.toStdString() + "/");
   rmdir(path.constData());  // QTemporaryDir passes over such names
 }
@@ -268,7 +273,7 @@ TEST_F(frmSelectTest, DirectoryThatCannotBeListedSaysSoInsteadOfLookingEmpty) {
 
 TEST_F(frmSelectTest, CancelEscAndCloseChangeNothing) {
   const std::function<void(frmSelect&)> ways[] = {
-      [](frmSelect& d) { Button(d, "cmdCancel")->click(); },
+      [](frmSelect& d) { Button(d, selectionnames::kCancel)->click(); },
       [](frmSelect& d) { QTest::keyClick(&d, Qt::Key_Escape); },
       [](frmSelect& d) { d.close(); },
   };
@@ -379,17 +384,17 @@ TEST_F(frmSelectTest, EveryControlHasASpokenNameAndTheTabOrderReads) {
     QAccessible::Role Role;
   };
   const Expected controls[] = {
-      {"Dir1", "Directory #1 folders", QAccessible::List},
-      {"Drive1", "Directory #1 drive", QAccessible::ComboBox},
-      {"Path1", "Directory #1 path", QAccessible::EditableText},
-      {"Browse1", "Browse for directory #1", QAccessible::Button},
-      {"Dir2", "Directory #2 folders", QAccessible::List},
-      {"Drive2", "Directory #2 drive", QAccessible::ComboBox},
-      {"Path2", "Directory #2 path", QAccessible::EditableText},
-      {"Browse2", "Browse for directory #2", QAccessible::Button},
-      {"cmdOK", "OK", QAccessible::Button},
-      {"cmdCancel", "CANCEL", QAccessible::Button},
-      {"cmdSwap", "Swap the two directories", QAccessible::Button},
+      {selectionnames::kDir1, "Directory #1 folders", QAccessible::List},
+      {selectionnames::kDrive1, "Directory #1 drive", QAccessible::ComboBox},
+      {selectionnames::kPath1, "Directory #1 path", QAccessible::EditableText},
+      {selectionnames::kBrowse1, "Browse for directory #1", QAccessible::Button},
+      {selectionnames::kDir2, "Directory #2 folders", QAccessible::List},
+      {selectionnames::kDrive2, "Directory #2 drive", QAccessible::ComboBox},
+      {selectionnames::kPath2, "Directory #2 path", QAccessible::EditableText},
+      {selectionnames::kBrowse2, "Browse for directory #2", QAccessible::Button},
+      {selectionnames::kOK, "OK", QAccessible::Button},
+      {selectionnames::kCancel, "CANCEL", QAccessible::Button},
+      {selectionnames::kSwap, "Swap the two directories", QAccessible::Button},
   };
   QStringList order;
   for (const Expected& control : controls) {
@@ -413,9 +418,12 @@ TEST_F(frmSelectTest, EveryControlHasASpokenNameAndTheTabOrderReads) {
     order << QApplication::focusWidget()->objectName();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
   }
-  EXPECT_EQ(order, QStringList({"Dir1", "Drive1", "Path1", "Browse1", "Dir2", "Drive2", "Path2",
-                                "Browse2", "cmdOK", "cmdCancel", "cmdSwap"}));
-  EXPECT_EQ(QApplication::focusWidget()->objectName(), "Dir1") << "Tab goes round";
+  EXPECT_EQ(order,
+            QStringList({selectionnames::kDir1, selectionnames::kDrive1, selectionnames::kPath1,
+                         selectionnames::kBrowse1, selectionnames::kDir2, selectionnames::kDrive2,
+                         selectionnames::kPath2, selectionnames::kBrowse2, selectionnames::kOK,
+                         selectionnames::kCancel, selectionnames::kSwap}));
+  EXPECT_EQ(QApplication::focusWidget()->objectName(), selectionnames::kDir1) << "Tab goes round";
 
   // The lines of a directory list are spoken by name, the current one marked as such.
   QAccessibleInterface* list = QAccessible::queryAccessibleInterface(Dir(dialog, 1));
@@ -426,11 +434,12 @@ TEST_F(frmSelectTest, EveryControlHasASpokenNameAndTheTabOrderReads) {
   EXPECT_EQ(list->child(1)->text(QAccessible::Description), "current folder");
 
   // The frames are read by their captions.
-  EXPECT_EQ(QAccessible::queryAccessibleInterface(dialog.findChild<QGroupBox*>("Frame2"))
-                ->text(QAccessible::Name),
-            "Directory #2");
+  EXPECT_EQ(
+      QAccessible::queryAccessibleInterface(dialog.findChild<QGroupBox*>(selectionnames::kFrame2))
+          ->text(QAccessible::Name),
+      "Directory #2");
   EXPECT_EQ(dialog.windowTitle(), "Select Directories");
-  EXPECT_TRUE(Button(dialog, "cmdOK")->isDefault());
+  EXPECT_TRUE(Button(dialog, selectionnames::kOK)->isDefault());
 }
 
 static QLineEdit* PathField(frmSelect& dialog, int side) {
@@ -463,7 +472,7 @@ TEST_F(frmSelectTest, APathTypedOrPastedIsOpenedAndChosen) {
   ModalAnswers answers;
   answers.AnswerBox(QMessageBox::Ok);
   path1->setText(home_ + "/work/notes.txt");
-  Button(dialog, "cmdOK")->click();
+  Button(dialog, selectionnames::kOK)->click();
   ASSERT_EQ(answers.Boxes.size(), 1u);
   EXPECT_EQ(answers.Boxes[0].Text, home_ + "/work/notes.txt: Not a directory");
   EXPECT_EQ(answers.Boxes[0].Icon, QMessageBox::Critical);
@@ -518,7 +527,7 @@ TEST_F(frmSelectTest, BrowseUsesTheFolderDialogAndSwapExchangesTheSides) {
   {
     frmSelect dialog(&main_, &volumes_);
     StoreOnOk(dialog);
-    Button(dialog, "Browse2")->click();
+    Button(dialog, selectionnames::kBrowse2)->click();
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].Title, "Directory #2");
     EXPECT_EQ(asked[0].Start, QFile::decodeName(startDir_));
@@ -527,15 +536,15 @@ TEST_F(frmSelectTest, BrowseUsesTheFolderDialogAndSwapExchangesTheSides) {
 
     // Cancelled, the folder dialog changes nothing.
     answer.clear();
-    Button(dialog, "Browse1")->click();
+    Button(dialog, selectionnames::kBrowse1)->click();
     EXPECT_EQ(Dir(dialog, 1)->Path(), startDir_);
 
-    Button(dialog, "cmdSwap")->click();
+    Button(dialog, selectionnames::kSwap)->click();
     EXPECT_EQ(Dir(dialog, 1)->Path(), QFile::encodeName(media_ + "/photos"));
     EXPECT_EQ(Drive(dialog, 1)->currentData().toString(), media_);
     EXPECT_EQ(Dir(dialog, 2)->Path(), startDir_);
     EXPECT_EQ(Drive(dialog, 2)->currentData().toString(), home_);
-    Button(dialog, "cmdOK")->click();
+    Button(dialog, selectionnames::kOK)->click();
     EXPECT_EQ(S.RootPath1, QFile::encodeName(media_ + "/photos/").toStdString());
     EXPECT_EQ(S.RootPath2, startDir_.toStdString() + "/");
   }
