@@ -16,7 +16,8 @@ class CountingFileSystem : public FileSystem {
     inner_.WillList(dirPath, request);
   }
   int PrefetchWindow() const override { return inner_.PrefetchWindow(); }
-  void NewRun() override { inner_.NewRun(); }
+  void NewRun(const std::vector<std::string>& roots) override { inner_.NewRun(roots); }
+  Listing Identify(const std::string& dirPath) override { return inner_.Identify(dirPath); }
   int64_t EntriesSeen() const { return entries_; }
 
  private:

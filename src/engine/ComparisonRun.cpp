@@ -79,7 +79,7 @@ void RunComparison(Session& S) {
   S.RunFailure.reset();
   S.WalkEnded = false;
   S.ExcludedCount = 0;
-  S.FS.NewRun();
+  S.FS.NewRun({S.RootPath1, S.RootPath2});
 
   CloseAllFiles(S);
   CreateErrorFiles(S);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -62,9 +63,22 @@ class FileSystem {
   // How many listings ahead are worth announcing with WillList; 0 when none are.
   virtual int PrefetchWindow() const { return 0; }
 
-  // A run begins: from now on the tree is read as it is now, so nothing an implementation
-  // keeps from earlier listings (open directories, say) may stand in for it.
-  virtual void NewRun() {}
+  // A run begins on these roots (paths ending in "/"): from now on each tree is read as it
+  // is now, so nothing an implementation keeps from earlier listings (open directories, say)
+  // may stand in for it. An implementation may hold each root as the directory it is now
+  // and list what lies below it from there until the next run, whatever comes to be at the
+  // root's path meanwhile.
+  virtual void NewRun(const std::vector<std::string>& /*roots*/) {}
+
+  // The device and inode of the directory at DirPath now, reached through any links on its
+  // way, not through a root held for the run; Error is the errno when there is none. The
+  // entries are left empty. A run asks this of its roots, to learn whether each still leads
+  // to the directory it reads.
+  virtual Listing Identify(const std::string& dirPath) {
+    Listing identified = List(dirPath, {.Identity = true});
+    identified.Entries.clear();
+    return identified;
+  }
 };
 
 // The real file system through POSIX calls. Paths longer than the system accepts are opened
@@ -72,14 +86,22 @@ class FileSystem {
 // With helpers, the lengths of a large directory's files are read on that many threads more,
 // since a directory of thousands of files would otherwise hold up a run that reads ahead on
 // several threads while the others have nothing left to do.
+class HeldRoots;
+
+// Every root given to NewRun is opened then and held until the next run, and every path
+// below it is opened from it.
 class PosixFileSystem : public FileSystem {
  public:
-  explicit PosixFileSystem(int helpers = 0) : helpers_(helpers) {}
+  explicit PosixFileSystem(int helpers = 0);
+  ~PosixFileSystem() override;
   Listing List(const std::string& dirPath, const ListRequest& request) override;
-  void NewRun() override;
+  void NewRun(const std::vector<std::string>& roots) override;
+  Listing Identify(const std::string& dirPath) override;
 
  private:
   int helpers_;
+  std::mutex rootsLock_;
+  std::shared_ptr<const HeldRoots> roots_;
 };
 
 // The file system a run reads the disk through with a number of jobs: for 1, the disk itself,

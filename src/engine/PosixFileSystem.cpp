@@ -10,6 +10,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -23,27 +25,49 @@ namespace {
 constexpr int kOpenDir = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 constexpr int kWalkDir = O_PATH | O_DIRECTORY | O_CLOEXEC;
 
-// Opens a directory by a path of any length: a path the kernel would refuse as too long is
-// walked in pieces shorter than PATH_MAX, each opened relative to the one before.
-int OpenDirectory(const std::string& path) {
-  if (path.size() < PATH_MAX) return open(path.c_str(), kOpenDir);
-  int fd = path[0] == '/' ? open("/", kWalkDir) : AT_FDCWD;
-  size_t start = path[0] == '/' ? 1 : 0;
+// Where the opening of a path begins: at a root held open for the run, whose path the path
+// begins with, or at the path itself.
+struct Start {
+  int fd = AT_FDCWD;  // the held root, or AT_FDCWD
+  size_t skip = 0;    // the length of the held root's path
+  // The run the roots were held for: a directory kept open for one run may since have been
+  // moved away, so it never stands for the same path in another.
+  uint64_t run = 0;
+};
+
+std::atomic<uint64_t> runsBegun{0};
+
+// Opens a directory by a path of any length, from start: a path the kernel would refuse as
+// too long is walked in pieces shorter than PATH_MAX, each opened relative to the one before.
+int OpenDirectory(const Start& from, const std::string& path, int flags = kOpenDir) {
+  const size_t rest = path.size() - from.skip;
+  if (rest == 0) return openat(from.fd, ".", flags);
+  if (rest < PATH_MAX) return openat(from.fd, path.c_str() + from.skip, flags);
+  int fd = from.fd;
+  size_t start = from.skip;
+  if (fd == AT_FDCWD && path[0] == '/') {
+    fd = open("/", kWalkDir);
+    start = 1;
+  }
+  // The descriptors opened on the way are closed; the one begun with belongs to the caller.
+  auto release = [&](int open) {
+    if (open != AT_FDCWD && open != from.fd) close(open);
+  };
   while (start < path.size()) {
     size_t end = path.size();
     if (end - start >= PATH_MAX - 1) {
       end = path.rfind('/', start + PATH_MAX - 2);
       if (end == std::string::npos || end <= start) {
-        if (fd != AT_FDCWD) close(fd);
+        release(fd);
         errno = ENAMETOOLONG;
         return -1;
       }
     }
     std::string piece = path.substr(start, end - start);
     bool last = end >= path.size() || path.find_first_not_of('/', end) == std::string::npos;
-    int next = openat(fd, piece.c_str(), last ? kOpenDir : kWalkDir);
+    int next = openat(fd, piece.c_str(), last ? flags : kWalkDir);
     int error = errno;
-    if (fd != AT_FDCWD) close(fd);
+    release(fd);
     if (next < 0) {
       errno = error;
       return -1;
@@ -61,31 +85,32 @@ int OpenDirectory(const std::string& path) {
 // the last. Per thread, for the threads that read ahead.
 // They are dropped when a run begins: a directory kept open stands for the one that was at
 // its path then, which may have been moved away since.
-std::atomic<uint64_t> anchorsValidFrom{0};
 
 class Anchors {
  public:
   ~Anchors() { CloseAll(); }
 
-  // Opens dirPath for listing, relative to the nearest anchor when there is one.
-  int Open(const std::string& dirPath) {
-    uint64_t run = anchorsValidFrom.load(std::memory_order_relaxed);
-    if (run != run_) {
+  // Opens dirPath for listing, relative to the nearest anchor when there is one, or from
+  // start.
+  int Open(const Start& start, const std::string& dirPath) {
+    if (start.run != run_) {
       CloseAll();
-      run_ = run;
+      run_ = start.run;
     }
     size_t parentEnd = ParentEnd(dirPath);
     if (parentEnd != std::string::npos) {
       std::string_view parent(dirPath.data(), parentEnd);
-      Anchor* anchor = Find(parent);
+      Anchor* anchor = Find(start, parent);
       // A level is listed in name order across all its parents, so a new parent is the rule;
       // opening it as well would cost more than the whole path does. Only a path too long
       // to open at once gets its parent kept.
-      if (!anchor && dirPath.size() >= PATH_MAX) anchor = Add(std::string(parent));
+      if (!anchor && dirPath.size() >= PATH_MAX && parentEnd > start.skip) {
+        anchor = Add(start, std::string(parent));
+      }
       std::string name = dirPath.substr(parentEnd, dirPath.size() - parentEnd - 1);
       if (anchor && name.size() <= NAME_MAX) return openat(anchor->fd, name.c_str(), kOpenDir);
     }
-    return OpenDirectory(dirPath);
+    return OpenDirectory(start, dirPath);
   }
 
  private:
@@ -93,6 +118,7 @@ class Anchors {
     std::string path;  // ending in "/"
     int fd = -1;
     uint64_t used = 0;
+    int start = AT_FDCWD;  // the held root it was opened from
   };
 
   // Where the last name of an absolute directory path ending in "/" begins.
@@ -102,9 +128,9 @@ class Anchors {
     return slash == std::string::npos ? slash : slash + 1;
   }
 
-  Anchor* Find(std::string_view path) {
+  Anchor* Find(const Start& start, std::string_view path) {
     for (Anchor& anchor : anchors_) {
-      if (anchor.fd >= 0 && anchor.path == path) {
+      if (anchor.fd >= 0 && anchor.start == start.fd && anchor.path == path) {
         anchor.used = ++clock_;
         return &anchor;
       }
@@ -112,11 +138,12 @@ class Anchors {
     return nullptr;
   }
 
-  // The longest anchor that path lies below, for opening path relative to it.
-  Anchor* Below(const std::string& path) {
+  // The longest anchor opened from start that path lies below, for opening path relative
+  // to it.
+  Anchor* Below(const Start& start, const std::string& path) {
     Anchor* best = nullptr;
     for (Anchor& anchor : anchors_) {
-      if (anchor.fd >= 0 && anchor.path.size() < path.size() &&
+      if (anchor.fd >= 0 && anchor.start == start.fd && anchor.path.size() < path.size() &&
           path.compare(0, anchor.path.size(), anchor.path) == 0 &&
           (!best || anchor.path.size() > best->path.size())) {
         best = &anchor;
@@ -127,13 +154,13 @@ class Anchors {
 
   // Opens path as a new anchor, relative to an anchor above it when the rest is short enough:
   // in a deep chain of directories each new parent is then one step from the last one.
-  Anchor* Add(std::string path) {
+  Anchor* Add(const Start& start, std::string path) {
     int fd = -1;
-    Anchor* above = Below(path);
+    Anchor* above = Below(start, path);
     if (above && path.size() - above->path.size() < PATH_MAX) {
       fd = openat(above->fd, path.c_str() + above->path.size(), kWalkDir);
-    } else if (path.size() < PATH_MAX) {
-      fd = open(path.c_str(), kWalkDir);
+    } else if (path.size() - start.skip < PATH_MAX) {
+      fd = openat(start.fd, path.c_str() + start.skip, kWalkDir);
     }
     if (fd < 0) return nullptr;
     Anchor* oldest = &anchors_[0];
@@ -141,7 +168,7 @@ class Anchors {
       if (anchor.used < oldest->used) oldest = &anchor;
     }
     if (oldest->fd >= 0) close(oldest->fd);
-    *oldest = {std::move(path), fd, ++clock_};
+    *oldest = {std::move(path), fd, ++clock_, start.fd};
     return oldest;
   }
 
@@ -275,19 +302,83 @@ class Descriptor {
 
 }  // namespace
 
+// The roots of the run, each opened once when it begins, so that everything below a root is
+// read from the directory that was there then: a root moved away and replaced during the run
+// (a snapshot rotated, say) is not read in its place.
+class HeldRoots {
+ public:
+  explicit HeldRoots(const std::vector<std::string>& roots) : run_(++runsBegun) {
+    for (const std::string& root : roots) {
+      const int fd = OpenDirectory({}, root, kWalkDir);
+      if (fd >= 0) roots_.push_back({root, fd});
+    }
+  }
+  ~HeldRoots() {
+    for (const Root& root : roots_)
+      close(root.fd);
+  }
+  HeldRoots(const HeldRoots&) = delete;
+  HeldRoots& operator=(const HeldRoots&) = delete;
+
+  // Where opening path begins: the held root with the longest path that path begins with.
+  Start For(const std::string& path) const {
+    Start start{.run = run_};
+    for (const Root& root : roots_) {
+      if (root.path.size() >= start.skip && path.compare(0, root.path.size(), root.path) == 0) {
+        start = {root.fd, root.path.size(), run_};
+      }
+    }
+    return start;
+  }
+
+ private:
+  struct Root {
+    std::string path;  // ending in "/"
+    int fd;
+  };
+  const uint64_t run_;
+  std::vector<Root> roots_;
+};
+
 std::string ErrorText(int error) {
   char buffer[256];
   return strerror_r(error, buffer, sizeof buffer);
 }
 
-void PosixFileSystem::NewRun() {
-  anchorsValidFrom.fetch_add(1, std::memory_order_relaxed);
+PosixFileSystem::PosixFileSystem(int helpers) : helpers_(helpers) {}
+
+PosixFileSystem::~PosixFileSystem() = default;
+
+void PosixFileSystem::NewRun(const std::vector<std::string>& roots) {
+  auto held = std::make_shared<const HeldRoots>(roots);
+  {
+    std::lock_guard lock(rootsLock_);
+    roots_ = std::move(held);
+  }
+  // A thread still listing for the run before keeps its roots open until it is done.
+}
+
+Listing PosixFileSystem::Identify(const std::string& dirPath) {
+  Listing identified;
+  const Descriptor dir(OpenDirectory({}, dirPath, kWalkDir));
+  struct stat st;
+  if (dir.get() < 0 || fstat(dir.get(), &st) != 0) {
+    identified.Error = errno;
+  } else {
+    identified.Identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  }
+  return identified;
 }
 
 Listing PosixFileSystem::List(const std::string& dirPath, const ListRequest& request) {
   Listing listing;
+  std::shared_ptr<const HeldRoots> roots;
+  {
+    std::lock_guard lock(rootsLock_);
+    roots = roots_;
+  }
   static thread_local Anchors anchors;
-  const Descriptor dir(anchors.Open(dirPath));
+  const Descriptor dir(anchors.Open(roots ? roots->For(dirPath) : Start{}, dirPath));
   const int fd = dir.get();
   if (fd < 0) {
     listing.Error = errno;

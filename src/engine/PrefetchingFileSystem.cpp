@@ -123,7 +123,7 @@ void PrefetchingFileSystem::WillList(const std::string& dirPath, const ListReque
   if (wake) queued_.notify_one();
 }
 
-void PrefetchingFileSystem::NewRun() {
+void PrefetchingFileSystem::NewRun(const std::vector<std::string>& roots) {
   {
     std::lock_guard lock(mutex_);
     for (auto& [path, job] : announced_) {
@@ -139,7 +139,7 @@ void PrefetchingFileSystem::NewRun() {
   }
   // Readers that waited for room may go on.
   queued_.notify_all();
-  inner_.NewRun();
+  inner_.NewRun(roots);
 }
 
 Listing PrefetchingFileSystem::List(const std::string& dirPath, const ListRequest& request) {

@@ -45,7 +45,8 @@ class PrefetchingFileSystem : public FileSystem {
   void WillList(const std::string& dirPath, const ListRequest& request) override;
   // Also drops every listing announced and not taken (by a run that stopped): made before,
   // it may show the tree as it was.
-  void NewRun() override;
+  void NewRun(const std::vector<std::string>& roots) override;
+  Listing Identify(const std::string& dirPath) override { return inner_.Identify(dirPath); }
 
   // Enough listings ahead to keep every thread busy past a large directory; the memory they
   // hold is bounded apart from this.

@@ -34,7 +34,8 @@ void FailRun(Session& S, const std::string& path, int error) {
 void CheckRootAfterFailure(Session& S, const std::string& Root, int64_t& Failures) {
   ++Failures;
   if ((Failures & (Failures - 1)) != 0 || S.StopRequested) return;
-  const Listing root = S.FS.List(Root, {});
+  // Asked by its path: a root held open for the run still lists when it is gone.
+  const Listing root = S.FS.Identify(Root);
   if (root.Error != 0) FailRun(S, Root, root.Error);
 }
 

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "ComparisonRun.h"
 #include "FileListing.h"
 #include "FileSystem.h"
 #include "RunSupport.h"
@@ -335,16 +336,64 @@ TEST_F(PosixFileSystemTest, ListingFollowsTheTreeAsItIsNow) {
   MakeDir(dir + "tree");
   MakeDir(dir + "tree/sub");
   WriteFile(dir + "tree/sub/new.txt", "22");
-  S.FS.NewRun();
+  S.FS.NewRun({dir + "tree/"});
   EXPECT_TRUE(BuildFileTable(S, table, dir + "tree/sub/", count));
   EXPECT_EQ(NamesAndLengths(table), (std::vector<NameAndLength>{{"new.txt", 2}}));
 
   // And gone altogether: the path no longer exists.
   ASSERT_EQ(rename((dir + "tree").c_str(), (dir + "moved2").c_str()), 0);
-  S.FS.NewRun();
+  S.FS.NewRun({dir + "tree/"});
   EXPECT_FALSE(BuildFileTable(S, table, dir + "tree/sub/", count));
   ASSERT_FALSE(S.ReadProblems.empty());
   EXPECT_EQ(S.ReadProblems.back(), (ReadProblem{dir + "tree/sub/", "No such file or directory"}));
+}
+
+// A root moved away and replaced by a link to the other tree during the run (as a snapshot
+// is rotated), at any step of it: the run reads the directory that was at the root's path
+// when it began, never the other tree in its place.
+TEST(HeldRoots, ARootReplacedDuringTheRunIsNotReadInItsPlace) {
+  TempDir temp;
+  const std::string a = temp / "a/", b = temp / "b/", moved = temp / "b.real";
+  for (const std::string& root : {a, b}) {
+    for (const char* sub : {"", "d", "d/e", "f"})
+      MakeDir(root + sub);
+    WriteFile(root + "x", root == a ? "1" : "22");
+    WriteFile(root + "d/y", "1");
+    WriteFile(root + "d/e/z", root == a ? "1" : "333");
+    WriteFile(root + "f/w", "1");
+  }
+  MakeDir(b + "d/only");
+  auto records = [](const SessionFixture& fix) {
+    std::string all;
+    for (ErrorKind kind : kErrorKinds)
+      all += fix.ErrorFile(kind);
+    return all;
+  };
+
+  for (int jobs : {1, 4}) {
+    SCOPED_TRACE(jobs);
+    std::unique_ptr<FileSystem> disk = MakeDiskFileSystem(jobs);
+    SessionFixture clean(*disk);
+    test::StartRun(clean.S, a, b);
+    const std::string expected = records(clean);
+    ASSERT_EQ(clean.S.DirMissingCount + clean.S.SizeErrorCount, 3);
+    const int64_t steps = clean.Listener.Yields;
+
+    for (int64_t k = 1; k <= steps; ++k) {
+      SCOPED_TRACE(k);
+      SessionFixture fix(*disk);
+      fix.Listener.OnYield = [&](int64_t yield) {
+        if (yield != k) return;
+        ASSERT_EQ(rename(b.substr(0, b.size() - 1).c_str(), moved.c_str()), 0);
+        ASSERT_EQ(symlink(a.c_str(), b.substr(0, b.size() - 1).c_str()), 0);
+      };
+      test::StartRun(fix.S, a, b);
+      EXPECT_EQ(records(fix), expected);
+      EXPECT_TRUE(fix.S.ReadProblems.empty());
+      ASSERT_EQ(unlink(b.substr(0, b.size() - 1).c_str()), 0);
+      ASSERT_EQ(rename(moved.c_str(), b.substr(0, b.size() - 1).c_str()), 0);
+    }
+  }
 }
 
 TEST_F(PosixFileSystemTest, DirectoryThatCannotBeListed) {

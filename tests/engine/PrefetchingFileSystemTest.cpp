@@ -150,7 +150,7 @@ class WatchedDisk : public FileSystem {
     changed_.notify_all();
     return listing;
   }
-  void NewRun() override { disk_.NewRun(); }
+  void NewRun(const std::vector<std::string>& roots) override { disk_.NewRun(roots); }
 
   // Waits until dirPath has been listed `times` times in all; false if that does not happen.
   bool WaitFor(const std::string& dirPath, int times) {
@@ -192,7 +192,7 @@ TEST(PrefetchingFileSystemTest, ANewRunDropsWhatTheLastOneAnnouncedAndNeverTook)
 
   WriteFile(temp / "d/x", "22");
   WriteFile(temp / "d/y", "333");
-  ahead.NewRun();
+  ahead.NewRun({});
   EXPECT_EQ(FilesOf(ahead.List(temp / "d/", lengths)),
             (std::vector<NameAndLength>{{"x", 2}, {"y", 3}}));
 
