@@ -31,6 +31,43 @@ QLabel* AddLabel(QWidget* parent, const char* name, const QString& text, const Q
   return label;
 }
 
+QPushButton* AddButton(QWidget* parent, const char* name, const QString& caption,
+                       const QRect& where) {
+  auto* button = new QPushButton(caption, parent);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setFont(vantrel::SansSerifFont(8.25));
+  button->setGeometry(where);
+  return button;
+}
+
+// The description box in its frame: read-only, its scroll bar always shown, and Tab leaves it.
+QPlainTextEdit* AddDescription(QWidget* dialog) {
+  auto* frame = new QGroupBox(frmAbout::tr("Description"), dialog);
+  frame->setObjectName(QString::fromLatin1(names::kDescriptionFrame));
+  frame->setFont(vantrel::SerifFont(12));
+  frame->setGeometry(TwipsRect(120, 1320, 6135, 1695));
+  auto* description = new QPlainTextEdit(frame);
+  description->setObjectName(QString::fromLatin1(names::kDescription));
+  description->setFont(vantrel::SerifFont(9.75));
+  description->setGeometry(TwipsRect(120, 360, 5895, 1215));
+  description->setReadOnly(true);
+  description->setTabChangesFocus(true);
+  description->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  description->setAccessibleName(frmAbout::tr("Description"));
+  return description;
+}
+
+// The dialog and its description box take the main window's background colour.
+void TakeBackground(QWidget* dialog, QPlainTextEdit* description, const QWidget& mainWindow) {
+  const QColor background = mainWindow.palette().color(QPalette::Window);
+  QPalette own = dialog->palette();
+  own.setColor(QPalette::Window, background);
+  dialog->setPalette(own);
+  QPalette text = description->palette();
+  text.setColor(QPalette::Base, background);
+  description->setPalette(text);
+}
+
 }  // namespace
 
 QString frmAbout::DescriptionText() {
@@ -83,30 +120,13 @@ frmAbout::frmAbout(QWidget* mainWindow) : QDialog(mainWindow), mainWindow_(mainW
                            TwipsRect(120, 3015, 6135, 225));
   licence->setAlignment(Qt::AlignCenter);
 
-  auto* descriptionFrame = new QGroupBox(tr("Description"), this);
-  descriptionFrame->setObjectName(QString::fromLatin1(names::kDescriptionFrame));
-  descriptionFrame->setFont(vantrel::SerifFont(12));
-  descriptionFrame->setGeometry(TwipsRect(120, 1320, 6135, 1695));
-  auto* description = new QPlainTextEdit(descriptionFrame);
-  description->setObjectName(QString::fromLatin1(names::kDescription));
-  description->setFont(vantrel::SerifFont(9.75));
-  description->setGeometry(TwipsRect(120, 360, 5895, 1215));
-  description->setReadOnly(true);
-  description->setTabChangesFocus(true);
-  description->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  description->setAccessibleName(tr("Description"));
+  QPlainTextEdit* description = AddDescription(this);
 
-  auto* okButton = new QPushButton(tr("OK"), this);
-  okButton->setObjectName(QString::fromLatin1(names::kOK));
-  okButton->setFont(vantrel::SansSerifFont(8.25));
-  okButton->setGeometry(TwipsRect(1440, 3240, 1260, 345));
+  QPushButton* okButton = AddButton(this, names::kOK, tr("OK"), TwipsRect(1440, 3240, 1260, 345));
   okButton->setDefault(true);  // Esc closes the dialog too, as reject()
   connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
-
-  auto* contactButton = new QPushButton(tr("CONTACT INFO"), this);
-  contactButton->setObjectName(QString::fromLatin1(names::kContactButton));
-  contactButton->setFont(vantrel::SansSerifFont(8.25));
-  contactButton->setGeometry(TwipsRect(3360, 3240, 1620, 345));
+  QPushButton* contactButton =
+      AddButton(this, names::kContactButton, tr("CONTACT INFO"), TwipsRect(3360, 3240, 1620, 345));
   connect(contactButton, &QPushButton::clicked, this, &frmAbout::ContactInfoClicked);
 
   setTabOrder(description, okButton);
@@ -118,15 +138,7 @@ frmAbout::frmAbout(QWidget* mainWindow) : QDialog(mainWindow), mainWindow_(mainW
   version->setText(tr("Version   ") + QStringLiteral(VANTREL_VERSION));
   title->setText(kAppTitle);
   CentreOverMainWindow(this, mainWindow);
-  if (mainWindow != nullptr) {
-    const QColor background = mainWindow->palette().color(QPalette::Window);
-    QPalette own = palette();
-    own.setColor(QPalette::Window, background);
-    setPalette(own);
-    QPalette text = description->palette();
-    text.setColor(QPalette::Base, background);
-    description->setPalette(text);
-  }
+  if (mainWindow != nullptr) TakeBackground(this, description, *mainWindow);
   setWindowIcon(icon);
   description->setPlainText(DescriptionText());
 }
