@@ -47,15 +47,19 @@ void RecordActions::Connect(vantrel::ErrorKind kind) {
   ResultView* box = controls_.ResultBox(kind);
   box->AddLineActions = [this, kind](QMenu& menu, qsizetype line) {
     const bool isRecord = RecordOnLine(kind, line).has_value();
-    using Action = void (RecordActions::*)(vantrel::ErrorKind, qsizetype) const;
-    const std::pair<const char*, Action> actions[] = {
+    struct LineAction {
+      const char* Text;
+      void (RecordActions::*Do)(vantrel::ErrorKind, qsizetype) const;
+    };
+    const LineAction actions[] = {
         {QT_TR_NOOP("Copy &Path"), &RecordActions::CopyPath},
         {QT_TR_NOOP("&Open Containing Folder"), &RecordActions::OpenContainingFolder},
         {QT_TR_NOOP("Copy &Record"), &RecordActions::CopyRecord},
     };
-    for (const auto& [text, action] : actions) {
-      QAction* item = menu.addAction(MainWindowText(text), window_,
-                                     [this, action, kind, line] { (this->*action)(kind, line); });
+    for (const LineAction& action : actions) {
+      QAction* item =
+          menu.addAction(MainWindowText(action.Text), window_,
+                         [this, run = action.Do, kind, line] { (this->*run)(kind, line); });
       item->setEnabled(isRecord);
     }
   };
