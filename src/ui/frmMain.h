@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 
-#include "ErrorRecord.h"
 #include "MainControls.h"
 #include "RunListener.h"
 #include "Session.h"
@@ -15,7 +14,6 @@
 class QAction;
 class FolderDropTarget;
 class RecordActions;
-class ResultView;
 class StatusHints;
 class frmProgress;
 struct StartArguments;
