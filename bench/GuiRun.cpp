@@ -58,7 +58,8 @@ int main(int argc, char** argv) {
   double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
   std::printf("gui run: %.3f s, %lld yields, %d records, %zu problems\n", seconds,
               static_cast<long long>(window.Yields()),
-              S.DirMissingCount + S.FileMissingCount + S.SizeErrorCount, S.ReadProblems.size());
+              S.Result.DirMissingCount + S.Result.FileMissingCount + S.Result.SizeErrorCount,
+              S.Result.ReadProblems.size());
   window.close();
   return 0;
 }

@@ -40,7 +40,7 @@ class FilledStores {
     for (int64_t n = 1; n <= kRecords; ++n) {
       std::snprintf(dir, sizeof dir, "%04lld/", static_cast<long long>(n / 1000));
       std::snprintf(name, sizeof name, "IMG_%07lld.jpg", static_cast<long long>(n));
-      ++vantrel::ErrorCounter(S, vantrel::ErrorKind::FileMissing);
+      ++S.Result.Count(vantrel::ErrorKind::FileMissing);
       vantrel::WriteErrorRecord(
           S, vantrel::FileMissingRecord(S, vantrel::Side::Tree1, kRoot1 + dir, name, kRoot2 + dir));
     }

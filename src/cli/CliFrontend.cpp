@@ -3,6 +3,7 @@
 #include "CountingFileSystem.h"
 #include "Interrupts.h"
 #include "Quoting.h"
+#include "Session.h"
 
 namespace vantrel::cli {
 
@@ -29,7 +30,8 @@ void CliFrontend::PhaseChanged(Phase phase) {
 
 void CliFrontend::DrawProgress(float progress) {
   std::fprintf(err_, "\r%s: %5.1f%%, %lld entries seen\x1b[K", phase_.c_str(),
-               static_cast<double>(progress) / 5.0, static_cast<long long>(counter_.EntriesSeen()));
+               static_cast<double>(progress) / (static_cast<double>(kProgressDone) / 100.0),
+               static_cast<long long>(counter_.EntriesSeen()));
   std::fflush(err_);
   lineShown_ = true;
 }

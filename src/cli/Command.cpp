@@ -115,15 +115,15 @@ void PrintSummary(const vantrel::Session& S, bool excluding, double seconds) {
   auto count = [](int64_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
   };
-  std::string line = count(S.DirMissingCount, "directory missing", "directories missing") + ", " +
-                     count(S.FileMissingCount, "file missing", "files missing") + ", " +
-                     count(S.SizeErrorCount, "size differs", "sizes differ") + ", " +
+  std::string line = count(S.Result.DirMissingCount, "directory missing", "directories missing") +
+                     ", " + count(S.Result.FileMissingCount, "file missing", "files missing") +
+                     ", " + count(S.Result.SizeErrorCount, "size differs", "sizes differ") + ", " +
                      count(vantrel::cli::UnreadableCount(S), "entry not read", "entries not read");
-  if (excluding) line += ", " + std::to_string(S.ExcludedCount) + " excluded";
+  if (excluding) line += ", " + std::to_string(S.Result.ExcludedCount) + " excluded";
   char elapsed[32];
   std::snprintf(elapsed, sizeof elapsed, " (%.1f s)", seconds);
   line += elapsed;
-  if (S.LastRunEnd != vantrel::RunEnd::Completed) line += "; the comparison is not complete";
+  if (S.Result.LastRunEnd != vantrel::RunEnd::Completed) line += "; the comparison is not complete";
   std::fprintf(stderr, "vantrel-compare: %s\n", line.c_str());
 }
 
@@ -147,8 +147,8 @@ int Compare(const vantrel::cli::Options& options) {
   }
   Interrupts::Guard(S.WorkDir);
 
-  S.FollowLinks = options.FollowLinks;
-  S.ExcludePatterns = std::move(patterns);
+  S.Options.FollowLinks = options.FollowLinks;
+  S.Options.ExcludePatterns = std::move(patterns);
   vantrel::ChooseRoots(S, options.Dir1, options.Dir2);
   const auto started = std::chrono::steady_clock::now();
   vantrel::StartNewRun(S);
@@ -157,8 +157,10 @@ int Compare(const vantrel::cli::Options& options) {
 
   int status = kNoDifferences;
   const bool delivered = !Interrupts::Caught() && DeliverReport(S, options);
-  bool differences = S.DirMissingCount != 0 || S.FileMissingCount != 0 || S.SizeErrorCount != 0;
-  if (!delivered || !S.ReadProblems.empty() || S.LastRunEnd != vantrel::RunEnd::Completed) {
+  bool differences = S.Result.DirMissingCount != 0 || S.Result.FileMissingCount != 0 ||
+                     S.Result.SizeErrorCount != 0;
+  if (!delivered || !S.Result.ReadProblems.empty() ||
+      S.Result.LastRunEnd != vantrel::RunEnd::Completed) {
     status = kTrouble;
   } else if (differences) {
     status = kDifferences;
@@ -170,7 +172,7 @@ int Compare(const vantrel::cli::Options& options) {
   }
   // A reader that went away early (| head) hears nothing more, as before.
   if (!options.Quiet && delivered && !Interrupts::Caught()) {
-    PrintSummary(S, !S.ExcludePatterns.empty(), took.count());
+    PrintSummary(S, !S.Options.ExcludePatterns.empty(), took.count());
   }
   if (int sig = Interrupts::Caught()) {
     if (!delivered) {

@@ -119,10 +119,10 @@ std::optional<Line> ProblemLine(const Session& S, const ReadProblem& problem) {
   line.Kind = "unreadable";
   // An entry below both roots (one root inside the other) lies in both trees; tree 1 is
   // named then.
-  const bool inTree1 = StartsWith(problem.Path, S.RootPath1);
-  if (!inTree1 && !StartsWith(problem.Path, S.RootPath2)) return std::nullopt;
+  const bool inTree1 = StartsWith(problem.Path, S.Tree[0].RootPath);
+  if (!inTree1 && !StartsWith(problem.Path, S.Tree[1].RootPath)) return std::nullopt;
   line.Side = inTree1 ? 1 : 2;
-  line.Path = std::string_view(problem.Path).substr((inTree1 ? S.RootPath1 : S.RootPath2).size());
+  line.Path = std::string_view(problem.Path).substr(S.Tree[inTree1 ? 0 : 1].RootPath.size());
   line.Reason = problem.Reason;
   return line;
 }
@@ -285,7 +285,7 @@ std::string Base64(std::string_view bytes) {
 
 int64_t UnreadableCount(const Session& S) {
   int64_t count = 0;
-  for (const ReadProblem& problem : S.ReadProblems)
+  for (const ReadProblem& problem : S.Result.ReadProblems)
     count += ProblemLine(S, problem) ? 1 : 0;
   return count;
 }
@@ -297,17 +297,17 @@ std::string WriteRecordList(Session& S, OutputFormat format, const std::string& 
   for (ErrorKind kind : kErrorKinds) {
     // A kind's counter says how many records its store holds; a kind without records has
     // nothing to read, as in the report.
-    if (ErrorCounter(S, kind) == 0) continue;
+    if (S.Result.Count(kind) == 0) continue;
     RecordReader reader(RecordStorePath(S, kind));
     ErrorRecord record;
     while (reader.Next(record))
       out.Put(RecordLine(record));
     if (!reader.Error().empty()) out.Fail(reader.Error());
   }
-  for (const ReadProblem& problem : S.ReadProblems) {
+  for (const ReadProblem& problem : S.Result.ReadProblems) {
     if (std::optional<Line> line = ProblemLine(S, problem)) out.Put(*line);
   }
-  if (S.LastRunEnd != RunEnd::Completed) {
+  if (S.Result.LastRunEnd != RunEnd::Completed) {
     const std::string reason = NotCompleteReason(S);
     Line incomplete;
     incomplete.Kind = "incomplete";

@@ -18,31 +18,30 @@ namespace {
 
 void EmptyTables(Session& S) {
   S.MatchedDirs.Erase();
-  S.KeptFiles1.Erase();
-  S.KeptFiles2.Erase();
   S.MatchedDirCount = 0;
-  S.DirTable1.Erase();
-  S.DirTable2.Erase();
-  S.FileTable1.Erase();
-  S.FileTable2.Erase();
-  S.DirCount1 = 0;
-  S.DirCount2 = 0;
-  S.FileCount1 = 0;
-  S.FileCount2 = 0;
+  for (TreeState& tree : S.Tree)
+    tree.EmptyTables();
+}
+
+// A run starts with nothing found; how the last run ended holds until this one ends.
+void ClearResult(RunResult& result) {
+  const RunEnd lastRunEnd = result.LastRunEnd;
+  result = RunResult{};
+  result.LastRunEnd = lastRunEnd;
 }
 
 RunOutcome Outcome(const Session& S) {
   RunOutcome outcome;
-  outcome.DirMissingCount = S.DirMissingCount;
-  outcome.FileMissingCount = S.FileMissingCount;
-  outcome.SizeErrorCount = S.SizeErrorCount;
-  outcome.ProblemCount = S.ReadProblems.size();
-  outcome.ExcludedCount = S.ExcludedCount;
-  if (S.RunFailure) {
+  outcome.DirMissingCount = S.Result.DirMissingCount;
+  outcome.FileMissingCount = S.Result.FileMissingCount;
+  outcome.SizeErrorCount = S.Result.SizeErrorCount;
+  outcome.ProblemCount = S.Result.ReadProblems.size();
+  outcome.ExcludedCount = S.Result.ExcludedCount;
+  if (S.Result.RunFailure) {
     outcome.End = RunEnd::Failed;
-    outcome.FailedPath = S.RunFailure->Path;
-    outcome.FailureReason = S.RunFailure->Reason;
-  } else if (!S.WalkEnded) {
+    outcome.FailedPath = S.Result.RunFailure->Path;
+    outcome.FailureReason = S.Result.RunFailure->Reason;
+  } else if (!S.Result.WalkEnded) {
     outcome.End = RunEnd::Stopped;
   }
   return outcome;
@@ -50,54 +49,40 @@ RunOutcome Outcome(const Session& S) {
 
 // The files kept of directories found on one side only are never compared.
 void ReleaseUnmatched(Session& S) {
-  std::vector<bool> matched1(static_cast<size_t>(S.DirCount1) + 1);
-  std::vector<bool> matched2(static_cast<size_t>(S.DirCount2) + 1);
-  for (const MatchedDirList::Dir& dir : S.MatchedDirs) {
-    matched1[static_cast<size_t>(dir.Index1)] = true;
-    matched2[static_cast<size_t>(dir.Index2)] = true;
-  }
-  auto in = [](const std::vector<bool>& matched) {
-    return [&matched](int32_t k) {
+  for (int t = 0; t < 2; ++t) {
+    std::vector<bool> matched(static_cast<size_t>(S.Tree[t].DirCount) + 1);
+    for (const MatchedDirList::Dir& dir : S.MatchedDirs)
+      matched[static_cast<size_t>(dir.Index[t])] = true;
+    S.Tree[t].Kept.KeepOnly([&matched](int32_t k) {
       return static_cast<size_t>(k) < matched.size() && matched[static_cast<size_t>(k)];
-    };
-  };
-  S.KeptFiles1.KeepOnly(in(matched1));
-  S.KeptFiles2.KeepOnly(in(matched2));
+    });
+  }
 }
 
 }  // namespace
 
 void RunComparison(Session& S) {
   S.RunActive = true;
-  S.Progress = 10.0f;
-  S.DirMissingCount = 0;
-  S.SizeErrorCount = 0;
-  S.FileMissingCount = 0;
+  S.Progress = kProgressIdle;
+  ClearResult(S.Result);
   EmptyTables(S);
-  S.ReadProblems.clear();
-  S.ProblemPaths.clear();
-  S.RunFailure.reset();
-  S.WalkEnded = false;
-  S.ExcludedCount = 0;
-  S.FS.NewRun({S.RootPath1, S.RootPath2});
+  S.FS.NewRun({S.Tree[0].RootPath, S.Tree[1].RootPath});
 
   CloseAllFiles(S);
   CreateErrorFiles(S);
   S.Listener.PhaseChanged(Phase::Reading);
-  S.CurrentPath1 = S.RootPath1;
-  S.CurrentPath2 = S.RootPath2;
+  for (TreeState& tree : S.Tree)
+    tree.CurrentPath = tree.RootPath;
   if (S.StopRequested) return;
 
-  BuildDirTable(S, S.DirTable1, S.RootPath1, S.DirCount1, S.FirstMarker1, S.FileTable1,
-                S.FileCount1, &S.KeptFiles1);
+  BuildDirTable(S, S.Tree[0]);
   ReturnFreedMemory();
-  S.Progress = 75.0f;
+  S.Progress = kProgressTree1Read;
   if (S.StopRequested) return;
 
-  BuildDirTable(S, S.DirTable2, S.RootPath2, S.DirCount2, S.FirstMarker2, S.FileTable2,
-                S.FileCount2, &S.KeptFiles2);
+  BuildDirTable(S, S.Tree[1]);
   ReturnFreedMemory();
-  S.Progress = 150.0f;
+  S.Progress = kProgressTreesRead;
   if (S.StopRequested) return;
 
   CompareTrees(S);
@@ -111,14 +96,15 @@ void CompareTrees(Session& S) {
   ReleaseUnmatched(S);
   ReturnFreedMemory();
   S.Listener.PhaseChanged(Phase::Comparing);
-  S.Progress = 200.0f;
+  S.Progress = kProgressDirsCompared;
   Yield(S);
   if (S.StopRequested) return;
-  CompareFileTables(S, S.RootPath1, S.RootPath2);
+  CompareFileTables(S, S.Tree[0].RootPath, S.Tree[1].RootPath);
 
   const int32_t n = S.MatchedDirCount;
-  const float share = static_cast<float>((500.0 - static_cast<double>(S.Progress)) /
-                                         (static_cast<double>(n) + 1.0));
+  const float share =
+      static_cast<float>((static_cast<double>(kProgressDone) - static_cast<double>(S.Progress)) /
+                         (static_cast<double>(n) + 1.0));
   // A matched directory whose files the scan did not keep is listed once on either side.
   ReadAhead ahead(S.FS, 2);
   MatchedPathWalk paths(S.MatchedDirs);
@@ -129,56 +115,51 @@ void CompareTrees(Session& S) {
     prepared = std::make_unique<PreparedTables>(S, n);
     if (!prepared->Making()) prepared.reset();
   }
-  auto kept = [&](int side, int32_t k) {
-    if (prepared) return prepared->Kept(side, k);
-    const MatchedDirList::Dir& dir = S.MatchedDirs[k];
-    return side == 1 ? S.KeptFiles1.Has(dir.Index1) : S.KeptFiles2.Has(dir.Index2);
+  auto kept = [&](int t, int32_t k) {
+    if (prepared) return prepared->Kept(t, k);
+    return S.Tree[t].Kept.Has(S.MatchedDirs[k].Index[t]);
   };
-  PreparedTables::Side side1, side2;
-  int64_t failures1 = 0;
-  int64_t failures2 = 0;
+  PreparedTables::Sides sides;
+  int64_t failures[2] = {};
   for (int32_t i = 1; i <= n; ++i) {
     Yield(S);
     if (S.StopRequested) return;
     ahead.Before(i, n + 1, [&](int32_t k) {
-      if (!kept(1, k)) S.FS.WillList(S.RootPath1 + S.MatchedDirs.Path(k), FileTableRequest(S));
-      if (!kept(2, k)) S.FS.WillList(S.RootPath2 + S.MatchedDirs.Path(k), FileTableRequest(S));
+      for (int t = 0; t < 2; ++t) {
+        if (!kept(t, k)) {
+          S.FS.WillList(S.Tree[t].RootPath + S.MatchedDirs.Path(k), FileTableRequest(S.Options));
+        }
+      }
     });
     const MatchedDirList::Dir& dir = S.MatchedDirs[i];
     const std::string& relative = paths.Path(i);
-    std::string path1 = S.RootPath1 + relative;
-    std::string path2 = S.RootPath2 + relative;
-    if (prepared) prepared->Take(side1, side2);
-    bool listed1 = true;
-    bool listed2 = true;
-    if (side1.Kept) {
-      PreparedTables::Use(S, side1, S.FileTable1, S.FileCount1, path1);
-    } else {
-      listed1 =
-          TakeFileTable(S, S.KeptFiles1, dir.Index1, S.FileTable1, path1, S.FileCount1, relative);
+    const std::string path[2] = {S.Tree[0].RootPath + relative, S.Tree[1].RootPath + relative};
+    if (prepared) prepared->Take(sides);
+    bool listed[2] = {true, true};
+    for (int t = 0; t < 2; ++t) {
+      if (sides[t].Kept) {
+        PreparedTables::Use(S, sides[t], S.Tree[t], path[t]);
+      } else {
+        listed[t] = TakeFileTable(S, S.Tree[t], dir.Index[t], path[t], relative);
+      }
     }
-    if (side2.Kept) {
-      PreparedTables::Use(S, side2, S.FileTable2, S.FileCount2, path2);
-    } else {
-      listed2 =
-          TakeFileTable(S, S.KeptFiles2, dir.Index2, S.FileTable2, path2, S.FileCount2, relative);
+    for (int t = 0; t < 2; ++t) {
+      if (!listed[t]) CheckRootAfterFailure(S, S.Tree[t].RootPath, failures[t]);
     }
-    if (!listed1) CheckRootAfterFailure(S, S.RootPath1, failures1);
-    if (!listed2) CheckRootAfterFailure(S, S.RootPath2, failures2);
     // A side that could not be listed would make every file of the other look missing.
-    if (listed1 && listed2) CompareFileTables(S, path1, path2);
-    if (S.Progress < 500.0f) S.Progress = S.Progress + share;
-    if (S.Progress > 500.0f) S.Progress = 500.0f;
+    if (listed[0] && listed[1]) CompareFileTables(S, path[0], path[1]);
+    if (S.Progress < kProgressDone) S.Progress = S.Progress + share;
+    if (S.Progress > kProgressDone) S.Progress = kProgressDone;
   }
   // A stop noticed anywhere in the walk may have cut a comparison short.
-  S.WalkEnded = !S.StopRequested;
+  S.Result.WalkEnded = !S.StopRequested;
 }
 
 void FinishComparison(Session& S) {
-  S.Progress = 500.0f;
+  S.Progress = kProgressDone;
   CloseAllFiles(S);
   const RunOutcome outcome = Outcome(S);
-  S.LastRunEnd = outcome.End;
+  S.Result.LastRunEnd = outcome.End;
   S.Listener.RunFinished(outcome);
   if (S.FreshStart) ResetSession(S);
   S.RunActive = false;
@@ -189,13 +170,13 @@ void ResetSession(Session& S) {
   S.ProgressVisible = false;
   S.DirsSelected = false;
   S.Proceed = false;
-  S.Progress = 10.0f;
+  S.Progress = kProgressIdle;
   S.Listener.SessionReset();
 }
 
 void ChooseRoots(Session& S, const std::string& Directory1, const std::string& Directory2) {
-  S.RootPath1 = MakeRootPath(Directory1);
-  S.RootPath2 = MakeRootPath(Directory2);
+  S.Tree[0].RootPath = MakeRootPath(Directory1);
+  S.Tree[1].RootPath = MakeRootPath(Directory2);
   S.DirsSelected = true;
 }
 
@@ -207,6 +188,30 @@ void StartNewRun(Session& S) {
   FinishComparison(S);
 }
 
+bool ResumeRun(Session& S) {
+  if (S.FreshStart && S.RunActive) return false;
+  S.Proceed = true;
+  S.StopRequested = false;
+  S.ProgressVisible = true;
+  return true;
+}
+
+void RequestStop(Session& S) {
+  S.ProgressVisible = false;
+  S.StopRequested = true;
+  S.Proceed = true;
+}
+
+void EndSession(Session& S) {
+  S.FreshStart = true;
+  if (!S.RunActive) ResetSession(S);
+  S.Proceed = true;
+}
+
+void RunAgain(Session& S) {
+  S.FreshStart = true;
+}
+
 void BeginPause(Session& S) {
   S.Proceed = false;
   CloseErrorFiles(S);
@@ -214,6 +219,10 @@ void BeginPause(Session& S) {
 
 void EndPause(Session& S) {
   ReopenErrorFiles(S);
+}
+
+void ProgressShown(Session& S, bool shown) {
+  S.ProgressVisible = shown;
 }
 
 int32_t RunOutcome::Count(ErrorKind kind) const {

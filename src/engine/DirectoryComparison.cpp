@@ -99,8 +99,8 @@ bool ParentExamined(const EntryTable& Table, const EntryRec& entry) {
 // Parent is the number in MatchedDirs of the pair's parent (0 on the first level). Returns
 // the pair's own number there, or 0 when it is not compared inside.
 int32_t MatchPair(Session& S, int32_t index1, int32_t index2, int32_t parent) {
-  EntryRec& entry1 = S.DirTable1[index1];
-  EntryRec& entry2 = S.DirTable2[index2];
+  EntryRec& entry1 = S.Tree[0].DirTable[index1];
+  EntryRec& entry2 = S.Tree[1].DirTable[index2];
   entry1.Matched = true;
   entry2.Matched = true;
   if (entry1.State == ReadState::Read && entry2.State == ReadState::Read) {
@@ -167,62 +167,66 @@ int32_t FindDirEntry(Session& S, EntryTable& Table, const EntryRec& Entry, const
 }
 
 void CompareDirTables(Session& S) {
-  const float step = static_cast<float>(50.0 / (static_cast<double>(S.DirCount1) + 1.0));
-  int32_t Marker2 = S.FirstMarker2;
+  TreeState& T1 = S.Tree[0];
+  TreeState& T2 = S.Tree[1];
+  // The directory comparison takes Progress from the end of the scans to its own milestone.
+  constexpr double span = kProgressDirsCompared - kProgressTreesRead;
+  const float step = static_cast<float>(span / (static_cast<double>(T1.DirCount) + 1.0));
+  int32_t Marker2 = T2.FirstMarker;
   int32_t Low = 1;
   std::string parent;
   std::string path;
-  ChildIndex index(S.DirTable2);
+  ChildIndex index(T2.DirTable);
   // For every matched entry of the first table, the index of its counterpart, and its
   // number in MatchedDirs when it is compared inside.
-  std::vector<int32_t> counterparts(static_cast<size_t>(S.DirCount1) + 1);
-  std::vector<int32_t> matchedNumbers(static_cast<size_t>(S.DirCount1) + 1);
+  std::vector<int32_t> counterparts(static_cast<size_t>(T1.DirCount) + 1);
+  std::vector<int32_t> matchedNumbers(static_cast<size_t>(T1.DirCount) + 1);
 
-  const int32_t count1 = S.DirCount1;
+  const int32_t count1 = T1.DirCount;
   for (int32_t i = 1; i <= count1; ++i) {
     Yield(S);
     if (S.StopRequested) return;
     S.Progress = S.Progress + step;
-    EntryRec& entry = S.DirTable1[i];
+    EntryRec& entry = T1.DirTable[i];
     if (entry.Name.empty()) {
-      int64_t next = S.DirTable2[Marker2].Data;
+      int64_t next = T2.DirTable[Marker2].Data;
       if (next != 0) {
         Low = Marker2 + 1;
         Marker2 = static_cast<int32_t>(next);
       }
       continue;
     }
-    if (!ParentExamined(S.DirTable1, entry)) continue;
-    ParentPath(S, parent, "", i, S.DirTable1);
+    if (!ParentExamined(T1.DirTable, entry)) continue;
+    ParentPath(S, parent, "", i, T1.DirTable);
     path = parent + entry.Name + "/";
     Counterpart counterpart{&index, entry.Data == 0 ? 0 : counterparts[entry.Data]};
-    int32_t k = Search(S, S.DirTable2, entry, path, Low, Marker2 - 1, counterpart);
+    int32_t k = Search(S, T2.DirTable, entry, path, Low, Marker2 - 1, counterpart);
     if (S.StopRequested) return;
     if (k != 0) {
       counterparts[static_cast<size_t>(i)] = k;
       int32_t parentNumber = entry.Data == 0 ? 0 : matchedNumbers[static_cast<size_t>(entry.Data)];
       matchedNumbers[static_cast<size_t>(i)] = MatchPair(S, i, k, parentNumber);
     } else if (entry.State != ReadState::Unknown) {
-      ++S.DirMissingCount;
+      ++S.Result.DirMissingCount;
       WriteErrorRecord(S, DirectoryMissingRecord(S, Side::Tree1, path, parent));
     }
   }
-  S.DirTable1.Erase();
+  T1.DirTable.Erase();
 
-  const int32_t count2 = S.DirCount2;
+  const int32_t count2 = T2.DirCount;
   for (int32_t i = 1; i <= count2; ++i) {
     Yield(S);
     if (S.StopRequested) return;
-    const EntryRec& entry = S.DirTable2[i];
-    if (entry.Name.empty() || !ParentExamined(S.DirTable2, entry) || entry.Matched) continue;
+    const EntryRec& entry = T2.DirTable[i];
+    if (entry.Name.empty() || !ParentExamined(T2.DirTable, entry) || entry.Matched) continue;
     // An entry whose type could not be read may not be a directory at all.
     if (entry.State == ReadState::Unknown) continue;
-    ParentPath(S, parent, "", i, S.DirTable2);
+    ParentPath(S, parent, "", i, T2.DirTable);
     if (S.StopRequested) return;
-    ++S.DirMissingCount;
+    ++S.Result.DirMissingCount;
     WriteErrorRecord(S, DirectoryMissingRecord(S, Side::Tree2, parent + entry.Name + "/", parent));
   }
-  S.DirTable2.Erase();
+  T2.DirTable.Erase();
 }
 
 }  // namespace vantrel

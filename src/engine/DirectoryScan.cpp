@@ -18,8 +18,8 @@ constexpr DirIdentity kNoIdentity{};
 // Every directory is listed once, with the lengths of its files, which are kept for the walk
 // over the matched directories; the identity notices a loop: a link followed back up the
 // tree, or a directory mounted below itself.
-ListRequest ScanRequest(const Session& S) {
-  return {.Lengths = true, .Identity = true, .FollowLinks = S.FollowLinks};
+ListRequest ScanRequest(const RunOptions& Options) {
+  return {.Lengths = true, .Identity = true, .FollowLinks = Options.FollowLinks};
 }
 
 // The root's files go straight into its file table, where an entry whose length could not be
@@ -62,9 +62,9 @@ size_t TakeOutExcluded(Session& S, Listing& listing, std::string_view relDir, bo
     return 0;
   }
   const size_t entries = listing.Entries.size();
-  const int64_t counted = S.ExcludedCount;
+  const int64_t counted = S.Result.ExcludedCount;
   RemoveExcluded(S, listing, relDir, CountExcluded::Directories);
-  return entries - listing.Entries.size() - static_cast<size_t>(S.ExcludedCount - counted);
+  return entries - listing.Entries.size() - static_cast<size_t>(S.Result.ExcludedCount - counted);
 }
 
 // Near the end of a level the read-ahead window reaches past it. The next level is not sorted
@@ -80,7 +80,7 @@ void AnnounceNextLevel(Session& S, EntryTable& Table, const std::string& Root, i
     nextAnnounced = k;
     if (Table[k].State != ReadState::Read) continue;
     Table[k].Announced = true;
-    S.FS.WillList(FullPath(Table, Root, k), ScanRequest(S));
+    S.FS.WillList(FullPath(Table, Root, k), ScanRequest(S.Options));
   }
 }
 
@@ -102,9 +102,11 @@ void ParentPath(Session& S, std::string& Result, const std::string& Prefix, int3
   Result = std::move(path);
 }
 
-void BuildDirTable(Session& S, EntryTable& Table, const std::string& Root, int32_t& DirCount,
-                   int32_t& FirstMarker, EntryTable& FileTable, int32_t& FileCount,
-                   KeptFiles* Kept) {
+void BuildDirTable(Session& S, TreeState& Tree) {
+  EntryTable& Table = Tree.DirTable;
+  EntryTable& FileTable = Tree.FileTable;
+  KeptFiles& Kept = Tree.Kept;
+  const std::string& Root = Tree.RootPath;
   int32_t n = 0;
   int32_t cursor = 0;
   int32_t lastMarker = 0;
@@ -127,7 +129,7 @@ void BuildDirTable(Session& S, EntryTable& Table, const std::string& Root, int32
     bool listed = cursor == 0 || Table[cursor].State == ReadState::Read;
     size_t excludedFiles = 0;
     if (listed) {
-      listing = S.FS.List(listPath, ScanRequest(S));
+      listing = S.FS.List(listPath, ScanRequest(S.Options));
       excludedFiles =
           TakeOutExcluded(S, listing, std::string_view(listPath).substr(Root.size()), rootDone);
       if (listing.Error != 0 && cursor == 0) {
@@ -164,14 +166,14 @@ void BuildDirTable(Session& S, EntryTable& Table, const std::string& Root, int32
       bool unknown = kind == EntryKind::Unknown;
       if (unknown) NoteReadProblem(S, listPath + found.Name, found.Error);
       if (!rootDone && kind != EntryKind::Directory) {
-        ++FileCount;
+        ++Tree.FileCount;
         EntryRec& file = FileTable.Append();
         file.Name = found.Name;
         file.Data = found.Length;
         if (unknown) file.State = ReadState::Unknown;
       }
-      if (rootDone && Kept && kind != EntryKind::Directory) {
-        Kept->Add(found.Name, found.Length, unknown || found.Error != 0, found.Error);
+      if (rootDone && kind != EntryKind::Directory) {
+        Kept.Add(found.Name, found.Length, unknown || found.Error != 0, found.Error);
       }
       if (kind != EntryKind::File) {
         ++n;
@@ -185,7 +187,7 @@ void BuildDirTable(Session& S, EntryTable& Table, const std::string& Root, int32
     // The listing goes before its files are kept, so that a huge directory is not held
     // three times over at once.
     std::vector<ListedEntry>().swap(listing.Entries);
-    if (rootDone && Kept && listing.Error == 0 && listed) Kept->Keep(cursor, excludedFiles);
+    if (rootDone && listing.Error == 0 && listed) Kept.Keep(cursor, excludedFiles);
 
     // A yield without a stop check; a stop arriving here ends the sorts below.
     Yield(S);
@@ -193,19 +195,19 @@ void BuildDirTable(Session& S, EntryTable& Table, const std::string& Root, int32
 
     // The root's listing is complete.
     if (!rootDone) {
-      SortTable(S, FileTable, 1, FileCount);
+      SortTable(S, FileTable, 1, Tree.FileCount);
       SortTable(S, Table, 1, n);
       ++n;
       Table.Append();
       rootDone = true;
       lastMarker = n;
-      FirstMarker = n;
+      Tree.FirstMarker = n;
     }
 
     // On to the next directory; the scan ends when the cursor reaches the last marker.
     ++cursor;
     if (cursor >= n) {
-      DirCount = n;
+      Tree.DirCount = n;
       return;
     }
 
@@ -221,7 +223,7 @@ void BuildDirTable(Session& S, EntryTable& Table, const std::string& Root, int32
       Table.Append();
       Table[lastMarker].Data = n;
       lastMarker = n;
-      if (S.Progress < 150.0f) S.Progress = S.Progress + 10.0f;
+      if (S.Progress < kProgressTreesRead) S.Progress = S.Progress + kProgressPerLevel;
       ++cursor;
     }
 
@@ -239,7 +241,7 @@ void BuildDirTable(Session& S, EntryTable& Table, const std::string& Root, int32
     listPath += '/';
     ahead.Before(cursor, lastMarker, [&](int32_t k) {
       if (Table[k].State == ReadState::Read && !Table[k].Announced) {
-        S.FS.WillList(FullPath(Table, Root, k), ScanRequest(S));
+        S.FS.WillList(FullPath(Table, Root, k), ScanRequest(S.Options));
       }
     });
     AnnounceNextLevel(S, Table, Root, cursor, lastMarker, nextAnnounced);

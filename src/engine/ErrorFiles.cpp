@@ -74,10 +74,6 @@ size_t RootLength(const std::string& root, const std::string& path) {
   return path.compare(0, root.size(), root) == 0 ? root.size() : 0;
 }
 
-const std::string& RootOf(const Session& S, Side side) {
-  return side == Side::Tree2 ? S.RootPath2 : S.RootPath1;
-}
-
 Side OtherSide(Side side) {
   return side == Side::Tree2 ? Side::Tree1 : Side::Tree2;
 }
@@ -89,8 +85,8 @@ ErrorRecord DirectoryMissingRecord(const Session& S, Side existsIn, const std::s
   ErrorRecord record;
   record.Kind = ErrorKind::DirectoryMissing;
   record.ExistsIn = existsIn;
-  const std::string& rootA = RootOf(S, existsIn);
-  const std::string& rootB = RootOf(S, OtherSide(existsIn));
+  const std::string& rootA = TreeOf(S, existsIn).RootPath;
+  const std::string& rootB = TreeOf(S, OtherSide(existsIn)).RootPath;
   record.PathA = rootA + Dir;
   record.PathB = rootB + Parent;
   record.RootLengthA = rootA.size();
@@ -105,8 +101,8 @@ ErrorRecord FileMissingRecord(const Session& S, Side existsIn, const std::string
   record.ExistsIn = existsIn;
   record.PathA = DirPathA + Name;
   record.PathB = DirPathB;
-  record.RootLengthA = RootLength(RootOf(S, existsIn), DirPathA);
-  record.RootLengthB = RootLength(RootOf(S, OtherSide(existsIn)), DirPathB);
+  record.RootLengthA = RootLength(TreeOf(S, existsIn).RootPath, DirPathA);
+  record.RootLengthB = RootLength(TreeOf(S, OtherSide(existsIn)).RootPath, DirPathB);
   return record;
 }
 
@@ -117,8 +113,8 @@ ErrorRecord FileSizeRecord(const Session& S, const std::string& DirPath1, const 
   record.ExistsIn = Side::Both;
   record.PathA = DirPath1 + Name1;
   record.PathB = DirPath2 + Name2;
-  record.RootLengthA = RootLength(S.RootPath1, DirPath1);
-  record.RootLengthB = RootLength(S.RootPath2, DirPath2);
+  record.RootLengthA = RootLength(S.Tree[0].RootPath, DirPath1);
+  record.RootLengthB = RootLength(S.Tree[1].RootPath, DirPath2);
   record.Sizes = sizes;
   return record;
 }
@@ -135,24 +131,12 @@ std::string RecordIndexPath(const Session& S, ErrorKind kind) {
   return ErrorFilePath(S, kind) + ".index";
 }
 
-int32_t& ErrorCounter(Session& S, ErrorKind kind) {
-  switch (kind) {
-    case ErrorKind::DirectoryMissing:
-      return S.DirMissingCount;
-    case ErrorKind::FileMissing:
-      return S.FileMissingCount;
-    case ErrorKind::FileSize:
-      break;
-  }
-  return S.SizeErrorCount;
-}
-
 void WriteErrorRecord(Session& S, const ErrorRecord& Record) {
   const int number = KindNumber(Record.Kind);
   if (number >= 1 && number <= 3) {
     if (S.Files.Get(number)) {
       WriteTo(S, number, ErrorFilePath(S, Record.Kind),
-              RecordText(Record, ErrorCounter(S, Record.Kind)));
+              RecordText(Record, S.Result.Count(Record.Kind)));
     }
     StoreRecord(S, Record);
   }

@@ -35,9 +35,6 @@ std::string RecordStorePath(const Session& S, ErrorKind kind);
 // WorkDir + "/1.index", "/2.index" or "/3.index": the index of that store.
 std::string RecordIndexPath(const Session& S, ErrorKind kind);
 
-// The counter of a kind's records.
-int32_t& ErrorCounter(Session& S, ErrorKind kind);
-
 // Appends one record to its kind's error file and its record store, then yields once. The caller
 // has raised the kind's counter, whose value is the record's number. A kind outside the three
 // writes nothing but still yields. A write that fails ends the run as a failure.

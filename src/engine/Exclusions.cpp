@@ -37,13 +37,13 @@ bool Excludes(const std::vector<std::string>& Patterns, std::string_view RelDir,
 }
 
 void RemoveExcluded(Session& S, Listing& listing, std::string_view RelDir, CountExcluded count) {
-  if (S.ExcludePatterns.empty()) return;
+  if (S.Options.ExcludePatterns.empty()) return;
   auto excluded = [&](const ListedEntry& entry) {
     if (entry.Name == "." || entry.Name == "..") return false;
     const bool directory = entry.Kind == EntryKind::Directory;
-    if (!Excludes(S.ExcludePatterns, RelDir, entry.Name, directory)) return false;
+    if (!Excludes(S.Options.ExcludePatterns, RelDir, entry.Name, directory)) return false;
     if (count == CountExcluded::All || directory == (count == CountExcluded::Directories)) {
-      ++S.ExcludedCount;
+      ++S.Result.ExcludedCount;
     }
     return true;
   };

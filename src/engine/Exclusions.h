@@ -26,8 +26,8 @@ bool Excludes(const std::vector<std::string>& Patterns, std::string_view RelDir,
 // directory are compared (only those of directories on both sides are).
 enum class CountExcluded { All, Directories, Files };
 
-// Takes the entries that S.ExcludePatterns exclude out of a listing of a directory
-// (relative path RelDir), and adds those it should count to S.ExcludedCount.
+// Takes the entries that S.Options.ExcludePatterns exclude out of a listing of a directory
+// (relative path RelDir), and adds those it should count to S.Result.ExcludedCount.
 void RemoveExcluded(Session& S, Listing& listing, std::string_view RelDir, CountExcluded count);
 
 // The patterns of a file's text: one a line (a CR before the line feed is dropped); empty

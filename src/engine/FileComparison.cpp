@@ -26,8 +26,8 @@ class TwinPairing {
   // The partner in FileTable2 of entry i of FileTable1, given an entry k of FileTable2 whose
   // name is equal apart from case; 0 when i is left over. False when a stop was seen.
   bool Partner(int32_t i, int32_t k, int32_t& partner) {
-    const EntryTable& T1 = S_.FileTable1;
-    const EntryTable& T2 = S_.FileTable2;
+    const EntryTable& T1 = S_.Tree[0].FileTable;
+    const EntryTable& T2 = S_.Tree[1].FileTable;
     if (T1[i].Name == T2[k].Name) {
       partner = k;
       return true;
@@ -37,7 +37,8 @@ class TwinPairing {
       return true;
     }
     int32_t first1 = i, last1 = i, first2 = k, last2 = k;
-    if (!Widen(T1, S_.FileCount1, first1, last1) || !Widen(T2, S_.FileCount2, first2, last2)) {
+    if (!Widen(T1, S_.Tree[0].FileCount, first1, last1) ||
+        !Widen(T2, S_.Tree[1].FileCount, first2, last2)) {
       return false;
     }
     if (first1 == last1 && first2 == last2) {
@@ -76,8 +77,8 @@ class TwinPairing {
   }
 
   bool Pair(int32_t first1, int32_t last1, int32_t first2, int32_t last2) {
-    const EntryTable& T1 = S_.FileTable1;
-    const EntryTable& T2 = S_.FileTable2;
+    const EntryTable& T1 = S_.Tree[0].FileTable;
+    const EntryTable& T2 = S_.Tree[1].FileTable;
     first_ = first1;
     partners_.assign(static_cast<size_t>(last1 - first1 + 1), 0);
     std::vector<bool> taken(static_cast<size_t>(last2 - first2 + 1), false);
@@ -137,42 +138,44 @@ int32_t FindFileEntry(Session& S, EntryTable& Table, const EntryRec& Entry, int3
 }
 
 void CompareFileTables(Session& S, const std::string& DirPath1, const std::string& DirPath2) {
-  S.CurrentPath1 = DirPath1;
-  S.CurrentPath2 = DirPath2;
+  TreeState& T1 = S.Tree[0];
+  TreeState& T2 = S.Tree[1];
+  T1.CurrentPath = DirPath1;
+  T2.CurrentPath = DirPath2;
 
   TwinPairing twins(S);
-  const int32_t count1 = S.FileCount1;
+  const int32_t count1 = T1.FileCount;
   for (int32_t i = 1; i <= count1; ++i) {
     Yield(S);
     if (S.StopRequested) return;
-    EntryRec& file1 = S.FileTable1[i];
-    int32_t found = FindFileEntry(S, S.FileTable2, file1, 1, S.FileCount2);
+    EntryRec& file1 = T1.FileTable[i];
+    int32_t found = FindFileEntry(S, T2.FileTable, file1, 1, T2.FileCount);
     if (S.StopRequested) return;
     int32_t k = 0;
     if (found != 0 && !twins.Partner(i, found, k)) return;
     if (k != 0) {
-      EntryRec& file2 = S.FileTable2[k];
+      EntryRec& file2 = T2.FileTable[k];
       file1.Matched = true;
       file2.Matched = true;
       bool bothRead = file1.State == ReadState::Read && file2.State == ReadState::Read;
       if (bothRead && file1.Data != file2.Data) {
-        ++S.SizeErrorCount;
+        ++S.Result.SizeErrorCount;
         WriteErrorRecord(S, FileSizeRecord(S, DirPath1, file1.Name, DirPath2, file2.Name,
                                            {file1.Data, file2.Data}));
       }
     } else if (file1.State == ReadState::Read) {
-      ++S.FileMissingCount;
+      ++S.Result.FileMissingCount;
       WriteErrorRecord(S, FileMissingRecord(S, Side::Tree1, DirPath1, file1.Name, DirPath2));
     }
   }
 
-  const int32_t count2 = S.FileCount2;
+  const int32_t count2 = T2.FileCount;
   for (int32_t i = 1; i <= count2; ++i) {
     Yield(S);
     if (S.StopRequested) return;
-    const EntryRec& file2 = S.FileTable2[i];
+    const EntryRec& file2 = T2.FileTable[i];
     if (file2.Matched || file2.State != ReadState::Read) continue;
-    ++S.FileMissingCount;
+    ++S.Result.FileMissingCount;
     WriteErrorRecord(S, FileMissingRecord(S, Side::Tree2, DirPath2, file2.Name, DirPath1));
   }
 }

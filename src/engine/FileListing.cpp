@@ -8,13 +8,15 @@
 
 namespace vantrel {
 
-ListRequest FileTableRequest(const Session& S) {
-  return {.Lengths = true, .FollowLinks = S.FollowLinks};
+ListRequest FileTableRequest(const RunOptions& Options) {
+  return {.Lengths = true, .FollowLinks = Options.FollowLinks};
 }
 
-bool BuildFileTable(Session& S, EntryTable& Table, const std::string& DirPath, int32_t& Count,
+bool BuildFileTable(Session& S, TreeState& Tree, const std::string& DirPath,
                     std::string_view RelDir) {
-  Listing listing = S.FS.List(DirPath, FileTableRequest(S));
+  EntryTable& Table = Tree.FileTable;
+  int32_t& Count = Tree.FileCount;
+  Listing listing = S.FS.List(DirPath, FileTableRequest(S.Options));
   RemoveExcluded(S, listing, RelDir, CountExcluded::Files);
   Table.Erase();
   int32_t n = 0;
@@ -46,14 +48,17 @@ bool BuildFileTable(Session& S, EntryTable& Table, const std::string& DirPath, i
   return true;
 }
 
-bool TakeFileTable(Session& S, KeptFiles& Kept, int32_t Index, EntryTable& Table,
-                   const std::string& DirPath, int32_t& Count, std::string_view RelDir) {
-  if (!Kept.Has(Index)) return BuildFileTable(S, Table, DirPath, Count, RelDir);
+bool TakeFileTable(Session& S, TreeState& Tree, int32_t Index, const std::string& DirPath,
+                   std::string_view RelDir) {
+  KeptFiles& Kept = Tree.Kept;
+  if (!Kept.Has(Index)) return BuildFileTable(S, Tree, DirPath, RelDir);
+  EntryTable& Table = Tree.FileTable;
+  int32_t& Count = Tree.FileCount;
   Table.Erase();
   const int32_t kept = Kept.Count(Index);
   Table.Reserve(kept);
   int32_t n = 0;
-  S.ExcludedCount += static_cast<int64_t>(
+  S.Result.ExcludedCount += static_cast<int64_t>(
       Kept.Take(Index, [&](std::string_view name, int64_t length, bool failed, int error) {
         Yield(S);
         if (S.StopRequested) return false;

@@ -9,23 +9,24 @@
 
 namespace vantrel {
 
-class KeptFiles;
+struct RunOptions;
 struct Session;
+struct TreeState;
 
-// Empties Table and fills it with the files of DirPath (every entry that is not a
-// directory), sorted by name, with their lengths; sets Count. Returns false when the
+// Empties Tree.FileTable and fills it with the files of DirPath (every entry that is not a
+// directory), sorted by name, with their lengths; sets Tree.FileCount. Returns false when the
 // directory could not be listed: the problem is recorded and the table is left empty, and
 // the caller must not compare it. RelDir is DirPath relative to its tree's root ("" for a
 // root), against which the exclusion patterns are matched.
-bool BuildFileTable(Session& S, EntryTable& Table, const std::string& DirPath, int32_t& Count,
+bool BuildFileTable(Session& S, TreeState& Tree, const std::string& DirPath,
                     std::string_view RelDir = {});
 
-// The same from the files the scan kept of the directory at table index Index (which are
-// then released), or by listing DirPath when none were kept.
-bool TakeFileTable(Session& S, KeptFiles& Kept, int32_t Index, EntryTable& Table,
-                   const std::string& DirPath, int32_t& Count, std::string_view RelDir = {});
+// The same from the files the scan kept in Tree.Kept of the directory at table index Index
+// (which are then released), or by listing DirPath when none were kept.
+bool TakeFileTable(Session& S, TreeState& Tree, int32_t Index, const std::string& DirPath,
+                   std::string_view RelDir = {});
 
 // What BuildFileTable asks of the file system, for announcing its listings ahead.
-ListRequest FileTableRequest(const Session& S);
+ListRequest FileTableRequest(const RunOptions& Options);
 
 }  // namespace vantrel

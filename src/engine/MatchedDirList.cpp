@@ -5,7 +5,7 @@
 namespace vantrel {
 
 void MatchedDirList::Append(int32_t parent, std::string name, int32_t index1, int32_t index2) {
-  dirs_.push_back({parent, std::move(name), index1, index2});
+  dirs_.push_back({parent, std::move(name), {index1, index2}});
 }
 
 void MatchedDirList::Erase() {

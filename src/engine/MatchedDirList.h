@@ -15,8 +15,7 @@ class MatchedDirList {
   struct Dir {
     int32_t Parent = 0;
     std::string Name;
-    int32_t Index1 = 0;
-    int32_t Index2 = 0;
+    int32_t Index[2] = {};  // in the directory tables of tree 1 and tree 2
   };
 
   void Append(int32_t parent, std::string name, int32_t index1, int32_t index2);

@@ -16,9 +16,10 @@ constexpr size_t kMaxHeldEntries = 64 * 1024;
 PreparedTables::PreparedTables(Session& S, int32_t count)
     : S_(S), count_(count), kept_((static_cast<size_t>(count) + 1) * 2) {
   for (int32_t i = 1; i <= count; ++i) {
-    const MatchedDirList::Dir& dir = S.MatchedDirs[i];
-    kept_[static_cast<size_t>(i) * 2] = S.KeptFiles1.Has(dir.Index1);
-    kept_[static_cast<size_t>(i) * 2 + 1] = S.KeptFiles2.Has(dir.Index2);
+    for (int t = 0; t < 2; ++t) {
+      kept_[static_cast<size_t>(i) * 2 + static_cast<size_t>(t)] =
+          S.Tree[t].Kept.Has(S.MatchedDirs[i].Index[t]);
+    }
   }
   worker_.Start([this] { Work(); });
 }
@@ -33,12 +34,11 @@ PreparedTables::~PreparedTables() {
   worker_.Join();
 }
 
-PreparedTables::Side PreparedTables::Make(int side, int32_t i) {
+PreparedTables::Side PreparedTables::Make(int t, int32_t i) {
   Side made;
-  if (!Kept(side, i)) return made;
-  KeptFiles& kept = side == 1 ? S_.KeptFiles1 : S_.KeptFiles2;
-  const MatchedDirList::Dir& dir = S_.MatchedDirs[i];
-  const int32_t index = side == 1 ? dir.Index1 : dir.Index2;
+  if (!Kept(t, i)) return made;
+  KeptFiles& kept = S_.Tree[t].Kept;
+  const int32_t index = S_.MatchedDirs[i].Index[t];
   made.Kept = true;
   made.Table.Reserve(kept.Count(index));
   made.Excluded =
@@ -67,10 +67,10 @@ void PreparedTables::Work() {
                     [&] { return closing_ || made_.empty() || heldEntries_ < kMaxHeldEntries; });
       if (closing_) return;
     }
-    Pair pair;
+    Sides sides;
     try {
-      pair.sides[0] = Make(1, i);
-      pair.sides[1] = Make(2, i);
+      sides[0] = Make(0, i);
+      sides[1] = Make(1, i);
     } catch (const std::bad_alloc&) {
       // Taken on the walk's thread, for which the memory ran out as well.
       std::lock_guard lock(mutex_);
@@ -80,31 +80,28 @@ void PreparedTables::Work() {
     }
     {
       std::lock_guard lock(mutex_);
-      heldEntries_ += static_cast<size_t>(pair.sides[0].Count + pair.sides[1].Count);
-      made_.push_back(std::move(pair));
+      heldEntries_ += static_cast<size_t>(sides[0].Count + sides[1].Count);
+      made_.push_back(std::move(sides));
     }
     changed_.notify_all();
   }
 }
 
-void PreparedTables::Take(Side& side1, Side& side2) {
+void PreparedTables::Take(Sides& sides) {
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [&] { return !made_.empty() || failure_; });
   if (made_.empty()) std::rethrow_exception(failure_);
-  Pair& pair = made_.front();
-  side1 = std::move(pair.sides[0]);
-  side2 = std::move(pair.sides[1]);
-  heldEntries_ -= static_cast<size_t>(side1.Count + side2.Count);
+  sides = std::move(made_.front());
+  heldEntries_ -= static_cast<size_t>(sides[0].Count + sides[1].Count);
   made_.pop_front();
   lock.unlock();
   changed_.notify_all();
 }
 
-void PreparedTables::Use(Session& S, Side& side, EntryTable& Table, int32_t& Count,
-                         const std::string& DirPath) {
-  Table = std::move(side.Table);
-  Count = side.Count;
-  S.ExcludedCount += static_cast<int64_t>(side.Excluded);
+void PreparedTables::Use(Session& S, Side& side, TreeState& Tree, const std::string& DirPath) {
+  Tree.FileTable = std::move(side.Table);
+  Tree.FileCount = side.Count;
+  S.Result.ExcludedCount += static_cast<int64_t>(side.Excluded);
   for (const auto& [name, error] : side.Failed)
     NoteReadProblem(S, DirPath + name, error);
   Yield(S);

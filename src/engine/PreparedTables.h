@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -16,6 +17,7 @@
 namespace vantrel {
 
 struct Session;
+struct TreeState;
 
 // The file tables of the matched directories, made ahead of the walk on a thread of their
 // own from the files the scans kept, each exactly as TakeFileTable makes it: the walk's own
@@ -31,6 +33,8 @@ class PreparedTables {
     std::vector<std::pair<std::string, int>> Failed;  // names and errnos, in listing order
     uint64_t Excluded = 0;
   };
+  // Tree 1's side and tree 2's.
+  using Sides = std::array<Side, 2>;
 
   // Starts making the tables of matched directories 1 to Count. The kept files are taken
   // from S (and released) by the thread alone from now on, if it could be started (Making).
@@ -43,37 +47,32 @@ class PreparedTables {
   // and this object is not used.
   bool Making() const { return worker_.Started(); }
 
-  // Whether the scan kept the files of side 1 or 2 of matched directory i.
-  bool Kept(int side, int32_t i) const {
-    return kept_[static_cast<size_t>(i) * 2 + static_cast<size_t>(side - 1)];
+  // Whether the scan kept the files of matched directory i in tree t (0 or 1).
+  bool Kept(int t, int32_t i) const {
+    return kept_[static_cast<size_t>(i) * 2 + static_cast<size_t>(t)];
   }
 
   // Waits for the tables of the next matched directory: made in the walk's order, they are
   // taken in it. Throws std::bad_alloc when the memory ran out while they were made.
-  void Take(Side& side1, Side& side2);
+  void Take(Sides& sides);
 
-  // Puts a side into Table and Count as TakeFileTable would have, noting its problems.
-  static void Use(Session& S, Side& side, EntryTable& Table, int32_t& Count,
-                  const std::string& DirPath);
+  // Puts a side into Tree's file table as TakeFileTable would have, noting its problems.
+  static void Use(Session& S, Side& side, TreeState& Tree, const std::string& DirPath);
 
  private:
-  struct Pair {
-    Side sides[2];
-  };
-
   void Work();
-  Side Make(int side, int32_t i);
+  Side Make(int t, int32_t i);
 
   Session& S_;
   const int32_t count_;
   std::vector<bool> kept_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<Pair> made_;
+  std::deque<Sides> made_;
   size_t heldEntries_ = 0;
   bool closing_ = false;
   std::atomic<bool> stopping_{false};  // closing_, for the making to look at without the lock
-  std::exception_ptr failure_;  // the memory ran out while the next tables were made
+  std::exception_ptr failure_;         // the memory ran out while the next tables were made
   WorkerThread worker_;
 };
 

@@ -83,7 +83,7 @@ std::string CopyErrorFile(Session& S, ErrorKind kind, std::FILE* report) {
 
 std::string ProblemsSection(const Session& S) {
   std::string text = SectionHeading("ENTRIES THAT COULD NOT BE READ");
-  for (const ReadProblem& problem : S.ReadProblems) {
+  for (const ReadProblem& problem : S.Result.ReadProblems) {
     PutLine(text, "\"   " + problem.Path + "   \"    " + problem.Reason);
   }
   PutLine(text, "");
@@ -101,7 +101,7 @@ std::string NotCompleteSection(const Session& S) {
 std::string WriteReport(Session& S, std::FILE* report) {
   for (ErrorKind kind : kErrorKinds) {
     const std::string heading = kHeadings[KindNumber(kind) - 1];
-    const bool found = ErrorCounter(S, kind) != 0;
+    const bool found = S.Result.Count(kind) != 0;
     std::string text = SectionHeading(heading);
     if (!found) {
       PutLine(text, std::string(28, ' ') + "NO " + heading + " FOUND");
@@ -113,10 +113,10 @@ std::string WriteReport(Session& S, std::FILE* report) {
       if (!error.empty()) return error;
     }
   }
-  if (!S.ReadProblems.empty() && !Write(report, ProblemsSection(S))) {
+  if (!S.Result.ReadProblems.empty() && !Write(report, ProblemsSection(S))) {
     return Failure("Cannot write", ReportPath(S), errno);
   }
-  if (S.LastRunEnd != RunEnd::Completed && !Write(report, NotCompleteSection(S))) {
+  if (S.Result.LastRunEnd != RunEnd::Completed && !Write(report, NotCompleteSection(S))) {
     return Failure("Cannot write", ReportPath(S), errno);
   }
   return {};
@@ -125,8 +125,8 @@ std::string WriteReport(Session& S, std::FILE* report) {
 }  // namespace
 
 std::string NotCompleteReason(const Session& S) {
-  if (S.LastRunEnd == RunEnd::Failed && S.RunFailure) {
-    return S.RunFailure->Path + ": " + S.RunFailure->Reason;
+  if (S.Result.LastRunEnd == RunEnd::Failed && S.Result.RunFailure) {
+    return S.Result.RunFailure->Path + ": " + S.Result.RunFailure->Reason;
   }
   return "The comparison was stopped before it ended.";
 }

@@ -15,10 +15,58 @@ void Yield(Session& S) {
   if (S.Listener.Yield(S.Progress)) S.StopRequested = true;
 }
 
+void TreeState::EmptyTables() {
+  Kept.Erase();
+  DirTable.Erase();
+  FileTable.Erase();
+  DirCount = 0;
+  FileCount = 0;
+}
+
+namespace {
+
+template <typename Result>
+auto& CountOf(Result& counts, ErrorKind kind) {
+  switch (kind) {
+    case ErrorKind::DirectoryMissing:
+      return counts.DirMissingCount;
+    case ErrorKind::FileMissing:
+      return counts.FileMissingCount;
+    case ErrorKind::FileSize:
+      break;
+  }
+  return counts.SizeErrorCount;
+}
+
+}  // namespace
+
+int32_t& RunResult::Count(ErrorKind kind) {
+  return CountOf(*this, kind);
+}
+
+int32_t RunResult::Count(ErrorKind kind) const {
+  return CountOf(*this, kind);
+}
+
+RunState StateOf(const Session& S) {
+  if (S.RunActive) {
+    // A pause holds the run even when a failure has asked for a stop meanwhile: the run
+    // unwinds only once the pause lets it go on.
+    if (!S.Proceed) return RunState::Paused;
+    return S.StopRequested ? RunState::Stopping : RunState::Running;
+  }
+  if (!S.DirsSelected) return RunState::Idle;
+  return S.FreshStart ? RunState::Ready : RunState::Finished;
+}
+
+const TreeState& TreeOf(const Session& S, Side side) {
+  return S.Tree[side == Side::Tree2 ? 1 : 0];
+}
+
 void NoteReadProblem(Session& S, const std::string& path, const std::string& reason) {
-  if (!S.ProblemPaths.insert(path).second) return;
-  S.ReadProblems.push_back({path, reason});
-  S.Listener.ProblemMet(S.ReadProblems.back());
+  if (!S.Result.ProblemPaths.insert(path).second) return;
+  S.Result.ReadProblems.push_back({path, reason});
+  S.Listener.ProblemMet(S.Result.ReadProblems.back());
 }
 
 void NoteReadProblem(Session& S, const std::string& path, int error) {
@@ -26,7 +74,7 @@ void NoteReadProblem(Session& S, const std::string& path, int error) {
 }
 
 void FailRun(Session& S, const std::string& path, int error) {
-  if (!S.RunFailure) S.RunFailure = ReadProblem{path, ErrorText(error)};
+  if (!S.Result.RunFailure) S.Result.RunFailure = ReadProblem{path, ErrorText(error)};
   NoteReadProblem(S, path, error);
   S.StopRequested = true;
 }

@@ -18,67 +18,120 @@ namespace vantrel {
 class FileSystem;
 class RunListener;
 
-// The process-wide state of a comparison session. Every procedure works on it under these
-// names; command handlers set the flags and the running comparison polls them after every
-// yield.
+// One tree of the comparison: its root, the directory table its scan built, the files of
+// the directory whose files are being compared, and the files the scan kept for the walk.
+struct TreeState {
+  std::string RootPath;  // always ending in "/"
+  // The directory whose files are being compared; shown by the progress window.
+  std::string CurrentPath;
+  EntryTable DirTable;
+  int32_t DirCount = 0;
+  int32_t FirstMarker = 0;
+  EntryTable FileTable;
+  int32_t FileCount = 0;
+  // The files of the directories the scan listed, by directory-table index.
+  KeptFiles Kept;
+
+  // What a run starts with: empty tables, no files kept, counts 0.
+  void EmptyTables();
+};
+
+// How a run compares. Set between runs, never during one. An option is one field here,
+// read where it acts, and its default changes nothing.
+struct RunOptions {
+  // Links below the roots are followed into what they lead to, instead of being files of
+  // their own length.
+  bool FollowLinks = false;
+  // Patterns of entries left out of the comparison on both sides (Exclusions.h).
+  std::vector<std::string> ExcludePatterns;
+};
+
+// What the current or last run found, and how it ended.
+struct RunResult {
+  // Records of each kind written so far; a record's number is its kind's count.
+  int32_t DirMissingCount = 0;
+  int32_t FileMissingCount = 0;
+  int32_t SizeErrorCount = 0;
+  // Every problem of the run in the order met, and their paths (each is recorded once).
+  std::vector<ReadProblem> ReadProblems;
+  std::unordered_set<std::string> ProblemPaths;
+  // Entries the exclusion patterns left out.
+  int64_t ExcludedCount = 0;
+  // The failure that ended the run, if one did.
+  std::optional<ReadProblem> RunFailure;
+  // Whether the walk over the matched directories went to its end.
+  bool WalkEnded = false;
+  // How the last finished run ended; what the report says about it. Completed until a run
+  // has finished otherwise.
+  RunEnd LastRunEnd = RunEnd::Completed;
+
+  int32_t& Count(ErrorKind kind);
+  int32_t Count(ErrorKind kind) const;
+};
+
+// The states of a session, as the windows and the command line ask for them (StateOf).
+enum class RunState {
+  Idle,      // nothing chosen
+  Ready,     // both roots chosen; Start begins a new run
+  Running,   // a run is under way
+  Paused,    // a run waits in a pause for Resume, Stop or New Session
+  Stopping,  // a stop was asked for and the run is unwinding to its end
+  Finished,  // a run has finished and its results stand
+};
+
+// While a run is under way, paused or unwinding: the roots, the options and the tables
+// belong to it.
+constexpr bool InRun(RunState state) {
+  return state == RunState::Running || state == RunState::Paused || state == RunState::Stopping;
+}
+
+// The milestones of a run's Progress, on its scale up to kProgressDone.
+inline constexpr float kProgressIdle = 10.0f;           // between runs, and at a run's start
+inline constexpr float kProgressTree1Read = 75.0f;      // the scan of tree 1 is over
+inline constexpr float kProgressTreesRead = 150.0f;     // both scans are over
+inline constexpr float kProgressDirsCompared = 200.0f;  // the directory comparison is over
+inline constexpr float kProgressDone = 500.0f;          // the run has finished
+// What each level a scan completes adds, as long as Progress is below kProgressTreesRead.
+inline constexpr float kProgressPerLevel = 10.0f;
+
+// The state of a comparison session. Every procedure works on it under these names: the
+// two trees, the directories found in both, the options and the result of the run.
 struct Session {
   Session(RunListener& listener, FileSystem& fileSystem) : Listener(listener), FS(fileSystem) {}
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
   std::string WorkDir;  // without a trailing "/"
-  std::string CurrentPath1;
-  std::string CurrentPath2;
-  std::string RootPath1;  // always ending in "/"
-  std::string RootPath2;
-  EntryTable DirTable1;
-  EntryTable DirTable2;
-  int32_t DirCount1 = 0;
-  int32_t DirCount2 = 0;
-  int32_t FirstMarker1 = 0;
-  int32_t FirstMarker2 = 0;
-  EntryTable FileTable1;
-  EntryTable FileTable2;
-  int32_t FileCount1 = 0;
-  int32_t FileCount2 = 0;
+  TreeState Tree[2];    // tree 1 and tree 2
   // With the indices of both sides in the directory tables, under which the scans kept
   // their files.
   MatchedDirList MatchedDirs;
-  KeptFiles KeptFiles1;
-  KeptFiles KeptFiles2;
+  int32_t MatchedDirCount = 0;
+  RunOptions Options;
+  RunResult Result;
+
+  // The session's state, in six flags that the engine's procedures and the session commands
+  // (ComparisonRun.h) set; command handlers change them only through those commands, and
+  // the running comparison polls them after every yield. Front ends ask StateOf instead.
   bool DirsSelected = false;
   bool Proceed = false;
   bool ProgressVisible = false;
   bool StopRequested = false;
   bool FreshStart = false;
   bool RunActive = false;
-  int32_t MatchedDirCount = 0;
-  int32_t DirMissingCount = 0;
-  int32_t FileMissingCount = 0;
-  int32_t SizeErrorCount = 0;
   float Progress = 0.0f;
 
-  // Beyond the session variables proper: who listens to the runs, the file system the run
-  // reads, the open files, every problem of the current run in the order met, the failure
-  // that ended it (if one did), and whether its walk over the matched directories ended.
+  // Who listens to the runs, the file system the runs read, and the open files.
   RunListener& Listener;
   FileSystem& FS;
   OpenFiles Files;
-  std::vector<ReadProblem> ReadProblems;
-  std::unordered_set<std::string> ProblemPaths;
-  // Links below the roots are followed into what they lead to, instead of being files of
-  // their own length. Set between runs, never during one.
-  bool FollowLinks = false;
-  // Patterns of entries left out of the comparison on both sides (Exclusions.h), and how
-  // many entries the current run left out. Set between runs, never during one.
-  std::vector<std::string> ExcludePatterns;
-  int64_t ExcludedCount = 0;
-  std::optional<ReadProblem> RunFailure;
-  bool WalkEnded = false;
-  // How the last finished run ended; what the report says about it. Completed until a run
-  // has finished otherwise.
-  RunEnd LastRunEnd = RunEnd::Completed;
 };
+
+// The state the flags put the session in.
+RunState StateOf(const Session& S);
+
+// The tree an entry of side Tree1 or Tree2 is in.
+const TreeState& TreeOf(const Session& S, Side side);
 
 // One yield to the event loop through the listener, which may ask for a stop.
 void Yield(Session& S);

@@ -93,10 +93,10 @@ void ShowCounts(const MainControls& c, const vantrel::RunOutcome* outcome) {
 }
 
 void ShowReadProblems(QWidget* window, const vantrel::Session& S) {
-  const auto count = static_cast<qsizetype>(S.ReadProblems.size());
+  const auto count = static_cast<qsizetype>(S.Result.ReadProblems.size());
   if (count == 0) return;
   QString details;
-  for (const vantrel::ReadProblem& problem : S.ReadProblems) {
+  for (const vantrel::ReadProblem& problem : S.Result.ReadProblems) {
     details += vantrel::DecodePath(problem.Path) + QStringLiteral(": ") +
                QString::fromStdString(problem.Reason) + QLatin1Char('\n');
   }
@@ -107,9 +107,9 @@ void ShowReadProblems(QWidget* window, const vantrel::Session& S) {
   // After a failure that ended the run (a root that cannot be read, say), or a stop, the
   // results do not cover everything else.
   const QString coverage =
-      S.LastRunEnd == vantrel::RunEnd::Completed
+      S.Result.LastRunEnd == vantrel::RunEnd::Completed
           ? tr("The results cover everything else. Show Details lists each entry with the reason.")
-      : S.LastRunEnd == vantrel::RunEnd::Stopped
+      : S.Result.LastRunEnd == vantrel::RunEnd::Stopped
           ? tr("The comparison was stopped, so the results are not complete. Show Details lists "
                "each entry with the reason.")
           : tr("The comparison could not go on, so the results are not complete. Show Details "

@@ -44,6 +44,8 @@
 #include "frmProgress.h"
 #include "frmSelect.h"
 
+using vantrel::RunState;
+
 namespace {
 
 namespace names = objectnames::mainwindow;
@@ -160,7 +162,6 @@ void frmMain::CreateActions() {
 QString frmMain::Load() {
   const std::string failed = vantrel::CreateWorkDir(S);
   if (!failed.empty()) return vantrel::DecodePath(failed);
-  S.FreshStart = true;
   RestoreMainGeometry(this);
 
   PlaceFixedControls(controls_);
@@ -179,12 +180,12 @@ QString frmMain::Load() {
     label->setPalette(colours);
   }
 
-  S.FollowLinks = vantrel::ReadFollowLinks();
+  S.Options.FollowLinks = vantrel::ReadFollowLinks();
   {
     const QSignalBlocker quiet(controls_.FollowLinks);
-    controls_.FollowLinks->setChecked(S.FollowLinks);
+    controls_.FollowLinks->setChecked(S.Options.FollowLinks);
   }
-  S.ExcludePatterns = ParsedPatterns(vantrel::ReadExclusions());
+  S.Options.ExcludePatterns = ParsedPatterns(vantrel::ReadExclusions());
 
   loaded_ = true;
   vantrel::ResetSession(S);
@@ -195,14 +196,15 @@ QString frmMain::Load() {
 }
 
 void frmMain::Layout() {
-  if (S.ProgressVisible && progress_) progress_->raise();
+  if (progress_ && vantrel::StateOf(S) == RunState::Running) progress_->raise();
   if (QLayout* own = layout()) own->activate();
   // A side chosen on its own waits in its box, in the same form, until the other one comes.
-  auto shown = [this](const std::string& rootPath, const std::string& pending) {
-    return S.DirsSelected ? rootPath : (pending.empty() ? pending : vantrel::MakeRootPath(pending));
+  const bool chosen = vantrel::StateOf(S) != RunState::Idle;
+  auto shown = [chosen](const std::string& rootPath, const std::string& pending) {
+    return chosen ? rootPath : (pending.empty() ? pending : vantrel::MakeRootPath(pending));
   };
-  LayOutMainWindow(controls_, shown(S.RootPath1, pendingDirectory_[0]),
-                   shown(S.RootPath2, pendingDirectory_[1]));
+  LayOutMainWindow(controls_, shown(S.Tree[0].RootPath, pendingDirectory_[0]),
+                   shown(S.Tree[1].RootPath, pendingDirectory_[1]));
   ResizeWarningShown = false;
 }
 
@@ -240,8 +242,8 @@ void frmMain::moveEvent(QMoveEvent* event) {
 
 void frmMain::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
-  if (event->type() == QEvent::ActivationChange && isActiveWindow() && S.ProgressVisible &&
-      progress_) {
+  if (event->type() == QEvent::ActivationChange && isActiveWindow() && progress_ &&
+      vantrel::StateOf(S) == RunState::Running) {
     progress_->raise();
   }
 }
@@ -268,25 +270,22 @@ void frmMain::closeEvent(QCloseEvent* event) {
     StoreMainGeometry(this);
   }
 
-  // Progress is exactly 500 only after a run has finished; otherwise a run may be suspended
-  // below this handler and must never go on.
-  if (S.Progress != 500.0f) Terminate();
+  // Unless a run has finished, one may be suspended below this handler and must never go on.
+  if (vantrel::StateOf(S) != RunState::Finished) Terminate();
 }
 
 // Commands ------------------------------------------------------------------------------
 
 void frmMain::NewSession() {
-  if (!S.DirsSelected) return;
+  if (vantrel::StateOf(S) == RunState::Idle) return;
   QMessageBox box(QMessageBox::Warning, tr("Warning"),
                   tr("This will end the current session.\n"
                      "Are you sure you want to end the current session?"),
                   QMessageBox::Yes | QMessageBox::No, this);
   box.setDefaultButton(QMessageBox::No);
   if (box.exec() != QMessageBox::Yes) return;
-  S.FreshStart = true;
   Stop();
-  if (!S.RunActive) vantrel::ResetSession(S);
-  S.Proceed = true;
+  vantrel::EndSession(S);
   Layout();
 }
 
@@ -320,20 +319,22 @@ void frmMain::TakeStartArguments(const StartArguments& given) {
   if (!given.Problem.empty()) {
     QMessageBox::warning(this, QStringLiteral("Vantrel "),
                          QFile::decodeName(QByteArray::fromStdString(given.Problem)));
-  } else if (given.Start && S.DirsSelected) {
+  } else if (given.Start && vantrel::StateOf(S) == RunState::Ready) {
     // From the event loop, so that the window is up before the run holds it.
     QTimer::singleShot(0, this, &frmMain::StartResume);
   }
 }
 
 bool frmMain::CanChooseDirectories() const {
-  return S.FreshStart && !S.RunActive;
+  const RunState state = vantrel::StateOf(S);
+  return state == RunState::Idle || state == RunState::Ready;
 }
 
 bool frmMain::ChooseDirectory(int side, const std::string& directory) {
   if (!CanChooseDirectories() || (side != 1 && side != 2)) return false;
-  std::string first = S.DirsSelected ? S.RootPath1 : pendingDirectory_[0];
-  std::string second = S.DirsSelected ? S.RootPath2 : pendingDirectory_[1];
+  const bool chosen = vantrel::StateOf(S) != RunState::Idle;
+  std::string first = chosen ? S.Tree[0].RootPath : pendingDirectory_[0];
+  std::string second = chosen ? S.Tree[1].RootPath : pendingDirectory_[1];
   (side == 1 ? first : second) = directory;
   if (!first.empty() && !second.empty()) {
     pendingDirectory_[0].clear();
@@ -347,8 +348,8 @@ bool frmMain::ChooseDirectory(int side, const std::string& directory) {
 }
 
 void frmMain::ShowSelection() {
-  if (S.DirsSelected) {
-    vantrel::SaveRecentPair({S.RootPath1, S.RootPath2});
+  if (vantrel::StateOf(S) != RunState::Idle) {
+    vantrel::SaveRecentPair({S.Tree[0].RootPath, S.Tree[1].RootPath});
     EnableMainWindow(false);
     ShowReadyCommands(controls_);
   }
@@ -358,10 +359,8 @@ void frmMain::ShowSelection() {
 void frmMain::StartResume() {
   // After New Session in a pause the old run is still unwinding below; a new one must not
   // begin inside it.
-  if (S.FreshStart && S.RunActive) return;
+  if (!vantrel::ResumeRun(S)) return;
   ShowRunState(tr("Working..."));
-  S.Proceed = true;
-  S.StopRequested = false;
   setEnabled(false);
   if (!progress_ || !progress_->Loaded()) {
     progress_.reset();
@@ -371,22 +370,19 @@ void frmMain::StartResume() {
   progress_->show();
   // The keyboard goes with it, so that Esc pauses.
   progress_->activateWindow();
-  S.ProgressVisible = true;
   ShowRunningCommands(controls_);
-  if (!S.FreshStart) return;
+  if (vantrel::StateOf(S) != RunState::Ready) return;
 
   vantrel::StartNewRun(S);
   Layout();
   // After New Session the results are gone already, and so is the interest in them; after
   // the window has closed there is nobody to tell.
-  if (!S.FreshStart && !closed_) ShowReadProblems(this, S);
+  if (vantrel::StateOf(S) == RunState::Finished && !closed_) ShowReadProblems(this, S);
 }
 
 void frmMain::Stop() {
-  S.ProgressVisible = false;
+  vantrel::RequestStop(S);
   ShowRunState(tr("Idle"));
-  S.StopRequested = true;
-  S.Proceed = true;
   ShowStoppingCommands(controls_);
 }
 
@@ -413,8 +409,8 @@ void frmMain::ShowSaveError(const std::string& message) {
 
 void frmMain::CompareAgain() {
   // Only after a run has finished: the pair is still chosen and no run is under way.
-  if (!S.DirsSelected || S.RunActive || S.FreshStart) return;
-  S.FreshStart = true;
+  if (vantrel::StateOf(S) != RunState::Finished) return;
+  vantrel::RunAgain(S);
   // The commands as the Select command leaves them, so that the run has its running state.
   controls_.Save->setEnabled(false);
   controls_.Start->setEnabled(true);
@@ -424,18 +420,18 @@ void frmMain::CompareAgain() {
 }
 
 void frmMain::SetFollowLinks(bool follow) {
-  if (S.RunActive) return;
-  S.FollowLinks = follow;
+  if (vantrel::InRun(vantrel::StateOf(S))) return;
+  S.Options.FollowLinks = follow;
   vantrel::SaveFollowLinks(follow);
 }
 
 void frmMain::EditExclusions() {
-  if (S.RunActive) return;
+  if (vantrel::InRun(vantrel::StateOf(S))) return;
   ExclusionsDialog dialog(this, vantrel::ReadExclusions());
   if (dialog.exec() != QDialog::Accepted) return;
   const QStringList patterns = dialog.Patterns();
   vantrel::SaveExclusions(patterns);
-  S.ExcludePatterns = ParsedPatterns(patterns);
+  S.Options.ExcludePatterns = ParsedPatterns(patterns);
 }
 
 void frmMain::FillRecentMenu() {
@@ -539,7 +535,7 @@ void frmMain::PauseRun() {
   ShowRunState(tr("Idle"));
   // Waiting blocks until an event comes rather than spinning; the progress window's timer
   // keeps ticking.
-  while (!S.Proceed)
+  while (vantrel::StateOf(S) == RunState::Paused)
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   vantrel::EndPause(S);
   pausing_ = false;

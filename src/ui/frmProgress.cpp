@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <cmath>
 
+#include "ComparisonRun.h"
 #include "DialogPlacement.h"
 #include "DisplayForms.h"
 #include "Fonts.h"
@@ -68,8 +69,8 @@ frmProgress::frmProgress(QWidget* mainWindow, vantrel::Session& session)
   connect(timer_, &QTimer::timeout, this, &frmProgress::Tick);
 
   // Load. The bar counts in hundredths so that Progress shows without visible rounding.
-  bar_->setRange(1 * kBarScale, 500 * kBarScale);
-  S.ProgressVisible = true;
+  bar_->setRange(1 * kBarScale, static_cast<int>(vantrel::kProgressDone) * kBarScale);
+  vantrel::ProgressShown(S, true);
   timer_->setInterval(50);
   timer_->start();
   if (mainWindow_ != nullptr) setWindowIcon(mainWindow_->windowIcon());
@@ -85,7 +86,7 @@ void frmProgress::Unload() {
   loaded_ = false;
   timer_->stop();
   hide();
-  S.ProgressVisible = false;
+  vantrel::ProgressShown(S, false);
 }
 
 void frmProgress::ShowReadingPhase() {
@@ -106,11 +107,11 @@ void frmProgress::Centre() {
 
 void frmProgress::Tick() {
   if (!comparingLabel_->isHidden()) {
-    path1Label_->setText(vantrel::ProgressLabelText(vantrel::DecodePath(S.CurrentPath1)));
-    path2Label_->setText(vantrel::ProgressLabelText(vantrel::DecodePath(S.CurrentPath2)));
+    path1Label_->setText(vantrel::ProgressLabelText(vantrel::DecodePath(S.Tree[0].CurrentPath)));
+    path2Label_->setText(vantrel::ProgressLabelText(vantrel::DecodePath(S.Tree[1].CurrentPath)));
   }
   bar_->setValue(static_cast<int>(std::lround(S.Progress * kBarScale)));
-  if (S.Progress >= 500.0f) Unload();
+  if (S.Progress >= vantrel::kProgressDone) Unload();
 }
 
 double frmProgress::BarValue() const {

@@ -24,7 +24,7 @@ class frmProgress : public QWidget {
   frmProgress(QWidget* mainWindow, vantrel::Session& session);
   ~frmProgress() override;
 
-  // Stops the timer, hides the window and clears ProgressVisible. An unloaded window is
+  // Stops the timer, hides the window and tells the session it is gone. An unloaded window is
   // never shown again; the next run loads a fresh one.
   void Unload();
   bool Loaded() const { return loaded_; }

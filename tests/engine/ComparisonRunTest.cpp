@@ -82,8 +82,8 @@ class ComparisonRunTest : public ::testing::Test {
     AddTree(fs, "/S/", kMixed2);
   }
   void Select() {
-    S.RootPath1 = "/R/";
-    S.RootPath2 = "/S/";
+    S.Tree[0].RootPath = "/R/";
+    S.Tree[1].RootPath = "/S/";
     S.DirsSelected = true;
     S.FreshStart = false;
     S.Proceed = true;
@@ -119,14 +119,14 @@ TEST_F(ComparisonRunTest, CompletedRunTellsItsPhasesAndOutcome) {
   EXPECT_EQ(MissingRecords(fix.ErrorFile(ErrorKind::DirectoryMissing)), kMixedDirRecords);
   EXPECT_EQ(MissingRecords(fix.ErrorFile(ErrorKind::FileMissing)), kMixedFileRecords);
   EXPECT_EQ(fix.ErrorFile(ErrorKind::FileSize), kMixedSizeRecords);
-  EXPECT_EQ(S.DirMissingCount, 2);
-  EXPECT_EQ(S.FileMissingCount, 5);
-  EXPECT_EQ(S.SizeErrorCount, 2);
+  EXPECT_EQ(S.Result.DirMissingCount, 2);
+  EXPECT_EQ(S.Result.FileMissingCount, 5);
+  EXPECT_EQ(S.Result.SizeErrorCount, 2);
   EXPECT_EQ(Strings(S.MatchedDirs), (Lines{"m/", "n/"}));
   EXPECT_EQ(S.Progress, 500.0f);
   EXPECT_FALSE(S.RunActive);
   EXPECT_TRUE(S.DirsSelected);
-  EXPECT_TRUE(S.ReadProblems.empty());
+  EXPECT_TRUE(S.Result.ReadProblems.empty());
   // The walk takes the files the scan kept: no directory is listed twice.
   Lines listed = fs.Listed();
   std::sort(listed.begin(), listed.end());
@@ -155,7 +155,7 @@ TEST_F(ComparisonRunTest, PausesAtEveryYieldChangeNothing) {
   EXPECT_GT(pauses, 100);
   for (ErrorKind kind : kErrorKinds)
     EXPECT_EQ(fix.ErrorFile(kind), plain.ErrorFile(kind));
-  EXPECT_TRUE(S.ReadProblems.empty());
+  EXPECT_TRUE(S.Result.ReadProblems.empty());
 }
 
 TEST_F(ComparisonRunTest, IdenticalTreesOnDiskFindNothing) {
@@ -198,8 +198,8 @@ TEST(ComparisonRunProgress, StepByStepInSinglePrecision) {
     Session& S = fix.S;
     std::vector<float> seen;
     fix.Listener.OnYield = [&](int64_t) { test::NoteChange(seen, S.Progress); };
-    S.RootPath1 = "/R/";
-    S.RootPath2 = "/S/";
+    S.Tree[0].RootPath = "/R/";
+    S.Tree[1].RootPath = "/S/";
     S.FreshStart = false;
     RunComparison(S);
 
@@ -273,7 +273,7 @@ TEST_F(ComparisonRunTest, StopDuringTheWalkKeepsWhatWasWritten) {
   Select();
   bool paused = false;
   fix.Listener.OnYield = [&](int64_t) {
-    if (!paused && S.CurrentPath1 == "/R/n/") {
+    if (!paused && S.Tree[0].CurrentPath == "/R/n/") {
       paused = true;
       Pause(false);
     }
@@ -284,7 +284,7 @@ TEST_F(ComparisonRunTest, StopDuringTheWalkKeepsWhatWasWritten) {
   Lines before(kMixedFileRecords.begin(), kMixedFileRecords.end() - 1);
   EXPECT_EQ(MissingRecords(fix.ErrorFile(ErrorKind::FileMissing)), before);
   EXPECT_EQ(fix.ErrorFile(ErrorKind::FileSize), kMixedSizeRecords);
-  EXPECT_EQ(S.FileMissingCount, 4);
+  EXPECT_EQ(S.Result.FileMissingCount, 4);
   EXPECT_EQ(fix.Outcome().End, RunEnd::Stopped);
   EXPECT_EQ(fix.Outcome().DirMissingCount, 2);
   EXPECT_EQ(fix.Outcome().FileMissingCount, 4);
@@ -299,7 +299,7 @@ TEST_F(ComparisonRunTest, NewSessionDuringAPauseResetsAtTheFinish) {
   Select();
   bool paused = false;
   fix.Listener.OnYield = [&](int64_t) {
-    if (!paused && S.CurrentPath1 == "/R/m/") {
+    if (!paused && S.Tree[0].CurrentPath == "/R/m/") {
       paused = true;
       Pause(true);
     }
@@ -318,9 +318,58 @@ TEST_F(ComparisonRunTest, NewSessionDuringAPauseResetsAtTheFinish) {
   EXPECT_FALSE(S.ProgressVisible);
   EXPECT_TRUE(S.FreshStart);
   // The reset leaves the counters, the paths and the stop request alone.
-  EXPECT_EQ(S.FileMissingCount, 2);
-  EXPECT_EQ(S.RootPath1, "/R/");
+  EXPECT_EQ(S.Result.FileMissingCount, 2);
+  EXPECT_EQ(S.Tree[0].RootPath, "/R/");
   EXPECT_TRUE(S.StopRequested);
+}
+
+// The states a front end sees as its commands move the session through two runs: one
+// paused and stopped, one paused and ended by New Session, in which Resume is refused.
+TEST_F(ComparisonRunTest, SessionCommandsMoveTheStateFrontEndsAsk) {
+  Mixed();
+  Lines seen;
+  auto note = [&](const char* step) {
+    static const char* const kNames[] = {"idle",   "ready",    "running",
+                                         "paused", "stopping", "finished"};
+    seen.push_back(std::string(step) + ": " + kNames[static_cast<int>(StateOf(S))]);
+  };
+  ResetSession(S);
+  note("start-up");
+  ChooseRoots(S, "/R/", "/S/");
+  note("chosen");
+  auto pauseAt = [&](int64_t yield, bool newSession) {
+    fix.Listener.Yields = 0;
+    fix.Listener.OnYield = [&, yield, newSession](int64_t n) {
+      if (n == 1) note("first yield");
+      if (n != yield) return;
+      BeginPause(S);
+      note("pause");
+      RequestStop(S);
+      if (newSession) EndSession(S);
+      note(newSession ? "new session" : "stop");
+      if (newSession) EXPECT_FALSE(ResumeRun(S)) << "no run may begin inside the old one";
+      EndPause(S);
+    };
+  };
+  pauseAt(20, false);
+  ASSERT_TRUE(ResumeRun(S));
+  StartNewRun(S);
+  note("run ended");
+  RunAgain(S);
+  note("compare again");
+  pauseAt(20, true);
+  StartNewRun(S);
+  note("run ended");
+  ChooseRoots(S, "/R/", "/S/");
+  EndSession(S);
+  note("new session");
+
+  EXPECT_EQ(seen, (Lines{"start-up: idle", "chosen: ready", "first yield: running", "pause: paused",
+                         "stop: stopping", "run ended: finished", "compare again: ready",
+                         "first yield: running", "pause: paused", "new session: stopping",
+                         "run ended: idle", "new session: idle"}));
+  EXPECT_EQ(fix.Listener.Events,
+            (Lines{"reset", "reading", "finished", "reading", "finished", "reset", "reset"}));
 }
 
 TEST(ComparisonRunRepeat, SecondRunOnDiskReportsExactlyWhatTheFirstDid) {
@@ -350,9 +399,9 @@ TEST(ComparisonRunRepeat, SecondRunOnDiskReportsExactlyWhatTheFirstDid) {
       EXPECT_EQ(fix.ErrorFile(kind), first[kind]) << kind;
     EXPECT_EQ(Strings(S.MatchedDirs), matched);
     EXPECT_EQ(S.MatchedDirCount, 2);
-    EXPECT_EQ(S.DirMissingCount, 2);
-    EXPECT_EQ(S.FileMissingCount, 5);
-    EXPECT_EQ(S.SizeErrorCount, 2);
+    EXPECT_EQ(S.Result.DirMissingCount, 2);
+    EXPECT_EQ(S.Result.FileMissingCount, 5);
+    EXPECT_EQ(S.Result.SizeErrorCount, 2);
     EXPECT_EQ(S.Progress, 500.0f);
   }
 }
@@ -369,7 +418,7 @@ TEST(ComparisonRunRepeat, ANewRunReadsATreeMovedAwayAndReplacedSinceTheLast) {
     std::unique_ptr<FileSystem> reader = MakeDiskFileSystem(jobs);
     SessionFixture fix(*reader);
     StartRun(fix.S, disk / "R/", disk / "S/");
-    EXPECT_EQ(fix.S.FileMissingCount, 0);
+    EXPECT_EQ(fix.S.Result.FileMissingCount, 0);
 
     // The user moves the tree away and puts another in its place before the next run.
     ASSERT_EQ(rename((disk / "R").c_str(), (disk / "old").c_str()), 0);
@@ -379,7 +428,7 @@ TEST(ComparisonRunRepeat, ANewRunReadsATreeMovedAwayAndReplacedSinceTheLast) {
     fix.S.FreshStart = true;
     ResetSession(fix.S);
     StartRun(fix.S, disk / "R/", disk / "S/");
-    EXPECT_EQ(fix.S.FileMissingCount, 2);
+    EXPECT_EQ(fix.S.Result.FileMissingCount, 2);
     EXPECT_NE(fix.ErrorFile(ErrorKind::FileMissing).find("/R/SUB/NEW.TXT"), std::string::npos);
 
     // Put things back for the next round.

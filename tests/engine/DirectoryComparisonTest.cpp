@@ -45,14 +45,14 @@ class DirectoryComparisonTest : public ::testing::Test {
   Session& S = fix.S;
 
   void LoadExample() {
-    S.RootPath1 = "/R/";
-    S.RootPath2 = "/S/";
-    S.DirTable1 = ExampleTable1();
-    S.DirTable2 = ExampleTable2();
-    S.DirCount1 = 10;
-    S.DirCount2 = 10;
-    S.FirstMarker1 = 4;
-    S.FirstMarker2 = 4;
+    S.Tree[0].RootPath = "/R/";
+    S.Tree[1].RootPath = "/S/";
+    S.Tree[0].DirTable = ExampleTable1();
+    S.Tree[1].DirTable = ExampleTable2();
+    S.Tree[0].DirCount = 10;
+    S.Tree[1].DirCount = 10;
+    S.Tree[0].FirstMarker = 4;
+    S.Tree[1].FirstMarker = 4;
     S.Progress = 150;
     ASSERT_TRUE(CreateErrorFiles(S));
   }
@@ -67,14 +67,14 @@ TEST_F(DirectoryComparisonTest, ExampleTreesGiveThreeRecordsAndFiveMatches) {
             CrLfLines({" 1-        \"   /R/DOCS/   \"    does not exist in   \"   /S/\"", "",
                        " 2-        \"   /R/LIB/SRC/   \"    does not exist in   \"   /S/LIB/\"", "",
                        " 3-        \"   /S/DOCS/   \"    does not exist in   \"   /R/\"", ""}));
-  EXPECT_EQ(S.DirMissingCount, 3);
+  EXPECT_EQ(S.Result.DirMissingCount, 3);
   EXPECT_EQ(Strings(S.MatchedDirs),
             (Paths{"app/", "lib/", "app/res/", "app/src/", "app/src/util/"}));
   EXPECT_EQ(S.MatchedDirCount, 5);
-  EXPECT_TRUE(S.DirTable1.Empty());
-  EXPECT_TRUE(S.DirTable2.Empty());
-  EXPECT_EQ(S.DirCount1, 10);
-  EXPECT_EQ(S.DirCount2, 10);
+  EXPECT_TRUE(S.Tree[0].DirTable.Empty());
+  EXPECT_TRUE(S.Tree[1].DirTable.Empty());
+  EXPECT_EQ(S.Tree[0].DirCount, 10);
+  EXPECT_EQ(S.Tree[1].DirCount, 10);
   EXPECT_EQ(fix.ErrorFile(ErrorKind::FileMissing), "");
   EXPECT_EQ(fix.ErrorFile(ErrorKind::FileSize), "");
 
@@ -120,19 +120,19 @@ TEST_F(DirectoryComparisonTest, StopDuringASearch) {
     FakeFileSystem none;
     SessionFixture run(none);
     Session& R = run.S;
-    R.RootPath1 = "/R/";
-    R.RootPath2 = "/S/";
-    R.DirTable1 = ExampleTable1();
-    R.DirTable2 = ExampleTable2();
-    R.DirCount1 = R.DirCount2 = 10;
-    R.FirstMarker1 = R.FirstMarker2 = 4;
+    R.Tree[0].RootPath = "/R/";
+    R.Tree[1].RootPath = "/S/";
+    R.Tree[0].DirTable = ExampleTable1();
+    R.Tree[1].DirTable = ExampleTable2();
+    R.Tree[0].DirCount = R.Tree[1].DirCount = 10;
+    R.Tree[0].FirstMarker = R.Tree[1].FirstMarker = 4;
     ASSERT_TRUE(CreateErrorFiles(R));
     run.Listener.StopAtYield(c.yield);
     CompareDirTables(R);
     ASSERT_TRUE(CloseErrorFiles(R));
     EXPECT_EQ(MissingRecords(run.ErrorFile(ErrorKind::DirectoryMissing)), c.records)
         << "yield " << c.yield;
-    EXPECT_EQ(R.DirMissingCount, static_cast<int32_t>(c.records.size())) << c.yield;
+    EXPECT_EQ(R.Result.DirMissingCount, static_cast<int32_t>(c.records.size())) << c.yield;
     // The directory being searched for is neither matched nor reported.
     EXPECT_EQ(Strings(R.MatchedDirs), Paths{"app/"}) << "yield " << c.yield;
     EXPECT_EQ(R.MatchedDirCount, 1);
@@ -156,22 +156,20 @@ TEST_P(DirectoryComparisonCases, RecordsAndMatches) {
   test::AddDirs(fs, "/S/", c.dirs2);
   SessionFixture fix(fs);
   Session& S = fix.S;
-  S.RootPath1 = "/R/";
-  S.RootPath2 = "/S/";
-  BuildDirTable(S, S.DirTable1, S.RootPath1, S.DirCount1, S.FirstMarker1, S.FileTable1,
-                S.FileCount1);
-  BuildDirTable(S, S.DirTable2, S.RootPath2, S.DirCount2, S.FirstMarker2, S.FileTable2,
-                S.FileCount2);
+  S.Tree[0].RootPath = "/R/";
+  S.Tree[1].RootPath = "/S/";
+  BuildDirTable(S, S.Tree[0]);
+  BuildDirTable(S, S.Tree[1]);
   ASSERT_TRUE(CreateErrorFiles(S));
   CompareDirTables(S);
   ASSERT_TRUE(CloseErrorFiles(S));
 
   EXPECT_EQ(MissingRecords(fix.ErrorFile(ErrorKind::DirectoryMissing)), c.records);
-  EXPECT_EQ(S.DirMissingCount, static_cast<int32_t>(c.records.size()));
+  EXPECT_EQ(S.Result.DirMissingCount, static_cast<int32_t>(c.records.size()));
   EXPECT_EQ(Strings(S.MatchedDirs), c.matched);
   EXPECT_EQ(S.MatchedDirCount, static_cast<int32_t>(c.matched.size()));
-  EXPECT_TRUE(S.DirTable1.Empty());
-  EXPECT_TRUE(S.DirTable2.Empty());
+  EXPECT_TRUE(S.Tree[0].DirTable.Empty());
+  EXPECT_TRUE(S.Tree[1].DirTable.Empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -113,8 +113,8 @@ void ExpectTheReferenceOutcome(const Tree& tree1, const Tree& tree2, const std::
   Load(fs, tree1);
   Load(fs, tree2);
   SessionFixture f(fs);
-  f.S.RootPath1 = "/R/";
-  f.S.RootPath2 = "/S/";
+  f.S.Tree[0].RootPath = "/R/";
+  f.S.Tree[1].RootPath = "/S/";
   RunComparison(f.S);
   FinishComparison(f.S);
 
@@ -127,7 +127,7 @@ void ExpectTheReferenceOutcome(const Tree& tree1, const Tree& tree2, const std::
   ASSERT_EQ(f.ErrorFile(ErrorKind::DirectoryMissing), ModelRecords(expected)) << label;
   std::vector<std::string> matched = test::Strings(f.S.MatchedDirs);
   ASSERT_EQ(matched, expected.MatchedDirs) << label;
-  ASSERT_EQ(f.S.DirMissingCount, static_cast<int32_t>(expected.Missing.size())) << label;
+  ASSERT_EQ(f.S.Result.DirMissingCount, static_cast<int32_t>(expected.Missing.size())) << label;
 }
 
 TEST(DirectoryDifferentialTest, RandomTreePairsGiveTheReferenceRecordsAndMatches) {

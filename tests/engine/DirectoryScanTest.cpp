@@ -21,19 +21,29 @@ using test::Contents;
 using test::FakeFileSystem;
 using test::SessionFixture;
 
+// Scans the tree below Root into a tree state of its own, as a run scans each of its trees.
+TreeState ScanTree(Session& S, const std::string& root) {
+  TreeState tree;
+  tree.RootPath = root;
+  BuildDirTable(S, tree);
+  return tree;
+}
+
 class DirectoryScanTest : public ::testing::Test {
  protected:
   FakeFileSystem fs;
   SessionFixture fix{fs};
   Session& S = fix.S;
-  EntryTable table;
-  EntryTable files;
-  int32_t dirCount = 0;
-  int32_t firstMarker = 0;
-  int32_t fileCount = 0;
+  TreeState tree;
+  EntryTable& table = tree.DirTable;
+  EntryTable& files = tree.FileTable;
+  int32_t& dirCount = tree.DirCount;
+  int32_t& firstMarker = tree.FirstMarker;
+  int32_t& fileCount = tree.FileCount;
 
   void Scan(const std::string& root) {
-    BuildDirTable(S, table, root, dirCount, firstMarker, files, fileCount);
+    tree.RootPath = root;
+    BuildDirTable(S, tree);
   }
 };
 
@@ -60,7 +70,7 @@ TEST_F(DirectoryScanTest, ExampleTreeGivesItsLevelsMarkersAndFiles) {
                                       "/R/lib/src/", "/R/app/src/", "/R/app/src/util/"}));
   EXPECT_EQ(S.Progress, 30.0f);
   EXPECT_FALSE(S.StopRequested);
-  EXPECT_TRUE(S.ReadProblems.empty());
+  EXPECT_TRUE(S.Result.ReadProblems.empty());
   // One yield per listing, per listed name, after each listing and per ancestor walked.
   EXPECT_EQ(fix.Listener.Yields, 47);
 }
@@ -143,12 +153,10 @@ TEST_F(DirectoryScanTest, ProgressRisesByTenPerLevelAfterTheFirstUpTo150) {
     FakeFileSystem chain;
     AddChain(chain, "/C/", c.depth);
     SessionFixture run(chain);
-    EntryTable dirs, rootFiles;
-    int32_t count = 0, marker = 0, nFiles = 0;
     run.S.Progress = c.start;
-    BuildDirTable(run.S, dirs, "/C/", count, marker, rootFiles, nFiles);
+    const TreeState scanned = ScanTree(run.S, "/C/");
     EXPECT_EQ(run.S.Progress, c.expected) << c.start << " depth " << c.depth;
-    EXPECT_EQ(count, 2 * c.depth) << c.depth;
+    EXPECT_EQ(scanned.DirCount, 2 * c.depth) << c.depth;
   }
 }
 
@@ -179,17 +187,15 @@ TEST_F(DirectoryScanTest, StopAtAnExactYield) {
     AddExampleTree1(tree, "/R/");
     SessionFixture run(tree);
     run.Listener.StopAtYield(c.yield);
-    EntryTable dirs, rootFiles;
-    int32_t count = 0, marker = 0, nFiles = 0;
-    BuildDirTable(run.S, dirs, "/R/", count, marker, rootFiles, nFiles);
-    EXPECT_EQ(Contents(dirs), c.table) << "yield " << c.yield;
-    EXPECT_EQ(Contents(rootFiles), c.files) << "yield " << c.yield;
-    EXPECT_EQ(nFiles, rootFiles.Length()) << "yield " << c.yield;
-    EXPECT_EQ(count, 0) << "a stopped scan leaves DirCount alone, yield " << c.yield;
-    EXPECT_EQ(marker, c.firstMarker) << "yield " << c.yield;
+    const TreeState scanned = ScanTree(run.S, "/R/");
+    EXPECT_EQ(Contents(scanned.DirTable), c.table) << "yield " << c.yield;
+    EXPECT_EQ(Contents(scanned.FileTable), c.files) << "yield " << c.yield;
+    EXPECT_EQ(scanned.FileCount, scanned.FileTable.Length()) << "yield " << c.yield;
+    EXPECT_EQ(scanned.DirCount, 0) << "a stopped scan leaves DirCount alone, yield " << c.yield;
+    EXPECT_EQ(scanned.FirstMarker, c.firstMarker) << "yield " << c.yield;
     EXPECT_EQ(tree.Listed().size(), c.listed) << "yield " << c.yield;
     EXPECT_EQ(run.Listener.Yields, c.yields) << "yield " << c.yield;
-    EXPECT_TRUE(run.S.ReadProblems.empty()) << "yield " << c.yield;
+    EXPECT_TRUE(run.S.Result.ReadProblems.empty()) << "yield " << c.yield;
   }
 }
 
@@ -249,19 +255,16 @@ TEST(DirectoryScanReadAhead, NextLevelIsAnnouncedBeforeThisOneIsDoneAndEveryDire
   FakeFileSystem plain;
   build(plain);
   SessionFixture plainFix(plain);
-  EntryTable plainTable, plainFiles;
-  int32_t dirs = 0, marker = 0, files = 0;
-  BuildDirTable(plainFix.S, plainTable, "/R/", dirs, marker, plainFiles, files);
+  const TreeState plainTree = ScanTree(plainFix.S, "/R/");
 
   for (int window : {1, 3, 8, 64}) {
     SCOPED_TRACE(window);
     AnnouncedTree fs(window);
     build(fs);
     SessionFixture fix(fs);
-    EntryTable table, fileTable;
-    BuildDirTable(fix.S, table, "/R/", dirs, marker, fileTable, files);
+    const TreeState announcedTree = ScanTree(fix.S, "/R/");
     // What is read ahead changes nothing of the tables.
-    EXPECT_EQ(Contents(table), Contents(plainTable));
+    EXPECT_EQ(Contents(announcedTree.DirTable), Contents(plainTree.DirTable));
     EXPECT_EQ(fs.Listed(), plain.Listed());
 
     std::map<std::string, size_t> announced;  // path, index of its announcement
@@ -304,9 +307,12 @@ TEST(DirectoryScanOnDisk, SameTreeGivesTheSameTable) {
     SCOPED_TRACE(jobs);
     std::unique_ptr<FileSystem> reader = MakeDiskFileSystem(jobs);
     SessionFixture fix(*reader);
-    EntryTable table, files;
-    int32_t dirCount = 0, firstMarker = 0, fileCount = 0;
-    BuildDirTable(fix.S, table, root, dirCount, firstMarker, files, fileCount);
+    const TreeState scanned = ScanTree(fix.S, root);
+    const EntryTable& table = scanned.DirTable;
+    const EntryTable& files = scanned.FileTable;
+    const int32_t dirCount = scanned.DirCount;
+    const int32_t firstMarker = scanned.FirstMarker;
+    const int32_t fileCount = scanned.FileCount;
 
     ASSERT_EQ(dirCount, 10);
     EXPECT_EQ(firstMarker, 4);
@@ -327,7 +333,7 @@ TEST(DirectoryScanOnDisk, SameTreeGivesTheSameTable) {
       EXPECT_LE(TextCompare(table[i].Name, table[i + 1].Name), 0);
     EXPECT_EQ(Contents(files), (std::vector<std::string>{"A.txt 20", "b.txt 10"}));
     EXPECT_EQ(fileCount, 2);
-    EXPECT_TRUE(fix.S.ReadProblems.empty());
+    EXPECT_TRUE(fix.S.Result.ReadProblems.empty());
   }
 }
 

@@ -31,7 +31,7 @@ class ErrorFilesTest : public ::testing::Test {
     record.PathA = a;
     record.PathB = b;
     record.Sizes = sizes;
-    ++ErrorCounter(S, kind);
+    ++S.Result.Count(kind);
     WriteErrorRecord(S, record);
   }
 };
@@ -39,9 +39,9 @@ class ErrorFilesTest : public ::testing::Test {
 TEST_F(ErrorFilesTest, WorkedExamplesByteForByte) {
   ASSERT_TRUE(CreateErrorFiles(S));
   Record(ErrorKind::DirectoryMissing, "C:/Data/Old/", "D:/Backup/");
-  S.FileMissingCount = 11;
+  S.Result.FileMissingCount = 11;
   Record(ErrorKind::FileMissing, "D:/Backup/Notes.txt", "C:/Data/");
-  S.SizeErrorCount = 2;
+  S.Result.SizeErrorCount = 2;
   Record(ErrorKind::FileSize, "C:/Data/Report.doc", "D:/Backup/Report.doc", {24576, 25088});
   ASSERT_TRUE(CloseErrorFiles(S));
 
@@ -66,8 +66,8 @@ TEST_F(ErrorFilesTest, WorkedExamplesByteForByte) {
 // The record keeps the paths exactly as on disk, where each tree's part begins and which
 // side has the entry; only its text is upper-cased.
 TEST_F(ErrorFilesTest, RecordsKeepThePathsAsOnDiskRelativeToEachRoot) {
-  S.RootPath1 = "/data/Tree/";
-  S.RootPath2 = "/mnt/b\xff/";
+  S.Tree[0].RootPath = "/data/Tree/";
+  S.Tree[1].RootPath = "/mnt/b\xff/";
 
   ErrorRecord dir = DirectoryMissingRecord(S, Side::Tree2, "sub/Neu/", "sub/");
   EXPECT_EQ(dir.Kind, ErrorKind::DirectoryMissing);
@@ -96,9 +96,9 @@ TEST_F(ErrorFilesTest, RecordsKeepThePathsAsOnDiskRelativeToEachRoot) {
 
 TEST_F(ErrorFilesTest, RecordsCarryTheCounterAndUpperCasePathsOnly) {
   ASSERT_TRUE(CreateErrorFiles(S));
-  S.FileMissingCount = 1234567889;
+  S.Result.FileMissingCount = 1234567889;
   Record(ErrorKind::FileMissing, "/home/Zoë/café/Mixed.Txt", "/srv/ñ/");
-  S.SizeErrorCount = 8;
+  S.Result.SizeErrorCount = 8;
   Record(ErrorKind::FileSize, "/a/b\xff\xfe.c", "/x/été", {1, -2});
   ASSERT_TRUE(CloseErrorFiles(S));
 
@@ -144,7 +144,7 @@ TEST_F(ErrorFilesTest, EveryRecordYieldsExactlyOnceAfterItIsComplete) {
   Record(ErrorKind::DirectoryMissing, "/a/d/", "/b/");
   Record(ErrorKind::FileMissing, "/a/g", "/b/");
   EXPECT_EQ(fix.Listener.Yields, 3);
-  EXPECT_TRUE(S.ReadProblems.empty());
+  EXPECT_TRUE(S.Result.ReadProblems.empty());
 }
 
 TEST_F(ErrorFilesTest, AppendingAfterReopenContinuesTheFile) {
@@ -183,10 +183,10 @@ TEST_F(ErrorFilesTest, FileThatCannotBeCreatedStopsTheRun) {
   EXPECT_FALSE(CreateErrorFiles(S));
 
   EXPECT_TRUE(S.StopRequested);
-  ASSERT_EQ(S.ReadProblems.size(), 1u);
-  EXPECT_EQ(S.ReadProblems[0],
+  ASSERT_EQ(S.Result.ReadProblems.size(), 1u);
+  EXPECT_EQ(S.Result.ReadProblems[0],
             (ReadProblem{ErrorFilePath(S, ErrorKind::FileMissing), "Is a directory"}));
-  EXPECT_EQ(fix.Listener.Problems, S.ReadProblems);
+  EXPECT_EQ(fix.Listener.Problems, S.Result.ReadProblems);
   CloseAllFiles(S);
   rmdir(ErrorFilePath(S, ErrorKind::FileMissing).c_str());
 }
@@ -197,9 +197,9 @@ TEST_F(ErrorFilesTest, MissingWorkDirStopsTheRun) {
   EXPECT_FALSE(CreateErrorFiles(S));
 
   EXPECT_TRUE(S.StopRequested);
-  ASSERT_FALSE(S.ReadProblems.empty());
-  EXPECT_EQ(S.ReadProblems[0], (ReadProblem{ErrorFilePath(S, ErrorKind::DirectoryMissing),
-                                            "No such file or directory"}));
+  ASSERT_FALSE(S.Result.ReadProblems.empty());
+  EXPECT_EQ(S.Result.ReadProblems[0], (ReadProblem{ErrorFilePath(S, ErrorKind::DirectoryMissing),
+                                                   "No such file or directory"}));
   MakeDir(S.WorkDir);
 }
 
@@ -216,8 +216,8 @@ TEST_F(ErrorFilesTest, ReopenAfterTheWorkDirVanishedStopsTheRun) {
   EXPECT_FALSE(ReopenErrorFiles(S));
 
   EXPECT_TRUE(S.StopRequested);
-  ASSERT_FALSE(S.ReadProblems.empty());
-  EXPECT_EQ(S.ReadProblems[0].Path, ErrorFilePath(S, ErrorKind::DirectoryMissing));
+  ASSERT_FALSE(S.Result.ReadProblems.empty());
+  EXPECT_EQ(S.Result.ReadProblems[0].Path, ErrorFilePath(S, ErrorKind::DirectoryMissing));
   MakeDir(S.WorkDir);
 }
 
@@ -230,8 +230,8 @@ TEST_F(ErrorFilesTest, WriteThatFailsStopsTheRun) {
   CloseErrorFiles(S);
 
   EXPECT_TRUE(S.StopRequested);
-  ASSERT_EQ(S.ReadProblems.size(), 1u);
-  EXPECT_EQ(S.ReadProblems[0],
+  ASSERT_EQ(S.Result.ReadProblems.size(), 1u);
+  EXPECT_EQ(S.Result.ReadProblems[0],
             (ReadProblem{ErrorFilePath(S, ErrorKind::FileMissing), "No space left on device"}));
 }
 

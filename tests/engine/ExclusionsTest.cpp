@@ -87,12 +87,12 @@ TEST(Exclusions, AnExcludedEntryIsAsIfItDidNotExist) {
   fs.AddFile("/S/build/other", 5);
   fs.AddDir("/S/sub/");
   SessionFixture fix(fs);
-  fix.S.ExcludePatterns = {"*.o", "build/"};
+  fix.S.Options.ExcludePatterns = {"*.o", "build/"};
   StartRun(fix.S, "/R/", "/S/");
 
   for (ErrorKind kind : kErrorKinds)
     EXPECT_EQ(fix.ErrorFile(kind), "") << kind;
-  EXPECT_TRUE(fix.S.ReadProblems.empty());
+  EXPECT_TRUE(fix.S.Result.ReadProblems.empty());
   EXPECT_EQ(fix.Outcome().End, RunEnd::Completed);
   for (const char* dir : {"/R/build/", "/S/build/", "/R/sub/c.o/"}) {
     EXPECT_EQ(std::count(fs.Listed().begin(), fs.Listed().end(), dir), 0) << dir;
@@ -101,10 +101,10 @@ TEST(Exclusions, AnExcludedEntryIsAsIfItDidNotExist) {
   EXPECT_EQ(fix.Outcome().ExcludedCount, 6);
 
   // The next run without patterns sees everything again.
-  fix.S.ExcludePatterns.clear();
+  fix.S.Options.ExcludePatterns.clear();
   StartRun(fix.S, "/R/", "/S/");
   EXPECT_EQ(fix.Outcome().ExcludedCount, 0);
-  EXPECT_EQ(fix.S.DirMissingCount, 2);
+  EXPECT_EQ(fix.S.Result.DirMissingCount, 2);
 }
 
 }  // namespace

@@ -59,8 +59,8 @@ class FileComparisonTest : public ::testing::Test {
     count = table.Length();
   }
   void Tables(const std::vector<File>& files1, const std::vector<File>& files2) {
-    Fill(S.FileTable1, S.FileCount1, files1);
-    Fill(S.FileTable2, S.FileCount2, files2);
+    Fill(S.Tree[0].FileTable, S.Tree[0].FileCount, files1);
+    Fill(S.Tree[1].FileTable, S.Tree[1].FileCount, files2);
   }
   void Compare() { CompareFileTables(S, "C:/A/", "D:/B/"); }
   // Closes the error files and gives the contents of "2" and "3".
@@ -81,7 +81,7 @@ TEST_F(FileComparisonTest, WorkedExample) {
   WorkedExample();
   std::string shownAtFirstYield;
   fix.Listener.OnYield = [&](int64_t n) {
-    if (n == 1) shownAtFirstYield = S.CurrentPath1 + " " + S.CurrentPath2;
+    if (n == 1) shownAtFirstYield = S.Tree[0].CurrentPath + " " + S.Tree[1].CurrentPath;
   };
 
   Compare();
@@ -91,23 +91,23 @@ TEST_F(FileComparisonTest, WorkedExample) {
                                                  Missing(2, "D:/B/ZETA.DAT", "C:/A/"), ""}),
                                       sizeRecord}));
   EXPECT_EQ(fix.ErrorFile(ErrorKind::DirectoryMissing), "");
-  EXPECT_EQ(S.SizeErrorCount, 1);
-  EXPECT_EQ(S.FileMissingCount, 2);
+  EXPECT_EQ(S.Result.SizeErrorCount, 1);
+  EXPECT_EQ(S.Result.FileMissingCount, 2);
   EXPECT_EQ(shownAtFirstYield, "C:/A/ D:/B/");
-  EXPECT_TRUE(S.FileTable1[1].Matched && S.FileTable1[2].Matched);
-  EXPECT_FALSE(S.FileTable1[3].Matched);
-  EXPECT_TRUE(S.FileTable2[1].Matched && S.FileTable2[2].Matched);
-  EXPECT_FALSE(S.FileTable2[3].Matched);
+  EXPECT_TRUE(S.Tree[0].FileTable[1].Matched && S.Tree[0].FileTable[2].Matched);
+  EXPECT_FALSE(S.Tree[0].FileTable[3].Matched);
+  EXPECT_TRUE(S.Tree[1].FileTable[1].Matched && S.Tree[1].FileTable[2].Matched);
+  EXPECT_FALSE(S.Tree[1].FileTable[3].Matched);
   // A yield per file of each pass, per level of each search (the search for setup.exe ends
   // on an empty level) and per record: 3 + (2 + 1 + 3) + 3 + 3.
   EXPECT_EQ(fix.Listener.Yields, 15);
-  EXPECT_EQ(S.FileCount1, 3);  // neither table is emptied
-  EXPECT_EQ(S.FileTable2.Length(), 3);
+  EXPECT_EQ(S.Tree[0].FileCount, 3);  // neither table is emptied
+  EXPECT_EQ(S.Tree[1].FileTable.Length(), 3);
 }
 
 TEST_F(FileComparisonTest, CountersContinueFromEarlierDirectories) {
-  S.FileMissingCount = 7;
-  S.SizeErrorCount = 4;
+  S.Result.FileMissingCount = 7;
+  S.Result.SizeErrorCount = 4;
   WorkedExample();
 
   Compare();
@@ -144,8 +144,8 @@ TEST_P(FileComparisonEdgeTest, Records) {
     return lines.empty() ? std::string() : CrLfLines(lines);
   };
   EXPECT_EQ(Results(), (std::vector<std::string>{lines(c.missing), lines(c.sizes)}));
-  EXPECT_EQ(S.CurrentPath1, "C:/A/");
-  EXPECT_EQ(S.CurrentPath2, "D:/B/");
+  EXPECT_EQ(S.Tree[0].CurrentPath, "C:/A/");
+  EXPECT_EQ(S.Tree[1].CurrentPath, "D:/B/");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -239,18 +239,18 @@ TEST_F(FileComparisonTest, CaseTwinsOnTheSecondSidePairExactlyFirstNotWhereTheSe
   Compare();
   EXPECT_EQ(Results(),
             (std::vector<std::string>{CrLfLines({Missing(1, "D:/B/README", "C:/A/"), ""}), ""}));
-  EXPECT_TRUE(S.FileTable2[1].Matched);
-  EXPECT_FALSE(S.FileTable2[2].Matched);
+  EXPECT_TRUE(S.Tree[1].FileTable[1].Matched);
+  EXPECT_FALSE(S.Tree[1].FileTable[2].Matched);
 
   ASSERT_TRUE(CreateErrorFiles(S));
-  S.FileMissingCount = 0;
+  S.Result.FileMissingCount = 0;
   Tables({{"readme", 20}}, {{"README", 10}, {"readme", 20}});
   Compare();
   EXPECT_EQ(Results(),
             (std::vector<std::string>{CrLfLines({Missing(1, "D:/B/README", "C:/A/"), ""}), ""}));
-  EXPECT_FALSE(S.FileTable2[1].Matched);
-  EXPECT_TRUE(S.FileTable2[2].Matched);
-  EXPECT_EQ(S.SizeErrorCount, 0);
+  EXPECT_FALSE(S.Tree[1].FileTable[1].Matched);
+  EXPECT_TRUE(S.Tree[1].FileTable[2].Matched);
+  EXPECT_EQ(S.Result.SizeErrorCount, 0);
 }
 
 // A run of a few thousand spellings of one name: the pairing is computed once for the run,
@@ -270,13 +270,13 @@ TEST_F(FileComparisonTest, LongRunOfCaseTwinsYieldsAndStops) {
   Tables(files1, files2);
   Compare();
   // Every spelling of tree 2 pairs with its own; the other half of tree 1 is missing.
-  EXPECT_EQ(S.FileMissingCount, 2048);
-  EXPECT_EQ(S.SizeErrorCount, 0);
+  EXPECT_EQ(S.Result.FileMissingCount, 2048);
+  EXPECT_EQ(S.Result.SizeErrorCount, 0);
   const int64_t yieldsOfAWholeComparison = fix.Listener.Yields;
 
   CloseErrorFiles(S);
   ASSERT_TRUE(CreateErrorFiles(S));
-  S.FileMissingCount = 0;
+  S.Result.FileMissingCount = 0;
   Tables(files1, files2);
   // Yields 1 and 2 to 13 are the first file's and its search's; 14 is inside the pairing.
   fix.Listener.Yields = 0;
@@ -284,8 +284,8 @@ TEST_F(FileComparisonTest, LongRunOfCaseTwinsYieldsAndStops) {
   Compare();
   EXPECT_EQ(fix.Listener.Yields, 14);
   EXPECT_LT(fix.Listener.Yields, yieldsOfAWholeComparison);
-  EXPECT_EQ(S.FileMissingCount, 0);
-  EXPECT_FALSE(S.FileTable1[1].Matched);
+  EXPECT_EQ(S.Result.FileMissingCount, 0);
+  EXPECT_FALSE(S.Tree[0].FileTable[1].Matched);
 }
 
 struct StopCase {
@@ -308,8 +308,8 @@ TEST_F(FileComparisonTest, StopEndsTheComparisonWhereItIsSeen) {
   for (const auto& c : cases) {
     CloseErrorFiles(S);
     ASSERT_TRUE(CreateErrorFiles(S));
-    S.FileMissingCount = 0;
-    S.SizeErrorCount = 0;
+    S.Result.FileMissingCount = 0;
+    S.Result.SizeErrorCount = 0;
     S.StopRequested = false;
     fix.Listener.Yields = 0;
     fix.Listener.StopAtYield(c.yield);
@@ -324,15 +324,15 @@ TEST_F(FileComparisonTest, StopEndsTheComparisonWhereItIsSeen) {
     EXPECT_EQ(Results(), (std::vector<std::string>{c.missing ? CrLfLines(missing) : "",
                                                    c.sizeWritten ? sizeRecord : ""}))
         << "stop at yield " << c.yield;
-    EXPECT_EQ(S.SizeErrorCount, c.sizeWritten ? 1 : 0);
-    EXPECT_EQ(S.FileMissingCount, c.missing);
+    EXPECT_EQ(S.Result.SizeErrorCount, c.sizeWritten ? 1 : 0);
+    EXPECT_EQ(S.Result.FileMissingCount, c.missing);
     if (c.yield <= 3) {
-      EXPECT_FALSE(S.FileTable1[1].Matched || S.FileTable2[1].Matched);
+      EXPECT_FALSE(S.Tree[0].FileTable[1].Matched || S.Tree[1].FileTable[1].Matched);
     }
     if (c.yield <= 5) {
-      EXPECT_FALSE(S.FileTable1[2].Matched || S.FileTable2[2].Matched);
+      EXPECT_FALSE(S.Tree[0].FileTable[2].Matched || S.Tree[1].FileTable[2].Matched);
     }
-    EXPECT_FALSE(S.FileTable1[3].Matched);
+    EXPECT_FALSE(S.Tree[0].FileTable[3].Matched);
   }
 }
 
@@ -341,21 +341,21 @@ TEST_F(FileComparisonTest, FindFileEntry) {
   for (int32_t i = 1; i <= 5; ++i) {
     EntryRec wanted;
     wanted.Name = std::string(1, static_cast<char>("AbCdE"[i - 1]));
-    EXPECT_EQ(FindFileEntry(S, S.FileTable2, wanted, 1, 5), i) << wanted.Name;
+    EXPECT_EQ(FindFileEntry(S, S.Tree[1].FileTable, wanted, 1, 5), i) << wanted.Name;
   }
   EntryRec absent;
   for (const char* name : {"", "0", "bb", "f", "\xff"}) {
     absent.Name = name;
-    EXPECT_EQ(FindFileEntry(S, S.FileTable2, absent, 1, 5), 0) << name;
+    EXPECT_EQ(FindFileEntry(S, S.Tree[1].FileTable, absent, 1, 5), 0) << name;
   }
   absent.Name = "c";
-  EXPECT_EQ(FindFileEntry(S, S.FileTable2, absent, 4, 5), 0) << "searched outside Lo..Hi";
+  EXPECT_EQ(FindFileEntry(S, S.Tree[1].FileTable, absent, 4, 5), 0) << "searched outside Lo..Hi";
   int64_t before = fix.Listener.Yields;
-  EXPECT_EQ(FindFileEntry(S, S.FileTable2, absent, 1, 0), 0);
+  EXPECT_EQ(FindFileEntry(S, S.Tree[1].FileTable, absent, 1, 0), 0);
   EXPECT_EQ(fix.Listener.Yields, before + 1);
 
   S.StopRequested = true;
-  EXPECT_EQ(FindFileEntry(S, S.FileTable2, absent, 1, 5), 0) << "a stop gives 0";
+  EXPECT_EQ(FindFileEntry(S, S.Tree[1].FileTable, absent, 1, 5), 0) << "a stop gives 0";
 }
 
 }  // namespace

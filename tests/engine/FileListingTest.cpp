@@ -24,8 +24,11 @@ class FileListingTest : public ::testing::Test {
   FakeFileSystem fs;
   SessionFixture fix{fs};
   Session& S = fix.S;
-  EntryTable table;
-  int32_t count = -1;
+  TreeState tree;
+  EntryTable& table = tree.FileTable;
+  int32_t& count = tree.FileCount;
+
+  FileListingTest() { count = -1; }
 
   // The listing comes back as ".", "..", then c.txt, b.txt, sub/, A.txt, in that order.
   void AddMixedDirectory() {
@@ -40,7 +43,7 @@ class FileListingTest : public ::testing::Test {
 TEST_F(FileListingTest, FilesSortedWithTheirLengthsAndNothingElse) {
   AddMixedDirectory();
 
-  EXPECT_TRUE(BuildFileTable(S, table, "/d/", count));
+  EXPECT_TRUE(BuildFileTable(S, tree, "/d/"));
 
   EXPECT_EQ(NamesAndLengths(table),
             (std::vector<NameAndLength>{{"A.txt", 10}, {"b.txt", 20}, {"c.txt", 30}}));
@@ -50,7 +53,7 @@ TEST_F(FileListingTest, FilesSortedWithTheirLengthsAndNothingElse) {
     EXPECT_EQ(entry.State, ReadState::Read);
   }
   EXPECT_EQ(fs.Listed(), (std::vector<std::string>{"/d/"}));
-  EXPECT_TRUE(S.ReadProblems.empty());
+  EXPECT_TRUE(S.Result.ReadProblems.empty());
 }
 
 TEST_F(FileListingTest, EmptyResults) {
@@ -62,22 +65,22 @@ TEST_F(FileListingTest, EmptyResults) {
 
   for (const char* dir : {"/empty/", "/dirs/"}) {
     count = -1;
-    EXPECT_TRUE(BuildFileTable(S, table, dir, count)) << dir;
+    EXPECT_TRUE(BuildFileTable(S, tree, dir)) << dir;
     EXPECT_EQ(count, 0) << dir;
     EXPECT_TRUE(table.Empty()) << dir;
   }
-  EXPECT_TRUE(BuildFileTable(S, table, "/zero/", count));
+  EXPECT_TRUE(BuildFileTable(S, tree, "/zero/"));
   EXPECT_EQ(NamesAndLengths(table), (std::vector<NameAndLength>{{"nothing", 0}}));
 }
 
 TEST_F(FileListingTest, TableIsEmptiedFirst) {
   AddMixedDirectory();
   fs.AddFile("/other/zzz", 1);
-  ASSERT_TRUE(BuildFileTable(S, table, "/d/", count));
+  ASSERT_TRUE(BuildFileTable(S, tree, "/d/"));
   for (auto& entry : table)
     entry.Matched = true;
 
-  EXPECT_TRUE(BuildFileTable(S, table, "/other/", count));
+  EXPECT_TRUE(BuildFileTable(S, tree, "/other/"));
 
   EXPECT_EQ(NamesAndLengths(table), (std::vector<NameAndLength>{{"zzz", 1}}));
   EXPECT_EQ(count, 1);
@@ -87,7 +90,7 @@ TEST_F(FileListingTest, TableIsEmptiedFirst) {
 TEST_F(FileListingTest, YieldsOncePerListedName) {
   AddMixedDirectory();
 
-  BuildFileTable(S, table, "/d/", count);
+  BuildFileTable(S, tree, "/d/");
 
   // ".", "..", c.txt, b.txt, sub, A.txt
   EXPECT_EQ(fix.Listener.Yields, 6);
@@ -113,7 +116,7 @@ TEST_F(FileListingTest, StopKeepsWhatWasListedUnsorted) {
     fix.Listener.StopAtYield(c.yield);
     count = -1;
 
-    BuildFileTable(S, table, "/d/", count);
+    BuildFileTable(S, tree, "/d/");
 
     EXPECT_TRUE(S.StopRequested);
     EXPECT_EQ(fix.Listener.Yields, c.yield) << "listing went on after the stop";
@@ -124,16 +127,16 @@ TEST_F(FileListingTest, StopKeepsWhatWasListedUnsorted) {
 
 TEST_F(FileListingTest, UnlistableDirectoryIsAProblem) {
   AddMixedDirectory();
-  ASSERT_TRUE(BuildFileTable(S, table, "/d/", count));
+  ASSERT_TRUE(BuildFileTable(S, tree, "/d/"));
   fs.FailListing("/d/", EACCES);
 
-  EXPECT_FALSE(BuildFileTable(S, table, "/d/", count));
+  EXPECT_FALSE(BuildFileTable(S, tree, "/d/"));
 
   EXPECT_TRUE(table.Empty());
   EXPECT_EQ(count, 0);
-  ASSERT_EQ(S.ReadProblems.size(), 1u);
-  EXPECT_EQ(S.ReadProblems[0], (ReadProblem{"/d/", "Permission denied"}));
-  EXPECT_EQ(fix.Listener.Problems, S.ReadProblems);
+  ASSERT_EQ(S.Result.ReadProblems.size(), 1u);
+  EXPECT_EQ(S.Result.ReadProblems[0], (ReadProblem{"/d/", "Permission denied"}));
+  EXPECT_EQ(fix.Listener.Problems, S.Result.ReadProblems);
   EXPECT_FALSE(S.StopRequested) << "one directory does not end the run";
 }
 
@@ -142,7 +145,7 @@ TEST_F(FileListingTest, EntryThatCannotBeQueriedStaysUnknown) {
   fs.FailQuery("/d/b.txt", EACCES);
   fs.FailQuery("/d/sub/", EIO);  // its type is unknown too, so it cannot be left out
 
-  EXPECT_TRUE(BuildFileTable(S, table, "/d/", count));
+  EXPECT_TRUE(BuildFileTable(S, tree, "/d/"));
 
   ASSERT_EQ(count, 4);
   std::vector<std::pair<std::string, ReadState>> states;
@@ -152,8 +155,8 @@ TEST_F(FileListingTest, EntryThatCannotBeQueriedStaysUnknown) {
                                                                     {"b.txt", ReadState::Unknown},
                                                                     {"c.txt", ReadState::Read},
                                                                     {"sub", ReadState::Unknown}}));
-  EXPECT_EQ(S.ReadProblems, (std::vector<ReadProblem>{{"/d/b.txt", "Permission denied"},
-                                                      {"/d/sub", "Input/output error"}}));
+  EXPECT_EQ(S.Result.ReadProblems, (std::vector<ReadProblem>{{"/d/b.txt", "Permission denied"},
+                                                             {"/d/sub", "Input/output error"}}));
 }
 
 }  // namespace

@@ -84,32 +84,34 @@ TEST(KeptFiles, TableIsTheListingsOwn) {
   fs.AddDir("/d/sub/");
   test::SessionFixture fix(fs);
   Session& S = fix.S;
-  EntryTable listed;
-  int32_t listedCount = 0;
-  ASSERT_TRUE(BuildFileTable(S, listed, "/d/", listedCount));
+  TreeState listedTree;
+  const EntryTable& listed = listedTree.FileTable;
+  const int32_t& listedCount = listedTree.FileCount;
+  ASSERT_TRUE(BuildFileTable(S, listedTree, "/d/"));
 
-  KeptFiles kept;
+  TreeState tree;
+  KeptFiles& kept = tree.Kept;
   kept.Add("b.txt", 3, false, 0);
   kept.Add("A.txt", 3, false, 0);
   kept.Add("c.txt", 3, false, 0);
   kept.Add("B.TXT", 3, false, 0);
   kept.Keep(1);
-  EntryTable taken;
-  int32_t takenCount = 0;
-  ASSERT_TRUE(TakeFileTable(S, kept, 1, taken, "/d/", takenCount));
+  const EntryTable& taken = tree.FileTable;
+  const int32_t& takenCount = tree.FileCount;
+  ASSERT_TRUE(TakeFileTable(S, tree, 1, "/d/"));
   EXPECT_EQ(test::Contents(taken), test::Contents(listed));
   EXPECT_EQ(takenCount, listedCount);
   EXPECT_EQ(fs.ListCount(), 1) << "kept files are not listed again";
 
   kept.Add("x", 0, true, EIO);
   kept.Keep(2);
-  ASSERT_TRUE(TakeFileTable(S, kept, 2, taken, "/d/", takenCount));
+  ASSERT_TRUE(TakeFileTable(S, tree, 2, "/d/"));
   ASSERT_EQ(takenCount, 1);
   EXPECT_EQ(taken[1].State, ReadState::Unknown);
-  EXPECT_EQ(S.ReadProblems, (std::vector<ReadProblem>{{"/d/x", "Input/output error"}}));
+  EXPECT_EQ(S.Result.ReadProblems, (std::vector<ReadProblem>{{"/d/x", "Input/output error"}}));
 
   // Nothing kept: the directory is listed.
-  ASSERT_TRUE(TakeFileTable(S, kept, 5, taken, "/d/", takenCount));
+  ASSERT_TRUE(TakeFileTable(S, tree, 5, "/d/"));
   EXPECT_EQ(test::Contents(taken), test::Contents(listed));
   EXPECT_EQ(fs.ListCount(), 2);
 }

@@ -40,8 +40,11 @@ class PosixFileSystemTest : public ::testing::Test {
   Session& S = fix.S;
   TempDir temp;
   std::string dir = temp.Path() + "/";
-  EntryTable table;
-  int32_t count = -1;
+  TreeState tree;
+  EntryTable& table = tree.FileTable;
+  int32_t& count = tree.FileCount;
+
+  PosixFileSystemTest() { count = -1; }
 };
 
 TEST_F(PosixFileSystemTest, EveryKindOfEntry) {
@@ -68,15 +71,15 @@ TEST_F(PosixFileSystemTest, EveryKindOfEntry) {
                                                   {"pipe", 0},    {"target.txt", 16}};
   for (bool follow : {true, false}) {
     SCOPED_TRACE(follow);
-    S.FollowLinks = follow;
+    S.Options.FollowLinks = follow;
     fix.Listener.Yields = 0;
     alarm(30);
-    EXPECT_TRUE(BuildFileTable(S, table, dir, count));
+    EXPECT_TRUE(BuildFileTable(S, tree, dir));
     alarm(0);
     const auto& expected = follow ? followed : notFollowed;
     EXPECT_EQ(NamesAndLengths(table), expected);
     EXPECT_EQ(count, static_cast<int32_t>(expected.size()));
-    EXPECT_TRUE(S.ReadProblems.empty());
+    EXPECT_TRUE(S.Result.ReadProblems.empty());
     // ".", "..", the seven files, sub, .hiddendir and dirlink.
     EXPECT_EQ(fix.Listener.Yields, 12);
   }
@@ -141,7 +144,7 @@ TEST_F(PosixFileSystemTest, NamesAreKeptByteForByte) {
   for (const auto& [name, length] : files)
     WriteFile(dir + name, std::string(length, 'x'));
 
-  ASSERT_TRUE(BuildFileTable(S, table, dir, count));
+  ASSERT_TRUE(BuildFileTable(S, tree, dir));
 
   std::vector<NameAndLength> contents = NamesAndLengths(table);
   std::vector<NameAndLength> expected = files;
@@ -160,7 +163,7 @@ TEST_F(PosixFileSystemTest, DirectoryTooBigForOneReadOfTheSystem) {
     WriteFile(dir + name, std::string(n % 17, 'x'));
   }
 
-  ASSERT_TRUE(BuildFileTable(S, table, dir, count));
+  ASSERT_TRUE(BuildFileTable(S, tree, dir));
 
   EXPECT_EQ(count, 3000);
   EXPECT_EQ(NamesAndLengths(table), files);  // already in name order
@@ -231,7 +234,7 @@ TEST_F(PosixFileSystemTest, LengthsBeyondFourGibibytesAreExact) {
   MakeSparseFile(dir + "big", kLength);
   MakeSparseFile(dir + "two", int64_t{1} << 31);
 
-  ASSERT_TRUE(BuildFileTable(S, table, dir, count));
+  ASSERT_TRUE(BuildFileTable(S, tree, dir));
 
   EXPECT_EQ(NamesAndLengths(table),
             (std::vector<NameAndLength>{{"big", kLength}, {"two", int64_t{1} << 31}}));
@@ -311,12 +314,12 @@ TEST_F(PosixFileSystemTest, DirectoriesAroundAndFarBeyondPathMax) {
 
   for (const auto& [path, length] : around) {
     ASSERT_EQ(path.size(), static_cast<size_t>(length - 5 + PATH_MAX));
-    EXPECT_TRUE(BuildFileTable(S, table, path, count)) << path.size();
+    EXPECT_TRUE(BuildFileTable(S, tree, path)) << path.size();
     EXPECT_EQ(NamesAndLengths(table), (std::vector<NameAndLength>{{"f", length}})) << path.size();
   }
-  EXPECT_TRUE(BuildFileTable(S, table, deep, count)) << deep.size();
+  EXPECT_TRUE(BuildFileTable(S, tree, deep)) << deep.size();
   EXPECT_EQ(NamesAndLengths(table), (std::vector<NameAndLength>{{"deep.txt", 7}}));
-  EXPECT_TRUE(S.ReadProblems.empty());
+  EXPECT_TRUE(S.Result.ReadProblems.empty());
 
   int tempFd = open(temp.Path().c_str(), O_RDONLY | O_DIRECTORY);
   RemoveTree(tempFd, top);
@@ -329,7 +332,7 @@ TEST_F(PosixFileSystemTest, ListingFollowsTheTreeAsItIsNow) {
   MakeDir(dir + "tree");
   MakeDir(dir + "tree/sub");
   WriteFile(dir + "tree/sub/old.txt", "1");
-  ASSERT_TRUE(BuildFileTable(S, table, dir + "tree/sub/", count));
+  ASSERT_TRUE(BuildFileTable(S, tree, dir + "tree/sub/"));
   ASSERT_EQ(NamesAndLengths(table), (std::vector<NameAndLength>{{"old.txt", 1}}));
 
   ASSERT_EQ(rename((dir + "tree").c_str(), (dir + "moved").c_str()), 0);
@@ -337,15 +340,16 @@ TEST_F(PosixFileSystemTest, ListingFollowsTheTreeAsItIsNow) {
   MakeDir(dir + "tree/sub");
   WriteFile(dir + "tree/sub/new.txt", "22");
   S.FS.NewRun({dir + "tree/"});
-  EXPECT_TRUE(BuildFileTable(S, table, dir + "tree/sub/", count));
+  EXPECT_TRUE(BuildFileTable(S, tree, dir + "tree/sub/"));
   EXPECT_EQ(NamesAndLengths(table), (std::vector<NameAndLength>{{"new.txt", 2}}));
 
   // And gone altogether: the path no longer exists.
   ASSERT_EQ(rename((dir + "tree").c_str(), (dir + "moved2").c_str()), 0);
   S.FS.NewRun({dir + "tree/"});
-  EXPECT_FALSE(BuildFileTable(S, table, dir + "tree/sub/", count));
-  ASSERT_FALSE(S.ReadProblems.empty());
-  EXPECT_EQ(S.ReadProblems.back(), (ReadProblem{dir + "tree/sub/", "No such file or directory"}));
+  EXPECT_FALSE(BuildFileTable(S, tree, dir + "tree/sub/"));
+  ASSERT_FALSE(S.Result.ReadProblems.empty());
+  EXPECT_EQ(S.Result.ReadProblems.back(),
+            (ReadProblem{dir + "tree/sub/", "No such file or directory"}));
 }
 
 // A root moved away and replaced by a link to the other tree during the run (as a snapshot
@@ -376,7 +380,7 @@ TEST(HeldRoots, ARootReplacedDuringTheRunIsNotReadInItsPlace) {
     SessionFixture clean(*disk);
     test::StartRun(clean.S, a, b);
     const std::string expected = records(clean);
-    ASSERT_EQ(clean.S.DirMissingCount + clean.S.SizeErrorCount, 3);
+    ASSERT_EQ(clean.S.Result.DirMissingCount + clean.S.Result.SizeErrorCount, 3);
     const int64_t steps = clean.Listener.Yields;
 
     for (int64_t k = 1; k <= steps; ++k) {
@@ -389,7 +393,7 @@ TEST(HeldRoots, ARootReplacedDuringTheRunIsNotReadInItsPlace) {
       };
       test::StartRun(fix.S, a, b);
       EXPECT_EQ(records(fix), expected);
-      EXPECT_TRUE(fix.S.ReadProblems.empty());
+      EXPECT_TRUE(fix.S.Result.ReadProblems.empty());
       ASSERT_EQ(unlink(b.substr(0, b.size() - 1).c_str()), 0);
       ASSERT_EQ(rename(moved.c_str(), b.substr(0, b.size() - 1).c_str()), 0);
     }
@@ -404,10 +408,10 @@ TEST_F(PosixFileSystemTest, DirectoryThatCannotBeListed) {
   };
   for (const Case& c : {Case{dir + "absent/", "No such file or directory"},
                         Case{dir + "plain/", "Not a directory"}}) {
-    EXPECT_FALSE(BuildFileTable(S, table, c.path, count)) << c.path;
+    EXPECT_FALSE(BuildFileTable(S, tree, c.path)) << c.path;
     EXPECT_EQ(count, 0);
-    ASSERT_FALSE(S.ReadProblems.empty());
-    EXPECT_EQ(S.ReadProblems.back(), (ReadProblem{c.path, c.reason}));
+    ASSERT_FALSE(S.Result.ReadProblems.empty());
+    EXPECT_EQ(S.Result.ReadProblems.back(), (ReadProblem{c.path, c.reason}));
     EXPECT_EQ(fs.List(c.path, {.Lengths = true}).Entries.size(), 0u);
   }
 }
@@ -441,16 +445,16 @@ TEST(SymbolicLinks, AreFilesOfTheirOwnLengthUnlessFollowed) {
   auto run = [](int jobs, bool follow, const std::string& a, const std::string& b) {
     std::unique_ptr<FileSystem> disk = MakeDiskFileSystem(jobs);
     SessionFixture fix(*disk);
-    fix.S.FollowLinks = follow;
+    fix.S.Options.FollowLinks = follow;
     test::StartRun(fix.S, a, b);
-    Outcome outcome{fix.S.ReadProblems,
-                    test::Strings(fix.S.MatchedDirs),
-                    {},
-                    fix.S.DirMissingCount + fix.S.FileMissingCount + fix.S.SizeErrorCount};
-    EntryTable files;
-    int32_t count = 0;
-    EXPECT_TRUE(BuildFileTable(fix.S, files, a, count));
-    outcome.rootFiles = NamesAndLengths(files);
+    Outcome outcome{
+        fix.S.Result.ReadProblems,
+        test::Strings(fix.S.MatchedDirs),
+        {},
+        fix.S.Result.DirMissingCount + fix.S.Result.FileMissingCount + fix.S.Result.SizeErrorCount};
+    TreeState tree;
+    EXPECT_TRUE(BuildFileTable(fix.S, tree, a));
+    outcome.rootFiles = NamesAndLengths(tree.FileTable);
     return outcome;
   };
 

@@ -50,13 +50,13 @@ struct Outcome {
 Outcome Compare(FileSystem& fs, const std::string& a, const std::string& b,
                 bool followLinks = false) {
   SessionFixture f(fs);
-  f.S.FollowLinks = followLinks;
-  f.S.RootPath1 = a;
-  f.S.RootPath2 = b;
+  f.S.Options.FollowLinks = followLinks;
+  f.S.Tree[0].RootPath = a;
+  f.S.Tree[1].RootPath = b;
   RunComparison(f.S);
   FinishComparison(f.S);
   EXPECT_EQ(BuildReport(f.S), "");
-  return {ReadFile(ReportPath(f.S)), f.S.ReadProblems};
+  return {ReadFile(ReportPath(f.S)), f.S.Result.ReadProblems};
 }
 
 TEST(PrefetchingFileSystemTest, RunsGiveTheSameBytesAsReadingOnOneThread) {

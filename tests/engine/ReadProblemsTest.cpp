@@ -71,7 +71,7 @@ TEST(ReadProblems, UnlistableDirectoryOnEitherSide) {
     SessionFixture fix(fs);
     StartRun(fix.S, "/R/", "/S/");
 
-    EXPECT_EQ(fix.S.ReadProblems, c.problems) << "side " << c.failing;
+    EXPECT_EQ(fix.S.Result.ReadProblems, c.problems) << "side " << c.failing;
     EXPECT_EQ(fix.Listener.Problems, c.problems) << "side " << c.failing;
     // Nothing below a/ on either side: neither of its subdirectories nor its files.
     EXPECT_EQ(MissingRecords(fix.ErrorFile(ErrorKind::DirectoryMissing)), c.dirRecords)
@@ -99,7 +99,7 @@ TEST(ReadProblems, LinkLoopIsNotDescended) {
   StartRun(fix.S, "/R/", "/S/");
 
   const Problems loop = {{"/R/b/loop/", "Too many levels of symbolic links"}};
-  EXPECT_EQ(fix.S.ReadProblems, loop);
+  EXPECT_EQ(fix.S.Result.ReadProblems, loop);
   EXPECT_EQ(fix.Listener.Problems, loop);
   // Nothing below loop/ on either side; the rest of the trees is compared as usual.
   EXPECT_EQ(MissingRecords(fix.ErrorFile(ErrorKind::DirectoryMissing)),
@@ -137,18 +137,19 @@ TEST(ReadProblems, LinkLoopOnDisk) {
     SCOPED_TRACE(jobs);
     std::unique_ptr<FileSystem> reader = MakeDiskFileSystem(jobs);
     SessionFixture fix(*reader);
-    fix.S.FollowLinks = true;
+    fix.S.Options.FollowLinks = true;
     StartRun(fix.S, r, s);
 
-    EXPECT_EQ(fix.S.ReadProblems, (Problems{{r + "a/loop/", "Too many levels of symbolic links"}}));
+    EXPECT_EQ(fix.S.Result.ReadProblems,
+              (Problems{{r + "a/loop/", "Too many levels of symbolic links"}}));
     for (ErrorKind kind : kErrorKinds)
       EXPECT_EQ(fix.ErrorFile(kind), "") << kind;
     EXPECT_EQ(Strings(fix.S.MatchedDirs), (Lines{"a/", "b/", "a/tob/"}));
 
     // Not followed, both links are files that tree 2 has as directories.
-    fix.S.FollowLinks = false;
+    fix.S.Options.FollowLinks = false;
     StartRun(fix.S, r, s);
-    EXPECT_TRUE(fix.S.ReadProblems.empty());
+    EXPECT_TRUE(fix.S.Result.ReadProblems.empty());
     EXPECT_EQ(
         MissingRecords(fix.ErrorFile(ErrorKind::DirectoryMissing)),
         (Lines{upper2 + "A/LOOP/ in " + upper1 + "A/", upper2 + "A/TOB/ in " + upper1 + "A/"}));
@@ -177,8 +178,8 @@ TEST(ReadProblems, UnreadableDirectoryOnDisk) {
     StartRun(fix.S, r, s);
     chmod((r + "a").c_str(), 0755);
 
-    EXPECT_EQ(fix.S.ReadProblems, (Problems{{r + "a/", "Permission denied"}}));
-    EXPECT_EQ(fix.Listener.Problems, fix.S.ReadProblems);
+    EXPECT_EQ(fix.S.Result.ReadProblems, (Problems{{r + "a/", "Permission denied"}}));
+    EXPECT_EQ(fix.Listener.Problems, fix.S.Result.ReadProblems);
     for (ErrorKind kind : kErrorKinds)
       EXPECT_EQ(fix.ErrorFile(kind), "") << kind;
     EXPECT_EQ(Strings(fix.S.MatchedDirs), Lines{"b/"});
@@ -214,10 +215,10 @@ TEST(ReadProblems, FilesWhoseLengthCannotBeReadOnDisk) {
     chmod((r + "a").c_str(), 0755);
     chmod((s + "z").c_str(), 0755);
 
-    ASSERT_EQ(fix.S.ReadProblems.size(), 4u);
-    EXPECT_EQ(fix.S.ReadProblems[0], (ReadProblem{r + "a/sub/", "Permission denied"}));
-    EXPECT_EQ(fix.S.ReadProblems[1], (ReadProblem{s + "z/", "Permission denied"}));
-    Problems files(fix.S.ReadProblems.begin() + 2, fix.S.ReadProblems.end());
+    ASSERT_EQ(fix.S.Result.ReadProblems.size(), 4u);
+    EXPECT_EQ(fix.S.Result.ReadProblems[0], (ReadProblem{r + "a/sub/", "Permission denied"}));
+    EXPECT_EQ(fix.S.Result.ReadProblems[1], (ReadProblem{s + "z/", "Permission denied"}));
+    Problems files(fix.S.Result.ReadProblems.begin() + 2, fix.S.Result.ReadProblems.end());
     std::sort(files.begin(), files.end(),
               [](const ReadProblem& x, const ReadProblem& y) { return x.Path < y.Path; });
     EXPECT_EQ(files,
@@ -242,12 +243,12 @@ TEST(ReadProblems, FollowedLinksWhoseTargetCannotBeExaminedOnDisk) {
   test::WriteFile(secret + "target", "a target of 23 bytes...");
   test::MakeDir(r);
   test::WriteFile(r + "file", "12345");
-  for (const auto& [target, link] : std::vector<std::pair<std::string, std::string>>{
-           {secret + "target", "data"},
-           {secret + "d", "dlink"},
-           {"nowhere", "gone"},
-           {"file/x", "through"},
-           {"loop", "loop"}}) {
+  for (const auto& [target, link] :
+       std::vector<std::pair<std::string, std::string>>{{secret + "target", "data"},
+                                                        {secret + "d", "dlink"},
+                                                        {"nowhere", "gone"},
+                                                        {"file/x", "through"},
+                                                        {"loop", "loop"}}) {
     ASSERT_EQ(symlink(target.c_str(), (r + link).c_str()), 0) << link;
   }
   ASSERT_EQ(std::system(("cp -a '" + r + "' '" + s + "'").c_str()), 0);
@@ -262,11 +263,11 @@ TEST(ReadProblems, FollowedLinksWhoseTargetCannotBeExaminedOnDisk) {
     SCOPED_TRACE(jobs);
     std::unique_ptr<FileSystem> reader = MakeDiskFileSystem(jobs);
     SessionFixture fix(*reader);
-    fix.S.FollowLinks = true;
+    fix.S.Options.FollowLinks = true;
     StartRun(fix.S, r, s);
 
     // Met in the order the root lists them.
-    Problems problems = fix.S.ReadProblems;
+    Problems problems = fix.S.Result.ReadProblems;
     std::sort(problems.begin(), problems.end(),
               [](const ReadProblem& x, const ReadProblem& y) { return x.Path < y.Path; });
     EXPECT_EQ(problems,
@@ -274,12 +275,12 @@ TEST(ReadProblems, FollowedLinksWhoseTargetCannotBeExaminedOnDisk) {
     for (ErrorKind kind : kErrorKinds)
       EXPECT_EQ(fix.ErrorFile(kind), "") << kind;
     EXPECT_EQ(fix.Outcome().End, RunEnd::Completed);
-    EntryTable files;
-    int32_t count = 0;
-    ASSERT_TRUE(BuildFileTable(fix.S, files, r, count));
-    EXPECT_EQ(test::NamesAndLengths(files),
-              (std::vector<test::NameAndLength>{
-                  {"data", 0}, {"dlink", 0}, {"file", 5}, {"gone", 7}, {"loop", 4}, {"through", 6}}));
+    TreeState tree;
+    ASSERT_TRUE(BuildFileTable(fix.S, tree, r));
+    EXPECT_EQ(
+        test::NamesAndLengths(tree.FileTable),
+        (std::vector<test::NameAndLength>{
+            {"data", 0}, {"dlink", 0}, {"file", 5}, {"gone", 7}, {"loop", 4}, {"through", 6}}));
   }
   chmod(secret.c_str(), 0755);
 }
@@ -292,8 +293,8 @@ TEST(ReadProblems, UnreadableRootEndsTheRunWithNothingCompared) {
     SessionFixture fix(fs);
     StartRun(fix.S, "/R/", "/S/");
 
-    EXPECT_EQ(fix.S.ReadProblems, (Problems{{root, "Permission denied"}})) << root;
-    EXPECT_EQ(fix.Listener.Problems, fix.S.ReadProblems) << root;
+    EXPECT_EQ(fix.S.Result.ReadProblems, (Problems{{root, "Permission denied"}})) << root;
+    EXPECT_EQ(fix.Listener.Problems, fix.S.Result.ReadProblems) << root;
     for (ErrorKind kind : kErrorKinds)
       EXPECT_EQ(fix.ErrorFile(kind), "") << root << kind;
     EXPECT_EQ(fix.S.MatchedDirCount, 0) << root;
@@ -338,7 +339,7 @@ TEST(ReadProblems, EntriesOfUnknownTypeGiveNoRecordsAndEachPathOnce) {
 
   // d and f are met by the scan and again when a/'s files are listed: recorded once, in the
   // order first met.
-  EXPECT_EQ(fix.S.ReadProblems, kUnknownProblems);
+  EXPECT_EQ(fix.S.Result.ReadProblems, kUnknownProblems);
   EXPECT_EQ(fix.Listener.Problems, kUnknownProblems);
   for (ErrorKind kind : kErrorKinds)
     EXPECT_EQ(fix.ErrorFile(kind), "") << kind;
@@ -356,14 +357,14 @@ TEST(ReadProblems, EveryRunStartsWithoutTheProblemsOfTheLast) {
   fs.AddFile("/U/same", 1);
   SessionFixture fix(fs);
   StartRun(fix.S, "/R/", "/S/");
-  ASSERT_EQ(fix.S.ReadProblems, kUnknownProblems);
+  ASSERT_EQ(fix.S.Result.ReadProblems, kUnknownProblems);
 
   StartRun(fix.S, "/T/", "/U/");
-  EXPECT_TRUE(fix.S.ReadProblems.empty());
+  EXPECT_TRUE(fix.S.Result.ReadProblems.empty());
 
   // Met again, so told again.
   StartRun(fix.S, "/R/", "/S/");
-  EXPECT_EQ(fix.S.ReadProblems, kUnknownProblems);
+  EXPECT_EQ(fix.S.Result.ReadProblems, kUnknownProblems);
   EXPECT_EQ(fix.Listener.Problems.size(), 2 * kUnknownProblems.size());
 }
 
@@ -374,8 +375,8 @@ TEST(ReadProblems, ErrorFileThatCannotBeCreatedEndsTheRunBeforeAnyListing) {
   test::MakeDir(fix.S.WorkDir + "/2");
   StartRun(fix.S, "/R/", "/S/");
 
-  EXPECT_EQ(fix.S.ReadProblems, (Problems{{fix.S.WorkDir + "/2", "Is a directory"}}));
-  EXPECT_EQ(fix.Listener.Problems, fix.S.ReadProblems);
+  EXPECT_EQ(fix.S.Result.ReadProblems, (Problems{{fix.S.WorkDir + "/2", "Is a directory"}}));
+  EXPECT_EQ(fix.Listener.Problems, fix.S.Result.ReadProblems);
   EXPECT_TRUE(fs.Listed().empty());
   EXPECT_EQ(fix.Outcome().End, RunEnd::Failed);
   EXPECT_EQ(fix.Outcome().FailedPath, fix.S.WorkDir + "/2");

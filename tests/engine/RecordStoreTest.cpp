@@ -50,9 +50,9 @@ TEST(RecordStore, HoldsEveryRecordOfTheRunAsItsErrorFileNumbersThem) {
   AddTrees(fs);
   SessionFixture fix(fs);
   StartRun(fix.S, "/R/", "/S/");
-  ASSERT_EQ(fix.S.DirMissingCount, 2);
-  ASSERT_EQ(fix.S.FileMissingCount, 2);
-  ASSERT_EQ(fix.S.SizeErrorCount, 1);
+  ASSERT_EQ(fix.S.Result.DirMissingCount, 2);
+  ASSERT_EQ(fix.S.Result.FileMissingCount, 2);
+  ASSERT_EQ(fix.S.Result.SizeErrorCount, 1);
 
   for (ErrorKind kind : kErrorKinds) {
     std::string text;
@@ -61,7 +61,7 @@ TEST(RecordStore, HoldsEveryRecordOfTheRunAsItsErrorFileNumbersThem) {
       EXPECT_EQ(record.Kind, kind);
       text += RecordText(record, ++number);
     }
-    EXPECT_EQ(number, ErrorCounter(fix.S, kind)) << kind;
+    EXPECT_EQ(number, fix.S.Result.Count(kind)) << kind;
     EXPECT_EQ(text, fix.ErrorFile(kind)) << kind;
   }
   std::vector<ErrorRecord> sizes = AllRecords(fix.S, ErrorKind::FileSize);
@@ -110,7 +110,7 @@ TEST(RecordStore, APauseContinuesTheStoreAndANewRunEmptiesIt) {
   SessionFixture fix(fs);
   std::vector<size_t> seenInPause;
   fix.Listener.OnYield = [&](int64_t) {
-    if (fix.S.FileMissingCount == 0 || !seenInPause.empty()) return;
+    if (fix.S.Result.FileMissingCount == 0 || !seenInPause.empty()) return;
     BeginPause(fix.S);
     seenInPause.push_back(AllRecords(fix.S, ErrorKind::FileMissing).size());
     EndPause(fix.S);

@@ -81,9 +81,9 @@ class ReportTest : public ::testing::Test {
   void RunExample() {
     AddExampleTrees(fs);
     StartRun(S, "/Data/", "/Backup/");
-    ASSERT_EQ(S.DirMissingCount, 1);
-    ASSERT_EQ(S.FileMissingCount, 0);
-    ASSERT_EQ(S.SizeErrorCount, 1);
+    ASSERT_EQ(S.Result.DirMissingCount, 1);
+    ASSERT_EQ(S.Result.FileMissingCount, 0);
+    ASSERT_EQ(S.Result.SizeErrorCount, 1);
   }
 };
 
@@ -162,7 +162,7 @@ TEST_F(ReportTest, AReportThatCannotBeWrittenClosesTheErrorFileItWasCopying) {
     fs.AddFile("/R/a-file-that-only-one-side-has-" + std::to_string(i), 1);
   fs.AddDir("/S/");
   StartRun(S, "/R/", "/S/");
-  ASSERT_EQ(S.FileMissingCount, 200);
+  ASSERT_EQ(S.Result.FileMissingCount, 200);
   // The first section fits below this size; the records of the second (about 15 KB) do not.
   struct rlimit unlimited {};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &unlimited), 0);
@@ -360,8 +360,8 @@ TEST_F(ReportTest, ATreeThatVanishesAfterItsScanIsComparedAsRead) {
   StartRun(S, "/R/", "/S/");
 
   EXPECT_EQ(fix.Outcome().End, RunEnd::Completed);
-  EXPECT_TRUE(S.ReadProblems.empty());
-  EXPECT_EQ(S.SizeErrorCount, 1);
+  EXPECT_TRUE(S.Result.ReadProblems.empty());
+  EXPECT_EQ(S.Result.SizeErrorCount, 1);
 }
 
 // Where the walk has to list a directory (nothing of it was kept) and finds it gone, it
@@ -373,8 +373,8 @@ TEST_F(ReportTest, ARootThatVanishesDuringTheWalkEndsTheRun) {
   fs.AddFile("/S/b/y", 1);
   fix.Listener.OnYield = [&](int64_t) {
     if (fix.Listener.Events.back() != "comparing") return;
-    S.KeptFiles1.Erase();
-    S.KeptFiles2.Erase();
+    S.Tree[0].Kept.Erase();
+    S.Tree[1].Kept.Erase();
     for (const char* gone : {"/S/", "/S/a/", "/S/b/"})
       fs.FailListing(gone, ENOENT);
   };
@@ -428,7 +428,7 @@ TEST_F(ReportTest, UnreadableDirectoriesLookAtTheirRootSeldom) {
   StartRun(S, "/R/", "/S/");
 
   EXPECT_EQ(fix.Outcome().End, RunEnd::Completed);
-  EXPECT_EQ(S.ReadProblems.size(), static_cast<size_t>(kLocked));
+  EXPECT_EQ(S.Result.ReadProblems.size(), static_cast<size_t>(kLocked));
   const auto rootListings = std::count(fs.Listed().begin(), fs.Listed().end(), "/R/");
   // The scan's own listing, then one at the 1st, 2nd, 4th ... 64th failure of the scan and
   // of the walk at most.

@@ -164,9 +164,11 @@ TEST_F(SessionTest, ProcessStartIsAllZero) {
   EXPECT_EQ(S.Progress, 0.0f);
   EXPECT_FALSE(S.DirsSelected || S.Proceed || S.ProgressVisible || S.StopRequested ||
                S.FreshStart || S.RunActive);
-  EXPECT_EQ(S.DirMissingCount + S.FileMissingCount + S.SizeErrorCount + S.MatchedDirCount, 0);
-  EXPECT_EQ(S.DirCount1 + S.DirCount2 + S.FileCount1 + S.FileCount2, 0);
-  EXPECT_TRUE(S.DirTable1.Empty() && S.FileTable1.Empty() && S.MatchedDirs.Empty());
+  EXPECT_EQ(S.Result.DirMissingCount + S.Result.FileMissingCount + S.Result.SizeErrorCount +
+                S.MatchedDirCount,
+            0);
+  EXPECT_EQ(S.Tree[0].DirCount + S.Tree[1].DirCount + S.Tree[0].FileCount + S.Tree[1].FileCount, 0);
+  EXPECT_TRUE(S.Tree[0].DirTable.Empty() && S.Tree[0].FileTable.Empty() && S.MatchedDirs.Empty());
 }
 
 TEST_F(SessionTest, StateAfterStartUp) {
@@ -181,9 +183,9 @@ TEST_F(SessionTest, StateAfterStartUp) {
   EXPECT_FALSE(S.Proceed);
   EXPECT_FALSE(S.StopRequested);
   EXPECT_EQ(S.Progress, 10.0f);
-  EXPECT_EQ(S.DirMissingCount, 0);
-  EXPECT_EQ(S.FileMissingCount, 0);
-  EXPECT_EQ(S.SizeErrorCount, 0);
+  EXPECT_EQ(S.Result.DirMissingCount, 0);
+  EXPECT_EQ(S.Result.FileMissingCount, 0);
+  EXPECT_EQ(S.Result.SizeErrorCount, 0);
   EXPECT_EQ(RemoveWorkDir(S), "");
 }
 

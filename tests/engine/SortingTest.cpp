@@ -362,8 +362,8 @@ TEST(SortInsideARunTest, StopWhileALevelIsSortedEndsTheRunAtTheNextCheck) {
     }
   }
   SessionFixture f(fs);
-  f.S.RootPath1 = "/R/";
-  f.S.RootPath2 = "/S/";
+  f.S.Tree[0].RootPath = "/R/";
+  f.S.Tree[1].RootPath = "/S/";
   // Level 1, its marker and level 2 are in the table: the scan's yield after the last
   // listing comes first, then the sort's own.
   const int32_t levelAppended = 2 * kParents + 2;
@@ -371,7 +371,7 @@ TEST(SortInsideARunTest, StopWhileALevelIsSortedEndsTheRunAtTheNextCheck) {
   int64_t stoppedAt = 0;
   int listingsBeforeTheStop = 0;
   f.Listener.OnYield = [&](int64_t count) {
-    if (stoppedAt != 0 || f.S.DirTable1.Length() != levelAppended) return;
+    if (stoppedAt != 0 || f.S.Tree[0].DirTable.Length() != levelAppended) return;
     if (++seenWithTheLevel == 3) {
       f.S.StopRequested = true;
       stoppedAt = count;
@@ -384,8 +384,8 @@ TEST(SortInsideARunTest, StopWhileALevelIsSortedEndsTheRunAtTheNextCheck) {
   ASSERT_NE(stoppedAt, 0) << "the level's sort never yielded";
   EXPECT_LE(f.Listener.Yields - stoppedAt, 2) << "the run went on after the stop";
   EXPECT_EQ(fs.ListCount(), listingsBeforeTheStop);
-  EXPECT_EQ(f.S.DirCount1, 0);  // the scan did not complete
-  EXPECT_TRUE(f.S.DirTable2.Empty());
+  EXPECT_EQ(f.S.Tree[0].DirCount, 0);  // the scan did not complete
+  EXPECT_TRUE(f.S.Tree[1].DirTable.Empty());
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ class WindowOfManyRecords {
     if (!vantrel::CreateErrorFiles(S)) return;
     for (int i = 1; i <= kManyRecords; ++i) {
       const std::string subdir = "projects/dir" + std::to_string(i % 997) + "/";
-      ++vantrel::ErrorCounter(S, vantrel::ErrorKind::FileMissing);
+      ++S.Result.Count(vantrel::ErrorKind::FileMissing);
       const std::string name = "report-" + std::to_string(i) + ".txt";
       vantrel::WriteErrorRecord(
           S, vantrel::FileMissingRecord(S, vantrel::Side::Tree1, "/home/user/archive/" + subdir,

@@ -19,26 +19,26 @@ TEST_F(MainWindowTest, FoldersDroppedOnThePathBoxesChooseTheirSides) {
   EXPECT_EQ(text7->text(), vantrel::PathDisplayForm(b, text7->width()));
   DropOn(text6, {trees.A()});
   EXPECT_EQ(States(), kReady);
-  EXPECT_EQ(S().RootPath1, a.toStdString());
-  EXPECT_EQ(S().RootPath2, b.toStdString());
+  EXPECT_EQ(S().Tree[0].RootPath, a.toStdString());
+  EXPECT_EQ(S().Tree[1].RootPath, b.toStdString());
 
   // In the ready state a drop replaces its side; two folders fill both in their order.
   DropOn(text6, {trees.B()});
-  EXPECT_EQ(S().RootPath1, b.toStdString());
-  EXPECT_EQ(S().RootPath2, b.toStdString());
+  EXPECT_EQ(S().Tree[0].RootPath, b.toStdString());
+  EXPECT_EQ(S().Tree[1].RootPath, b.toStdString());
   DropOn(text7, {trees.A(), trees.B()});
-  EXPECT_EQ(S().RootPath1, a.toStdString());
-  EXPECT_EQ(S().RootPath2, b.toStdString());
+  EXPECT_EQ(S().Tree[0].RootPath, a.toStdString());
+  EXPECT_EQ(S().Tree[1].RootPath, b.toStdString());
 
   // A file is not a folder to compare.
   DropOn(text6, {trees.temp / "file.txt"}, &accepted);
   EXPECT_FALSE(accepted);
-  EXPECT_EQ(S().RootPath1, a.toStdString());
+  EXPECT_EQ(S().Tree[0].RootPath, a.toStdString());
 
   // Once a run has begun, the pair stays until New Session.
   Start();
   DropOn(text6, {trees.B()}, &accepted);
   EXPECT_FALSE(accepted);
-  EXPECT_EQ(S().RootPath1, a.toStdString());
+  EXPECT_EQ(S().Tree[0].RootPath, a.toStdString());
   EXPECT_EQ(States(), kFinishedWithErrors);
 }

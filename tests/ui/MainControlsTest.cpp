@@ -40,7 +40,7 @@ TEST_F(MainWindowTest, WindowsNameTheirPartsForAssistiveTechnology) {
   Select(trees.A(), trees.B());
   bool checked = false;
   window->OnYield = [&](int64_t) {
-    if (checked || S().FileMissingCount < 1) return;
+    if (checked || S().Result.FileMissingCount < 1) return;
     checked = true;
     frmProgress* progress = Progress();
     progress->Tick();

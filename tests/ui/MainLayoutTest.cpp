@@ -35,8 +35,8 @@ TEST_F(MainWindowTest, LayoutDividesTheClientAreaAndShortensPaths) {
   const std::string longPath =
       "/srv/archive/projects/customers/2001/reports/quarterly/summaries/final/";
   const std::string shortPath = "/srv/b";
-  S().RootPath1 = longPath;
-  S().RootPath2 = vantrel::MakeRootPath(shortPath);
+  S().Tree[0].RootPath = longPath;
+  S().Tree[1].RootPath = vantrel::MakeRootPath(shortPath);
   S().DirsSelected = true;
   window->Layout();
   const QString expected = vantrel::PathDisplayForm(QString::fromStdString(longPath), width - 150);

@@ -10,7 +10,7 @@ TEST_F(MainWindowTest, CopyPathKeepsTheBytesOfANameThatIsNotUtf8InItsFileUri) {
   Open();
   Select(temp / "A", temp / "B");
   Start();
-  ASSERT_EQ(S().FileMissingCount, 1);
+  ASSERT_EQ(S().Result.FileMissingCount, 1);
   window->Records().CopyPath(vantrel::ErrorKind::FileMissing, 0);
   const QByteArray uri = QApplication::clipboard()->mimeData()->data("text/uri-list");
   EXPECT_TRUE(uri.endsWith("/A/caf%E9%20100%25.txt\r\n")) << uri.toStdString();
@@ -28,9 +28,9 @@ TEST_F(MainWindowTest, RecordActionsGiveTheExactPathsOfARecord) {
   Open();
   Select(temp / "A", temp / "B");
   Start();
-  ASSERT_EQ(S().DirMissingCount, 1);
-  ASSERT_EQ(S().FileMissingCount, 1);
-  ASSERT_EQ(S().SizeErrorCount, 1);
+  ASSERT_EQ(S().Result.DirMissingCount, 1);
+  ASSERT_EQ(S().Result.FileMissingCount, 1);
+  ASSERT_EQ(S().Result.SizeErrorCount, 1);
   using vantrel::ErrorKind;
   QClipboard* clipboard = QApplication::clipboard();
   auto copied = [&](ErrorKind kind, qsizetype line) {

@@ -106,7 +106,7 @@ TEST_F(MainWindowTest, SelectWithTheDialogsOkMakesTheSessionReady) {
   EXPECT_EQ(States(), kReady);
   // The dialog starts in the program's working directory on both sides.
   const std::string here = vantrel::MakeRootPath(QDir::currentPath().toStdString());
-  EXPECT_EQ(S().RootPath1, here);
+  EXPECT_EQ(S().Tree[0].RootPath, here);
   auto* text6 = Find<QLineEdit>(names::kDir1PathBox);
   EXPECT_EQ(text6->text(), vantrel::PathDisplayForm(QString::fromStdString(here), text6->width()));
 }
@@ -121,8 +121,8 @@ TEST_F(MainWindowTest, TheCommandLineChoosesTheDirectoriesAndStartsTheRun) {
   EXPECT_EQ(States(), kReady);
   ASSERT_TRUE(QTest::qWaitFor([&] { return S().Progress == 500.0f; }));
   EXPECT_EQ(States(), kFinishedWithErrors);
-  EXPECT_EQ(S().RootPath1, vantrel::MakeRootPath(trees.A()));
-  EXPECT_EQ(S().FileMissingCount, 2);
+  EXPECT_EQ(S().Tree[0].RootPath, vantrel::MakeRootPath(trees.A()));
+  EXPECT_EQ(S().Result.FileMissingCount, 2);
   window->close();
   window.reset();
 
@@ -168,7 +168,7 @@ TEST_F(MainWindowTest, StandardKeysGiveTheCommandsAndF5ComparesAgain) {
   Select(trees.A(), trees.B());
   press(Qt::Key_F5);
   EXPECT_EQ(States(), kFinishedWithErrors);
-  EXPECT_EQ(S().SizeErrorCount, 1);
+  EXPECT_EQ(S().Result.SizeErrorCount, 1);
   EXPECT_EQ(Find<QLabel>(names::kCountLabels[0])->text(), "2 errors");
   EXPECT_EQ(Find<QLabel>(names::kCountLabels[2])->text(), "1 error");
   RecordAndClose(answers, seen);
@@ -181,11 +181,11 @@ TEST_F(MainWindowTest, StandardKeysGiveTheCommandsAndF5ComparesAgain) {
   EXPECT_TRUE(Action(names::kCompareAgain)->isEnabled());
   press(Qt::Key_F5);
   EXPECT_GT(window->Yields(), yieldsBefore);
-  EXPECT_EQ(S().SizeErrorCount, 0);
+  EXPECT_EQ(S().Result.SizeErrorCount, 0);
   EXPECT_EQ(BoxText(3), "NO FILE SIZE ERRORS FOUND");
   EXPECT_EQ(Find<QLabel>(names::kCountLabels[2])->text(), "none");
   EXPECT_EQ(States(), kFinishedWithErrors);
-  EXPECT_EQ(S().RootPath1, vantrel::MakeRootPath(trees.A()));
+  EXPECT_EQ(S().Tree[0].RootPath, vantrel::MakeRootPath(trees.A()));
 
   answers.AnswerBox(QMessageBox::Yes);
   press(Qt::Key_N, Qt::ControlModifier);
@@ -240,21 +240,21 @@ TEST_F(MainWindowTest, FollowSymbolicLinksIsRememberedAndHoldsForWholeRuns) {
   // Not followed, A/link is a file where B has a directory.
   Select(temp / "A", temp / "B");
   Start();
-  EXPECT_EQ(S().DirMissingCount, 1);
-  EXPECT_EQ(S().FileMissingCount, 1);
+  EXPECT_EQ(S().Result.DirMissingCount, 1);
+  EXPECT_EQ(S().Result.FileMissingCount, 1);
 
   answers.AnswerBox(QMessageBox::Yes);
   Action(names::kNewSession)->trigger();
   follow->trigger();
-  EXPECT_TRUE(S().FollowLinks);
+  EXPECT_TRUE(S().Options.FollowLinks);
   bool availableDuringRun = true;
   window->OnYield = [&](int64_t) { availableDuringRun = follow->isEnabled(); };
   Select(temp / "A", temp / "B");
   Start();
   EXPECT_FALSE(availableDuringRun);
   EXPECT_TRUE(follow->isEnabled());
-  EXPECT_EQ(S().DirMissingCount, 0);
-  EXPECT_EQ(S().FileMissingCount, 0);
+  EXPECT_EQ(S().Result.DirMissingCount, 0);
+  EXPECT_EQ(S().Result.FileMissingCount, 0);
   window->close();
   window.reset();
 
@@ -262,7 +262,7 @@ TEST_F(MainWindowTest, FollowSymbolicLinksIsRememberedAndHoldsForWholeRuns) {
   EXPECT_TRUE(store.value("Settings/FollowLinks").toBool());
   Open();
   EXPECT_TRUE(Action(names::kFollowLinks)->isChecked());
-  EXPECT_TRUE(S().FollowLinks);
+  EXPECT_TRUE(S().Options.FollowLinks);
 }
 
 TEST_F(MainWindowTest, ExclusionsAreEditedOneALineAndRemembered) {
@@ -277,22 +277,22 @@ TEST_F(MainWindowTest, ExclusionsAreEditedOneALineAndRemembered) {
     qobject_cast<QDialog*>(modal)->accept();
   });
   Action(names::kExclusions)->trigger();
-  EXPECT_EQ(S().ExcludePatterns, (std::vector<std::string>{"gone", "*.txt"}));
+  EXPECT_EQ(S().Options.ExcludePatterns, (std::vector<std::string>{"gone", "*.txt"}));
   bool availableDuringRun = true;
   window->OnYield = [&](int64_t) { availableDuringRun = Action(names::kExclusions)->isEnabled(); };
   Select(trees.A(), trees.B());
   Start();
   EXPECT_FALSE(availableDuringRun);
-  EXPECT_EQ(S().DirMissingCount, 1);  // only "extra"
-  EXPECT_EQ(S().FileMissingCount, 0);
-  EXPECT_EQ(S().SizeErrorCount, 0);
+  EXPECT_EQ(S().Result.DirMissingCount, 1);  // only "extra"
+  EXPECT_EQ(S().Result.FileMissingCount, 0);
+  EXPECT_EQ(S().Result.SizeErrorCount, 0);
   window->close();
   window.reset();
 
   // The next window starts with them, and shows them when the dialog opens again; Cancel
   // keeps them.
   Open();
-  EXPECT_EQ(S().ExcludePatterns, (std::vector<std::string>{"gone", "*.txt"}));
+  EXPECT_EQ(S().Options.ExcludePatterns, (std::vector<std::string>{"gone", "*.txt"}));
   answers.Then([](QWidget* modal) {
     EXPECT_EQ(
         modal->findChild<QPlainTextEdit*>(QString::fromLatin1(objectnames::exclusions::kPatterns))
@@ -301,7 +301,7 @@ TEST_F(MainWindowTest, ExclusionsAreEditedOneALineAndRemembered) {
     qobject_cast<QDialog*>(modal)->reject();
   });
   Action(names::kExclusions)->trigger();
-  EXPECT_EQ(S().ExcludePatterns.size(), 2u);
+  EXPECT_EQ(S().Options.ExcludePatterns.size(), 2u);
 }
 
 TEST_F(MainWindowTest, TheRecentListOffersTheLastPairsAgain) {
@@ -334,8 +334,8 @@ TEST_F(MainWindowTest, TheRecentListOffersTheLastPairsAgain) {
 
   Find<QAction>(RecentPairItem(2).c_str())->trigger();
   EXPECT_EQ(States(), kReady);
-  EXPECT_EQ(S().RootPath1, a);
-  EXPECT_EQ(S().RootPath2, b);
+  EXPECT_EQ(S().Tree[0].RootPath, a);
+  EXPECT_EQ(S().Tree[1].RootPath, b);
   EXPECT_EQ(recent().front(), QString::fromStdString("&1  " + a + "  with  " + b));
 
   // A pair of which one side has gone is said so, and nothing is chosen.

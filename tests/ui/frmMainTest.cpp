@@ -28,7 +28,7 @@ TEST_F(MainWindowTest, CommandsFollowTheStateTableThroughASession) {
   Action(names::kNewSession)->trigger();
   EXPECT_EQ(States(), kIdle);
   Select(trees.A(), trees.B());
-  PauseWhen([&] { return S().FileMissingCount == 2; },
+  PauseWhen([&] { return S().Result.FileMissingCount == 2; },
             [&] {
               paused = States();
               Action(names::kStop)->trigger();
@@ -46,9 +46,9 @@ TEST_F(MainWindowTest, ARunShowsEachKindInItsBox) {
   Select(trees.A(), trees.B());
   Start();
 
-  ASSERT_EQ(S().DirMissingCount, 2);
-  ASSERT_EQ(S().FileMissingCount, 2);
-  ASSERT_EQ(S().SizeErrorCount, 1);
+  ASSERT_EQ(S().Result.DirMissingCount, 2);
+  ASSERT_EQ(S().Result.FileMissingCount, 2);
+  ASSERT_EQ(S().Result.SizeErrorCount, 1);
   const std::string a = vantrel::MakeRootPath(trees.A());
   const std::string b = vantrel::MakeRootPath(trees.B());
   auto upper = [](const std::string& path) { return QString::fromStdString(path).toUpper(); };
@@ -85,7 +85,7 @@ TEST_F(MainWindowTest, ResumeContinuesTheNumberingAndAppends) {
   QString shownInPause;
   bool hiddenInPause = false;
   QString others;
-  PauseWhen([&] { return S().FileMissingCount == 2; },
+  PauseWhen([&] { return S().Result.FileMissingCount == 2; },
             [&] {
               shownInPause = BoxText(2);
               others = BoxText(1) + BoxText(3);  // the empty error files
@@ -100,7 +100,7 @@ TEST_F(MainWindowTest, ResumeContinuesTheNumberingAndAppends) {
   EXPECT_TRUE(hiddenInPause);
   EXPECT_EQ(shownInPause.count(QStringLiteral("does not exist in")), 2);
   EXPECT_EQ(others, "");
-  ASSERT_EQ(S().FileMissingCount, 6);
+  ASSERT_EQ(S().Result.FileMissingCount, 6);
   const QString final = BoxText(2);
   EXPECT_TRUE(final.startsWith(shownInPause));
   EXPECT_EQ(final, AsShown(ReadFile(workDir + "/2")));
@@ -120,13 +120,13 @@ TEST_F(MainWindowTest, StopInAPauseKeepsTheRecordsSoFar) {
   Open();
   Select(trees.A(), trees.B());
   QString shownInPause;
-  PauseWhen([&] { return S().FileMissingCount == 2; },
+  PauseWhen([&] { return S().Result.FileMissingCount == 2; },
             [&] {
               shownInPause = BoxText(2);
               Action(names::kStop)->trigger();
             });
   Start();
-  EXPECT_EQ(S().FileMissingCount, 2);
+  EXPECT_EQ(S().Result.FileMissingCount, 2);
   EXPECT_EQ(BoxText(2), shownInPause);
   // An empty kind of a stopped run says that nothing was found up to the stop, and the
   // status bar that the run was stopped.
@@ -243,7 +243,7 @@ TEST_F(MainWindowTest, NewSessionAsksFirstAndEndsAPausedRun) {
   EXPECT_EQ(box.Buttons, QMessageBox::Yes | QMessageBox::No);
   EXPECT_EQ(box.Default, QMessageBox::No);
 
-  PauseWhen([&] { return S().FileMissingCount == 2; },
+  PauseWhen([&] { return S().Result.FileMissingCount == 2; },
             [&] {
               answers.AnswerBox(QMessageBox::Yes);
               Action(names::kNewSession)->trigger();
@@ -263,7 +263,7 @@ TEST_F(MainWindowTest, NewSessionAsksFirstAndEndsAPausedRun) {
   // The next Start begins a new run.
   Select(trees.A(), trees.B());
   Start();
-  EXPECT_EQ(S().FileMissingCount, 6);
+  EXPECT_EQ(S().Result.FileMissingCount, 6);
 }
 
 TEST_F(MainWindowTest, ReadProblemsAreListedInOneBoxAtTheEnd) {
@@ -288,7 +288,7 @@ TEST_F(MainWindowTest, ReadProblemsAreListedInOneBoxAtTheEnd) {
   // In the order met: the root's files while scanning it, then the directory below.
   EXPECT_EQ(box.Details, "/a/x.bin: Input/output error\n/a/sub/: Permission denied\n");
   // What could be read was compared.
-  EXPECT_EQ(S().SizeErrorCount, 1);
+  EXPECT_EQ(S().Result.SizeErrorCount, 1);
 }
 
 TEST_F(MainWindowTest, ClosingRemovesTheWorkDirectoryAndEndsAtOnceUnlessARunFinished) {
@@ -319,9 +319,9 @@ TEST_F(MainWindowTest, ClosingRemovesTheWorkDirectoryAndEndsAtOnceUnlessARunFini
   Open();
   Select(six.A(), six.B());
   int recordsAtClose = -1;
-  PauseWhen([&] { return S().FileMissingCount == 2; },
+  PauseWhen([&] { return S().Result.FileMissingCount == 2; },
             [&] {
-              recordsAtClose = S().FileMissingCount;
+              recordsAtClose = S().Result.FileMissingCount;
               Action(names::kExit)->trigger();
               EXPECT_EQ(terminations, 1);
               EXPECT_FALSE(Exists(workDir));
@@ -329,7 +329,7 @@ TEST_F(MainWindowTest, ClosingRemovesTheWorkDirectoryAndEndsAtOnceUnlessARunFini
             });
   Start();
   EXPECT_EQ(recordsAtClose, 2);
-  EXPECT_EQ(S().FileMissingCount, 2);
+  EXPECT_EQ(S().Result.FileMissingCount, 2);
 }
 
 TEST_F(MainWindowTest, ASignalInAPauseClosesTheWindowAsExitDoes) {
@@ -337,7 +337,7 @@ TEST_F(MainWindowTest, ASignalInAPauseClosesTheWindowAsExitDoes) {
   Open();
   SignalWatcher watcher([this](int) { window->close(); });
   Select(six.A(), six.B());
-  PauseWhen([&] { return S().FileMissingCount == 2; }, [] { raise(SIGTERM); });
+  PauseWhen([&] { return S().Result.FileMissingCount == 2; }, [] { raise(SIGTERM); });
   ASSERT_EQ(StoredSettings().front(), "absent");
   Start();
   // The pause's wait woke for the signal: the window closed as Exit closes it, and the run
@@ -345,7 +345,7 @@ TEST_F(MainWindowTest, ASignalInAPauseClosesTheWindowAsExitDoes) {
   EXPECT_EQ(terminations, 1);
   EXPECT_FALSE(Exists(workDir));
   EXPECT_NE(StoredSettings().front(), "absent");
-  EXPECT_EQ(S().FileMissingCount, 2);
+  EXPECT_EQ(S().Result.FileMissingCount, 2);
 }
 
 TEST_F(MainWindowTest, AWorkDirectoryThatCannotBeMadeIsReported) {

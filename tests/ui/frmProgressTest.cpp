@@ -9,7 +9,7 @@ TEST_F(MainWindowTest, TheProgressWindowStandsAloneCentredAndShowsTheRun) {
   bool checked = false;
   window->OnYield = [&](int64_t) {
     frmProgress* progress = Progress();
-    if (checked || S().FileMissingCount < 1) return;
+    if (checked || S().Result.FileMissingCount < 1) return;
     checked = true;
     EXPECT_TRUE(progress->isVisible());
     EXPECT_TRUE(progress->isWindow());
@@ -26,8 +26,10 @@ TEST_F(MainWindowTest, TheProgressWindowStandsAloneCentredAndShowsTheRun) {
     auto* label4 = progress->findChild<QLabel*>(progressnames::kPath2Label);
     EXPECT_TRUE(label2->isVisibleTo(progress));
     EXPECT_FALSE(progress->findChild<QLabel*>(progressnames::kReadingLabel)->isVisibleTo(progress));
-    EXPECT_EQ(label2->text(), vantrel::ProgressLabelText(QString::fromStdString(S().CurrentPath1)));
-    EXPECT_EQ(label4->text(), vantrel::ProgressLabelText(QString::fromStdString(S().CurrentPath2)));
+    EXPECT_EQ(label2->text(),
+              vantrel::ProgressLabelText(QString::fromStdString(S().Tree[0].CurrentPath)));
+    EXPECT_EQ(label4->text(),
+              vantrel::ProgressLabelText(QString::fromStdString(S().Tree[1].CurrentPath)));
     EXPECT_TRUE(label2->text().contains(QStringLiteral("/d1/")));
     EXPECT_NEAR(progress->BarValue(), S().Progress, 0.01);
     auto* timer = progress->findChild<QTimer*>(progressnames::kTimer);
@@ -77,5 +79,5 @@ TEST_F(MainWindowTest, TheProgressWindowCannotBeMinimisedAndEscPauses) {
   Start();
   EXPECT_TRUE(checked);
   EXPECT_TRUE(paused);
-  EXPECT_EQ(S().FileMissingCount, 6);
+  EXPECT_EQ(S().Result.FileMissingCount, 6);
 }

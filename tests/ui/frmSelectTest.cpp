@@ -153,8 +153,8 @@ TEST_F(frmSelectTest, OkWithoutTouchingTheListsStoresTheCurrentDirectoryOnBothSi
 
   const std::string expected = startDir_.toStdString() + "/";
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
-  EXPECT_EQ(S.RootPath1, expected);
-  EXPECT_EQ(S.RootPath2, expected);
+  EXPECT_EQ(S.Tree[0].RootPath, expected);
+  EXPECT_EQ(S.Tree[1].RootPath, expected);
   EXPECT_TRUE(S.DirsSelected);
   EXPECT_EQ(dialog.ChosenDirectory1(), startDir_.toStdString());
 }
@@ -177,8 +177,8 @@ TEST_F(frmSelectTest, OkAppendsExactlyOneSlash) {
     ChooseDrive(dialog, 1, c.Volume1);
     ChooseDrive(dialog, 2, c.Volume2);
     Button(dialog, selectionnames::kOK)->click();
-    EXPECT_EQ(S.RootPath1, c.Root1);
-    EXPECT_EQ(S.RootPath2, c.Root2);
+    EXPECT_EQ(S.Tree[0].RootPath, c.Root1);
+    EXPECT_EQ(S.Tree[1].RootPath, c.Root2);
   }
 }
 
@@ -238,8 +238,8 @@ TEST_F(frmSelectTest, OpeningAnEntryMakesItCurrentAndHighlightingDoesNot) {
   QTest::keyClick(dir, Qt::Key_Return);
   EXPECT_FALSE(dialog.isVisible());
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
-  EXPECT_EQ(S.RootPath1, QFile::encodeName(home_).toStdString() + "/");
-  EXPECT_EQ(S.RootPath2, startDir_.toStdString() + "/");
+  EXPECT_EQ(S.Tree[0].RootPath, QFile::encodeName(home_).toStdString() + "/");
+  EXPECT_EQ(S.Tree[1].RootPath, startDir_.toStdString() + "/");
 }
 
 TEST_F(frmSelectTest, NamesThatAreNotUtf8AreStoredByteForByte) {
@@ -254,7 +254,7 @@ TEST_F(frmSelectTest, NamesThatAreNotUtf8AreStoredByteForByte) {
   ASSERT_NE(line, nullptr) << "a name that is not UTF-8 is listed";
   dir->OpenItem(line);
   Button(dialog, selectionnames::kOK)->click();
-  EXPECT_EQ(S.RootPath2, path.toStdString() + "/");
+  EXPECT_EQ(S.Tree[1].RootPath, path.toStdString() + "/");
   rmdir(path.constData());  // QTemporaryDir passes over such names
 }
 
@@ -277,8 +277,8 @@ TEST_F(frmSelectTest, CancelEscAndCloseChangeNothing) {
       [](frmSelect& d) { QTest::keyClick(&d, Qt::Key_Escape); },
       [](frmSelect& d) { d.close(); },
   };
-  S.RootPath1 = "/before/1/";
-  S.RootPath2 = "/before/2/";
+  S.Tree[0].RootPath = "/before/1/";
+  S.Tree[1].RootPath = "/before/2/";
   for (const auto& leave : ways) {
     frmSelect dialog(&main_, &volumes_);
     StoreOnOk(dialog);
@@ -289,8 +289,8 @@ TEST_F(frmSelectTest, CancelEscAndCloseChangeNothing) {
     leave(dialog);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
-    EXPECT_EQ(S.RootPath1, "/before/1/");
-    EXPECT_EQ(S.RootPath2, "/before/2/");
+    EXPECT_EQ(S.Tree[0].RootPath, "/before/1/");
+    EXPECT_EQ(S.Tree[1].RootPath, "/before/2/");
     EXPECT_FALSE(S.DirsSelected);
     EXPECT_EQ(dialog.ChosenDirectory1(), "");
   }
@@ -489,8 +489,8 @@ TEST_F(frmSelectTest, APathTypedOrPastedIsOpenedAndChosen) {
   QTest::keyClick(path1, Qt::Key_Return);
   EXPECT_FALSE(dialog.isVisible());
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
-  EXPECT_EQ(S.RootPath1, QFile::encodeName(home_ + "/other/").toStdString());
-  EXPECT_EQ(S.RootPath2, QFile::encodeName(media_ + "/photos/").toStdString());
+  EXPECT_EQ(S.Tree[0].RootPath, QFile::encodeName(home_ + "/other/").toStdString());
+  EXPECT_EQ(S.Tree[1].RootPath, QFile::encodeName(media_ + "/photos/").toStdString());
   ExpectAllAnswered(answers);
 }
 
@@ -545,8 +545,8 @@ TEST_F(frmSelectTest, BrowseUsesTheFolderDialogAndSwapExchangesTheSides) {
     EXPECT_EQ(Dir(dialog, 2)->Path(), startDir_);
     EXPECT_EQ(Drive(dialog, 2)->currentData().toString(), home_);
     Button(dialog, selectionnames::kOK)->click();
-    EXPECT_EQ(S.RootPath1, QFile::encodeName(media_ + "/photos/").toStdString());
-    EXPECT_EQ(S.RootPath2, startDir_.toStdString() + "/");
+    EXPECT_EQ(S.Tree[0].RootPath, QFile::encodeName(media_ + "/photos/").toStdString());
+    EXPECT_EQ(S.Tree[1].RootPath, startDir_.toStdString() + "/");
   }
   frmSelect::ChooseFolder = real;
 }
