@@ -1,6 +1,9 @@
 #include "ComparisonRun.h"
 
+#include <cerrno>
 #include <memory>
+#include <new>
+#include <string>
 #include <vector>
 
 #include "DirectoryComparison.h"
@@ -59,6 +62,14 @@ void ReleaseUnmatched(Session& S) {
   }
 }
 
+// Memory that ran out ends the run as a failure at Path. The tables go first, so that what
+// was found so far can still be told and reported.
+void RanOutOfMemory(Session& S, std::string Path) {
+  EmptyTables(S);
+  ReturnFreedMemory();
+  FailRun(S, Path, ENOMEM);
+}
+
 }  // namespace
 
 void RunComparison(Session& S) {
@@ -75,17 +86,27 @@ void RunComparison(Session& S) {
     tree.CurrentPath = tree.RootPath;
   if (S.StopRequested) return;
 
-  BuildDirTable(S, S.Tree[0]);
-  ReturnFreedMemory();
-  S.Progress = kProgressTree1Read;
-  if (S.StopRequested) return;
+  // The tree being read, then the directories being compared: where the run was when the
+  // memory ran out, should it.
+  const std::string* where = &S.Tree[0].RootPath;
+  try {
+    BuildDirTable(S, S.Tree[0]);
+    ReturnFreedMemory();
+    S.Progress = kProgressTree1Read;
+    if (S.StopRequested) return;
 
-  BuildDirTable(S, S.Tree[1]);
-  ReturnFreedMemory();
-  S.Progress = kProgressTreesRead;
-  if (S.StopRequested) return;
+    where = &S.Tree[1].RootPath;
+    BuildDirTable(S, S.Tree[1]);
+    ReturnFreedMemory();
+    S.Progress = kProgressTreesRead;
+    if (S.StopRequested) return;
 
-  CompareTrees(S);
+    where = &S.Tree[0].CurrentPath;
+    CompareTrees(S);
+  } catch (const std::bad_alloc&) {
+    RanOutOfMemory(S, *where);
+    return;
+  }
   CloseErrorFiles(S);
 }
 
