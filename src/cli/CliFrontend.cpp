@@ -1,6 +1,9 @@
 #include "CliFrontend.h"
 
+#include <algorithm>
+
 #include "CountingFileSystem.h"
+#include "FileSystem.h"
 #include "Interrupts.h"
 #include "Quoting.h"
 #include "Session.h"
@@ -29,24 +32,37 @@ void CliFrontend::PhaseChanged(Phase phase) {
 }
 
 void CliFrontend::DrawProgress(float progress) {
-  std::fprintf(err_, "\r%s: %5.1f%%, %lld entries seen\x1b[K", phase_.c_str(),
-               static_cast<double>(progress) / (static_cast<double>(kProgressDone) / 100.0),
-               static_cast<long long>(counter_.EntriesSeen()));
+  char line[160];
+  const int width = std::snprintf(line, sizeof line, "%s: %5.1f%%, %lld entries seen",
+                                  phase_.c_str(), static_cast<double>(progress) / (static_cast<double>(kProgressDone) / 100.0),
+                                  static_cast<long long>(counter_.EntriesSeen()));
+  if (escapes_) {
+    std::fprintf(err_, "\r%s\x1b[K", line);
+  } else {
+    // Spaces cover what is left of a longer line drawn before.
+    std::fprintf(err_, "\r%s%*s", line, std::max(lineWidth_ - width, 0), "");
+  }
   std::fflush(err_);
   lineShown_ = true;
+  lineWidth_ = width;
 }
 
 void CliFrontend::ClearProgress() {
   if (!lineShown_) return;
-  std::fputs("\r\x1b[K", err_);
+  if (escapes_) {
+    std::fputs("\r\x1b[K", err_);
+  } else {
+    std::fprintf(err_, "\r%*s\r", lineWidth_, "");
+  }
   std::fflush(err_);
   lineShown_ = false;
+  lineWidth_ = 0;
 }
 
 void CliFrontend::ProblemMet(const ReadProblem& problem) {
   ClearProgress();
   std::fprintf(err_, "vantrel-compare: %s: %s\n", QuoteName(problem.Path).c_str(),
-               problem.Reason.c_str());
+               MessageReason(problem).c_str());
 }
 
 }  // namespace vantrel::cli

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -17,7 +18,7 @@
 #include "CliFrontend.h"
 #include "ComparisonRun.h"
 #include "CountingFileSystem.h"
-#include "Exclusions.h"
+#include "ExclusionPatterns.h"
 #include "FileSystem.h"
 #include "Interrupts.h"
 #include "Options.h"
@@ -40,6 +41,13 @@ constexpr int kTrouble = 2;
 // One problem, one line: whatever the message holds, it cannot break or forge a line.
 void Complain(const std::string& message) {
   std::fprintf(stderr, "vantrel-compare: %s\n", vantrel::cli::OneLine(message).c_str());
+}
+
+// The engine's messages begin as sentences do ("Cannot create ..."); a command line's begin
+// in lower case, after the program's name.
+std::string Uncapitalized(std::string message) {
+  if (!message.empty() && message[0] >= 'A' && message[0] <= 'Z') message[0] += 'a' - 'A';
+  return message;
 }
 
 bool CheckDirectory(const std::string& dir) {
@@ -66,6 +74,12 @@ int StreamNamed(const std::string& path) {
   return -1;
 }
 
+// Whether the terminal understands escape sequences: not when TERM says "dumb" or nothing.
+bool TerminalTakesEscapes() {
+  const char* term = std::getenv("TERM");
+  return term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
+}
+
 // Writes the built report to standard output or to the file asked for. Returns false when it
 // could not be written; a reader that went away (a broken pipe) is not worth a message.
 bool DeliverReport(vantrel::Session& S, const vantrel::cli::Options& options) {
@@ -74,7 +88,7 @@ bool DeliverReport(vantrel::Session& S, const vantrel::cli::Options& options) {
           ? vantrel::BuildReport(S)
           : vantrel::cli::WriteRecordList(S, options.Format, vantrel::ReportPath(S));
   if (!notBuilt.empty()) {
-    Complain(notBuilt);
+    Complain(Uncapitalized(notBuilt));
     return false;
   }
   // From here on a broken pipe is a failed write, not a signal.
@@ -90,20 +104,27 @@ bool DeliverReport(vantrel::Session& S, const vantrel::cli::Options& options) {
   if (options.Output.empty()) {
     Complain("cannot write the report to standard output: " + vantrel::ErrorText(failure.Error));
   } else {
-    Complain(failure.Action + " " + QuoteName(failure.Path) + ": " +
+    Complain(Uncapitalized(failure.Action) + " " + QuoteName(failure.Path) + ": " +
              vantrel::ErrorText(failure.Error));
   }
   return false;
 }
 
 // The --exclude patterns and those of the --exclude-from files; false after a message when
-// a file cannot be read.
+// a file cannot be read or a pattern cannot be used.
 bool CollectPatterns(const vantrel::cli::Options& options, std::vector<std::string>& patterns) {
+  for (const std::string& pattern : options.Excludes) {
+    const std::string refusal = vantrel::PatternRefusal(pattern);
+    if (!refusal.empty()) {
+      Complain("--exclude '" + pattern + "': " + refusal);
+      return false;
+    }
+  }
   patterns = options.Excludes;
   for (const std::string& file : options.ExcludeFiles) {
     const std::string error = vantrel::ReadPatternFile(file, patterns);
     if (!error.empty()) {
-      Complain("cannot read the patterns of " + error);
+      Complain(error);
       return false;
     }
   }
@@ -135,20 +156,20 @@ int Compare(const vantrel::cli::Options& options) {
   std::unique_ptr<vantrel::FileSystem> disk = vantrel::MakeDiskFileSystem(options.Jobs);
   vantrel::cli::CountingFileSystem fs(*disk);
   bool progress = !options.Quiet && isatty(STDERR_FILENO);
-  CliFrontend front(stderr, progress, fs);
+  CliFrontend front(stderr, progress, TerminalTakesEscapes(), fs);
   vantrel::Session S(front, fs);
 
   Interrupts::Catch();
   std::string error = vantrel::CreateWorkDir(S);
   if (!error.empty()) {
-    Complain(error);
+    Complain(Uncapitalized(error));
     if (int sig = Interrupts::Caught()) Interrupts::EndBySignal(sig);
     return kTrouble;
   }
   Interrupts::Guard(S.WorkDir);
 
   S.Options.FollowLinks = options.FollowLinks;
-  S.Options.ExcludePatterns = std::move(patterns);
+  S.Options.ExcludePatterns = vantrel::ExclusionPatterns(std::move(patterns));
   vantrel::ChooseRoots(S, options.Dir1, options.Dir2);
   const auto started = std::chrono::steady_clock::now();
   vantrel::StartNewRun(S);
@@ -167,7 +188,7 @@ int Compare(const vantrel::cli::Options& options) {
   }
   error = vantrel::RemoveWorkDir(S);
   if (!error.empty()) {
-    Complain(error);
+    Complain(Uncapitalized(error));
     status = kTrouble;
   }
   // A reader that went away early (| head) hears nothing more, as before.
@@ -200,7 +221,13 @@ int Main(int argc, char** argv) {
     if (options->Help) {
       std::fputs(vantrel::cli::kUsage, stdout);
     } else {
-      std::printf("vantrel-compare %s\n", VANTREL_VERSION);
+      std::printf(
+          "vantrel-compare (Vantrel) %s\n"
+          "Copyright (C) 2026 The Vantrel developers.\n"
+          "License MIT: <https://opensource.org/licenses/MIT>.\n"
+          "This is free software: you are free to change and redistribute it.\n"
+          "There is NO WARRANTY, to the extent permitted by law.\n",
+          VANTREL_VERSION);
     }
     if (std::fflush(stdout) == 0) return kNoDifferences;
     Complain(std::string("cannot write to standard output: ") + vantrel::ErrorText(errno));

@@ -3,6 +3,7 @@
 #include <getopt.h>
 
 #include <charconv>
+#include <string_view>
 
 namespace vantrel::cli {
 
@@ -27,7 +28,7 @@ const char* const kUsage =
     "                     report (the default), tsv or json: one line per record with\n"
     "                     the exact paths, instead of the report\n"
     "  -h, --help         show this help and exit\n"
-    "      --version      show the version and exit\n"
+    "  -V, --version      show the version and exit\n"
     "\n"
     "The report is complete before FILE is touched, and a failure leaves FILE as it was.\n"
     "A regular FILE is replaced in one step by a new file written beside it, with the old\n"
@@ -37,12 +38,14 @@ const char* const kUsage =
     "Anything else (a device, a FIFO, a terminal, /dev/stdout) is written into directly,\n"
     "as a shell redirection would.\n"
     "\n"
-    "Exclusions: a PATTERN without '/' is matched against every name, of a file or a\n"
-    "directory, at any depth; a PATTERN with '/' against the entry's path relative to\n"
-    "DIR1 or DIR2, a directory's path ending in '/' (so 'build/' is the directory build\n"
-    "at the top, '*/tmp/' a directory tmp one level down). '*', '?' and '[...]' are those\n"
-    "of fnmatch(3) and match no '/' in a path; letter case counts. An excluded directory\n"
-    "is not read at all. The summary says how many entries were excluded.\n"
+    "Exclusions are read as in .gitignore: a PATTERN is matched against every name, of a\n"
+    "file or a directory, at any depth ('*.o', '.git'); one ending in '/' matches only\n"
+    "directories, still at any depth ('build/'). A PATTERN with '/' at its start or in its\n"
+    "middle is matched against the path relative to DIR1 or DIR2 ('/dist' only at the top,\n"
+    "'doc/*.html' directly in doc), where '**' is any number of directories ('**/tmp/',\n"
+    "'src/**/*.o'). '*', '?' and '[...]' match no '/', and '\\' quotes the next character;\n"
+    "letter case counts. A PATTERN beginning with '!' (re-inclusion) is refused. An\n"
+    "excluded directory is not read at all. The summary says how many entries were excluded.\n"
     "\n"
     "Formats: tsv writes the line \"kind side path path2 size1 size2 reason\" and then a\n"
     "line per record, its fields separated by tabs. kind is dir-missing, file-missing,\n"
@@ -71,7 +74,6 @@ const char* const kUsage =
 
 namespace {
 
-constexpr int kVersionOption = 256;
 constexpr int kFollowLinksOption = 257;
 constexpr int kExcludeOption = 258;
 constexpr int kExcludeFromOption = 259;
@@ -81,7 +83,7 @@ const option kLongOptions[] = {{"output", required_argument, nullptr, 'o'},
                                {"jobs", required_argument, nullptr, 'j'},
                                {"quiet", no_argument, nullptr, 'q'},
                                {"help", no_argument, nullptr, 'h'},
-                               {"version", no_argument, nullptr, kVersionOption},
+                               {"version", no_argument, nullptr, 'V'},
                                {"follow-links", no_argument, nullptr, kFollowLinksOption},
                                {"exclude", required_argument, nullptr, kExcludeOption},
                                {"exclude-from", required_argument, nullptr, kExcludeFromOption},
@@ -114,6 +116,36 @@ std::string Spelling(std::string_view arg, int shortName) {
   return std::string("-") + static_cast<char>(shortName);
 }
 
+// The message for a long option getopt_long refused, spelled "--name" by the user: one it
+// does not know, an abbreviation of several (listed as GNU tools list them), or one given a
+// value it does not take.
+std::string LongOptionMistake(const std::string& spelled) {
+  const std::string_view name = std::string_view(spelled).substr(2);
+  std::vector<std::string> candidates;
+  for (const option* o = kLongOptions; o->name != nullptr; ++o) {
+    if (name == o->name) {
+      candidates = {o->name};
+      break;
+    }
+    if (std::string_view(o->name).starts_with(name)) candidates.push_back(o->name);
+  }
+  if (candidates.empty()) return "unknown option '" + spelled + "'";
+  if (candidates.size() == 1) return "option '--" + candidates[0] + "' doesn't allow a value";
+  std::string message = "option '" + spelled + "' is ambiguous; possibilities:";
+  for (const std::string& candidate : candidates)
+    message += " '--" + candidate + "'";
+  return message;
+}
+
+// Whether getopt_long's optopt after a mistake names an option that exists: then a long
+// option was given a value it does not take. Otherwise it is an unknown short option, or 0.
+bool IsOptionValue(int value) {
+  for (const option* o = kLongOptions; o->name != nullptr; ++o) {
+    if (o->val == value) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
@@ -134,7 +166,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
   optind = 0;  // 0, not 1: a full restart of the parser's state
   for (;;) {
     int longIndex = -1;
-    const int opt = getopt_long(argc, argv.data(), ":o:j:qh", kLongOptions, &longIndex);
+    const int opt = getopt_long(argc, argv.data(), ":o:j:qhV", kLongOptions, &longIndex);
     if (opt == -1) break;
     switch (opt) {
       case 'o':
@@ -157,7 +189,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       case 'h':
         options.Help = true;
         break;
-      case kVersionOption:
+      case 'V':
         options.Version = true;
         break;
       case kFollowLinksOption:
@@ -182,11 +214,13 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         error = "option '" + Spelling(argv[optind - 1], optopt) + "' needs a value";
         return std::nullopt;
       default:
-        // An unknown long option leaves optopt 0 and optind just past it.
-        error = "unknown option '" +
-                (optopt != 0 ? std::string("-") + static_cast<char>(optopt)
-                             : Spelling(argv[optind - 1], 0)) +
-                "'";
+        // A refused long option leaves optopt 0, or the value of the option when it was
+        // given a value it does not take, and optind just past it.
+        if (optopt != 0 && !IsOptionValue(optopt)) {
+          error = std::string("unknown option '-") + static_cast<char>(optopt) + "'";
+        } else {
+          error = LongOptionMistake(Spelling(argv[optind - 1], 0));
+        }
         return std::nullopt;
     }
   }

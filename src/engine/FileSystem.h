@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "ReadProblem.h"
+
 namespace vantrel {
 
 enum class EntryKind : uint8_t { File, Directory, Unknown };
@@ -146,7 +148,15 @@ class ReadAhead {
   int32_t announced_ = 0;
 };
 
-// The system's text for an errno value, such as "Permission denied".
+// The system's text for an errno value, such as "Permission denied", in the language of the
+// user's locale (once the program has chosen it): for messages.
 std::string ErrorText(int error);
+
+// The same in the words of the C locale, whatever the user's: what reports and lists record,
+// so that they read alike everywhere.
+std::string RecordedErrorText(int error);
+
+// A problem's reason as a message gives it: in the user's language where it is the system's.
+std::string MessageReason(const ReadProblem& problem);
 
 }  // namespace vantrel

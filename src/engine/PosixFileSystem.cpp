@@ -1,6 +1,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -343,6 +344,16 @@ class HeldRoots {
 std::string ErrorText(int error) {
   char buffer[256];
   return strerror_r(error, buffer, sizeof buffer);
+}
+
+std::string RecordedErrorText(int error) {
+  static const locale_t plain = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  if (plain == static_cast<locale_t>(nullptr)) return ErrorText(error);
+  return strerror_l(error, plain);
+}
+
+std::string MessageReason(const ReadProblem& problem) {
+  return problem.Error != 0 ? ErrorText(problem.Error) : problem.Reason;
 }
 
 PosixFileSystem::PosixFileSystem(int helpers) : helpers_(helpers) {}

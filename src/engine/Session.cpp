@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 
 #include "FileSystem.h"
 #include "RunListener.h"
@@ -63,18 +64,26 @@ const TreeState& TreeOf(const Session& S, Side side) {
   return S.Tree[side == Side::Tree2 ? 1 : 0];
 }
 
-void NoteReadProblem(Session& S, const std::string& path, const std::string& reason) {
-  if (!S.Result.ProblemPaths.insert(path).second) return;
-  S.Result.ReadProblems.push_back({path, reason});
+namespace {
+
+void NoteProblem(Session& S, ReadProblem problem) {
+  if (!S.Result.ProblemPaths.insert(problem.Path).second) return;
+  S.Result.ReadProblems.push_back(std::move(problem));
   S.Listener.ProblemMet(S.Result.ReadProblems.back());
 }
 
+}  // namespace
+
+void NoteReadProblem(Session& S, const std::string& path, const std::string& reason) {
+  NoteProblem(S, ReadProblem{path, reason});
+}
+
 void NoteReadProblem(Session& S, const std::string& path, int error) {
-  NoteReadProblem(S, path, ErrorText(error));
+  NoteProblem(S, ReadProblem{path, RecordedErrorText(error), error});
 }
 
 void FailRun(Session& S, const std::string& path, int error) {
-  if (!S.Result.RunFailure) S.Result.RunFailure = ReadProblem{path, ErrorText(error)};
+  if (!S.Result.RunFailure) S.Result.RunFailure = ReadProblem{path, RecordedErrorText(error), error};
   NoteReadProblem(S, path, error);
   S.StopRequested = true;
 }

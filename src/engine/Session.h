@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "EntryTable.h"
+#include "ExclusionPatterns.h"
 #include "KeptFiles.h"
 #include "MatchedDirList.h"
 #include "OpenFiles.h"
@@ -42,8 +43,8 @@ struct RunOptions {
   // Links below the roots are followed into what they lead to, instead of being files of
   // their own length.
   bool FollowLinks = false;
-  // Patterns of entries left out of the comparison on both sides (Exclusions.h).
-  std::vector<std::string> ExcludePatterns;
+  // Patterns of entries left out of the comparison on both sides (ExclusionPatterns.h).
+  ExclusionPatterns ExcludePatterns;
 };
 
 // What the current or last run found, and how it ended.

@@ -7,6 +7,7 @@
 
 #include "DisplayForms.h"
 #include "ErrorFiles.h"
+#include "FileSystem.h"
 #include "MainControls.h"
 #include "ResultView.h"
 #include "RunListener.h"
@@ -98,7 +99,7 @@ void ShowReadProblems(QWidget* window, const vantrel::Session& S) {
   QString details;
   for (const vantrel::ReadProblem& problem : S.Result.ReadProblems) {
     details += vantrel::DecodePath(problem.Path) + QStringLiteral(": ") +
-               QString::fromStdString(problem.Reason) + QLatin1Char('\n');
+               QString::fromStdString(vantrel::MessageReason(problem)) + QLatin1Char('\n');
   }
   const QString text = count == 1
                            ? tr("1 entry could not be read and was not compared.")

@@ -24,7 +24,7 @@
 #include "DirectoryList.h"
 #include "DisplayForms.h"
 #include "ErrorFiles.h"
-#include "Exclusions.h"
+#include "ExclusionPatterns.h"
 #include "ExclusionsDialog.h"
 #include "FileSystem.h"
 #include "FolderDropTarget.h"
@@ -51,8 +51,9 @@ namespace {
 namespace names = objectnames::mainwindow;
 
 // Exclusion lines as the settings and the dialog hold them, parsed into the run's patterns.
-std::vector<std::string> ParsedPatterns(const QStringList& lines) {
-  return vantrel::ParsePatterns(QFile::encodeName(lines.join(QLatin1Char('\n'))).toStdString());
+vantrel::ExclusionPatterns ParsedPatterns(const QStringList& lines) {
+  return vantrel::ExclusionPatterns(
+      vantrel::ParsePatterns(QFile::encodeName(lines.join(QLatin1Char('\n'))).toStdString()));
 }
 
 }  // namespace

@@ -78,6 +78,13 @@ TEST(OptionsTest, MistakesGiveOneMessage) {
       {{"-x", "a", "b"}, "unknown option '-x'"},
       {{"--quiet", "-xq", "a", "b"}, "unknown option '-x'"},
       {{"--bogus=1", "a", "b"}, "unknown option '--bogus'"},
+      // An abbreviation of several options lists them, as GNU tools do.
+      {{"--ex=x", "a", "b"},
+       "option '--ex' is ambiguous; possibilities: '--exclude' '--exclude-from'"},
+      {{"a", "b", "--fo"},
+       "option '--fo' is ambiguous; possibilities: '--follow-links' '--format'"},
+      {{"--quiet=yes", "a", "b"}, "option '--quiet' doesn't allow a value"},
+      {{"--follow=1", "a", "b"}, "option '--follow-links' doesn't allow a value"},
       {{"-j", "0", "a", "b"}, "invalid number of jobs: '0'"},
       {{"-j-3", "a", "b"}, "invalid number of jobs: '-3'"},
       {{"--jobs=x", "a", "b"}, "invalid number of jobs: 'x'"},
@@ -97,10 +104,20 @@ TEST(OptionsTest, HelpAndVersionNeedNoDirectories) {
   auto help = ParseOptions({"-qh"}, error);
   ASSERT_TRUE(help) << error;
   EXPECT_TRUE(help->Help);
-  auto version = ParseOptions({"--vers"}, error);
-  ASSERT_TRUE(version) << error;
-  EXPECT_TRUE(version->Version);
-  EXPECT_FALSE(version->Help);
+  for (const char* spelling : {"--vers", "-V", "-qV"}) {
+    auto version = ParseOptions({spelling}, error);
+    ASSERT_TRUE(version) << spelling << ": " << error;
+    EXPECT_TRUE(version->Version);
+    EXPECT_FALSE(version->Help);
+  }
+}
+
+TEST(OptionsTest, AWholeNameIsNeverAmbiguous) {
+  std::string error;
+  auto options = ParseOptions({"--exclude", "*.o", "--exclude-f", "list", "a", "b"}, error);
+  ASSERT_TRUE(options) << error;
+  EXPECT_EQ(options->Excludes, std::vector<std::string>{"*.o"});
+  EXPECT_EQ(options->ExcludeFiles, std::vector<std::string>{"list"});
 }
 
 }  // namespace

@@ -137,7 +137,7 @@ TEST_F(OutputAndSignalsTest, DeviceNodesStayDevices) {
   EXPECT_EQ(run.out,
             "null 1 character special file\n"
             "full 2 character special file\n"
-            "vantrel-compare: Cannot write " +
+            "vantrel-compare: cannot write " +
                 temp / "scratch/full" +
                 ": No space left on device\n"
                 "full\nnull\nsaid\n");
@@ -163,10 +163,10 @@ TEST_F(OutputAndSignalsTest, AFullDiskLeavesTheOldFileAsItWas) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out,
             "single 2\nlinked 2\nolder\nolder\nolder\n"
-            "vantrel-compare: Cannot write " +
+            "vantrel-compare: cannot write " +
                 scratch +
                 "/single: No space left on device\n"
-                "vantrel-compare: Cannot write " +
+                "vantrel-compare: cannot write " +
                 scratch +
                 "/linked: No space left on device\n"
                 "linked\nother\nsaid\nsingle\n");

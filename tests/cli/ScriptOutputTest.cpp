@@ -219,7 +219,7 @@ TEST_F(ScriptOutputTest, ExcludedEntriesAreAsIfTheyDidNotExist) {
   MakeDir(temp / "b/build/extra");
   MakeDir(temp / "a/src/old");
   WriteFile(temp / "b/docs/build/y", "y");
-  WriteFile(tmp / "patterns", "# what the build makes\n\nbuild/\nnomatch*\n");
+  WriteFile(tmp / "patterns", "# what the build makes\n\n/build/\nnomatch*\n");
   const std::vector<std::string> exclusions = {"--exclude", "*.o", "--exclude=src/gen.c",
                                                "--exclude-from", tmp / "patterns"};
 
@@ -263,7 +263,15 @@ TEST_F(ScriptOutputTest, MistakesInTheNewOptionsAreOneLineAndTrouble) {
       {{"--exclude=", "a", "b"}, "option '--exclude' needs a pattern"},
       {{"--exclude-from", tmp / "none", temp / "a", temp / "b"},
        "cannot read the patterns of " + tmp / "none" + ": No such file or directory"},
+      {{"--exclude=!*.o", temp / "a", temp / "b"},
+       "--exclude '!*.o': patterns beginning with '!' (re-inclusion) are not supported; write "
+       "'\\!' for a name that begins with '!'"},
+      {{"--exclude-from", tmp / "reincluding", temp / "a", temp / "b"},
+       tmp / "reincluding" +
+           ":2: patterns beginning with '!' (re-inclusion) are not supported; write '\\!' for "
+           "a name that begins with '!'"},
   };
+  WriteFile(tmp / "reincluding", "*.o\n!keep.o\n");
   for (const Case& c : cases) {
     const Outcome run = Run(c.args);
     EXPECT_EQ(run.status, 2) << c.message;

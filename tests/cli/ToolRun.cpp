@@ -45,13 +45,21 @@ pid_t Start(const Launch& launch, int out, int err) {
   argv.push_back(nullptr);
   // Everything is made before fork(): a test may have threads, and the child only calls
   // what is safe after fork() in a threaded process.
+  std::vector<std::string> changes = launch.environment;
+  if (!launch.tmpdir.empty()) changes.push_back("TMPDIR=" + launch.tmpdir);
+  auto changed = [&](const std::string& entry) {
+    return std::any_of(changes.begin(), changes.end(), [&](const std::string& change) {
+      const std::string name = change.substr(0, change.find('='));
+      return entry.compare(0, name.size() + 1, name + "=") == 0;
+    });
+  };
   std::vector<std::string> environment;
   for (char** entry = environ; *entry != nullptr; ++entry) {
-    if (launch.tmpdir.empty() || std::string(*entry).rfind("TMPDIR=", 0) != 0) {
-      environment.push_back(*entry);
-    }
+    if (!changed(*entry)) environment.push_back(*entry);
   }
-  if (!launch.tmpdir.empty()) environment.push_back("TMPDIR=" + launch.tmpdir);
+  for (const std::string& change : changes) {
+    if (change.find('=') != std::string::npos) environment.push_back(change);
+  }
   std::vector<char*> envp;
   for (std::string& entry : environment)
     envp.push_back(entry.data());

@@ -27,6 +27,8 @@ struct Launch {
   std::string tmpdir;         // TMPDIR of the program; the tests' own when empty
   bool unprivileged = false;  // as nobody, through setpriv, when the tests run as root
   std::string program;        // vantrel-compare when empty
+  // Changes to the tests' own environment: "NAME=VALUE" sets NAME, "NAME" removes it.
+  std::vector<std::string> environment;
 };
 
 // Whether Launch::unprivileged can be honoured.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ExclusionPatterns.h"
 #include "Exclusions.h"
 #include "RunSupport.h"
 #include "Session.h"
@@ -17,7 +18,7 @@ using test::FakeFileSystem;
 using test::SessionFixture;
 using test::StartRun;
 
-TEST(Exclusions, NamesAnywhereAndPathsFromTheRoot) {
+TEST(Exclusions, PatternsReadAsGitignoreUsersReadThem) {
   struct Case {
     const char* pattern;
     const char* relDir;
@@ -26,40 +27,102 @@ TEST(Exclusions, NamesAnywhereAndPathsFromTheRoot) {
     bool excluded;
   };
   const Case cases[] = {
+      // Without "/" but at the end: a name at any depth.
       {"*.o", "", "a.o", false, true},
       {"*.o", "deep/er/", "a.o", false, true},
       {"*.o", "", "dir.o", true, true},  // a name pattern takes directories too
       {"*.o", "", "a.O", false, false},  // letter case counts
       {"README", "", "readme", false, false},
       {"[ab]?", "x/", "ax", false, true},
-      {"*", "", ".hidden", false, true},  // a leading dot is matched like any character
+      {"*", "", ".hidden", false, true},           // a leading dot is matched like any character
+      {"foo**bar", "", "foo-x-bar", false, true},  // "**" within a step is "*"
+      // A trailing "/": directories only, at any depth.
       {"build/", "", "build", true, true},
-      {"build/", "", "build", false, false},      // a file is matched without the trailing "/"
-      {"build/", "docs/", "build", true, false},  // a path is relative to the root
+      {"build/", "", "build", false, false},  // a file named build is kept
+      {"build/", "docs/", "build", true, true},
+      {"build/", "a/b/c/", "build", true, true},
+      {"build/", "build/", "x", false, false},  // the rule is about build, not what is in it
+      // A leading "/", or a "/" in the middle: a path from the root.
+      {"/build", "", "build", true, true},
+      {"/build", "", "build", false, true},
+      {"/build", "docs/", "build", true, false},
+      {"/build/", "", "build", false, false},
       {"*/build/", "docs/", "build", true, true},
       {"*/build/", "a/b/", "build", true, false},  // "*" does not match "/"
+      {"*/build/", "", "build", true, false},
       {"src/*.c", "src/", "main.c", false, true},
       {"src/*.c", "src/sub/", "main.c", false, false},
-      {"src/gen", "src/", "gen", true, false},  // a directory's path ends in "/"
-      {"src/gen*", "src/", "gen", true, false},
+      {"src/*.c", "lib/src/", "main.c", false, false},
+      {"src/gen", "src/", "gen", true, true},  // a file or a directory
+      {"src/gen", "src/", "gen", false, true},
+      {"src/gen*", "src/", "generated", true, true},
       {"src/gen*/", "src/", "gen", true, true},
+      {"src/gen*/", "src/", "gen", false, false},
+      {"doc//x", "doc/", "x", false, true},
+      // "**" as a step: any number of directories.
+      {"**/tmp/", "", "tmp", true, true},
+      {"**/tmp/", "a/b/", "tmp", true, true},
+      {"**/tmp/", "a/", "tmp", false, false},
+      {"**/tmp", "a/b/", "tmp", false, true},
+      {"src/**/*.o", "src/", "a.o", false, true},
+      {"src/**/*.o", "src/x/y/", "a.o", false, true},
+      {"src/**/*.o", "lib/src/", "a.o", false, false},
+      {"src/**/*.o", "", "a.o", false, false},
+      {"a/**/b", "a/", "b", false, true},
+      {"a/**/b", "a/x/y/", "b", true, true},
+      {"a/**/b", "a/x/", "c", false, false},
+      {"a/**/b/**/c", "a/1/b/2/3/", "c", false, true},
+      {"a/**/b/**/c", "a/1/2/3/", "c", false, false},
+      {"cache/**", "cache/", "x", false, true},
+      {"cache/**", "cache/x/y/", "z", true, true},
+      {"cache/**", "", "cache", true, false},  // everything inside, not cache itself
+      {"/**", "deep/er/", "x", false, true},
+      // Sets, classes, escapes, and characters that are not one byte.
+      {"[!a]*", "", "abc", false, false},
+      {"[^a]*", "", "bcd", false, true},
+      {"[a-c]x", "", "bx", false, true},
+      {"[a-c]x", "", "dx", false, false},
+      {"[]]", "", "]", false, true},
+      {"[a-]", "", "-", false, true},
+      {"[[:digit:]]*", "", "2024", true, true},
+      {"[[:upper:]]*", "", "\xc3\x89t\xc3\xa9", false, false},  // ASCII classes only
+      {"[", "", "[", false, true},                              // an unclosed "[" is itself
+      {"\\*", "", "*", false, true},
+      {"\\*", "", "x", false, false},
+      {"\\!x", "", "!x", false, true},
+      {"\\#x", "", "#x", false, true},
+      {"?t?", "", "\xc3\xa9t\xc3\xa9", false, true},  // "?" is one character, not one byte
+      {"[\xc3\xa0-\xc3\xbf]", "", "\xc3\xa9", false, true},
+      {"?", "", "\xff", false, true},  // an invalid byte is a character of its own
+      {"\xff*", "", "\xff\x61", false, true},
+      // Refused or empty patterns match nothing.
+      {"!x", "", "!x", false, false},
+      {"!x", "", "x", false, false},
+      {"/", "", "x", true, false},
       {"nothing-like-it", "", "a", false, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Excludes({c.pattern}, c.relDir, c.name, c.directory), c.excluded)
+    EXPECT_EQ(ExclusionPatterns({c.pattern}).Excludes(c.relDir, c.name, c.directory), c.excluded)
         << c.pattern << " on " << c.relDir << c.name << (c.directory ? "/" : "");
   }
-  EXPECT_FALSE(Excludes({}, "", "a", false));
-  EXPECT_TRUE(Excludes({"x", "*.tmp", "a/"}, "", "a", true));
+  EXPECT_FALSE(ExclusionPatterns().Excludes("", "a", false));
+  const ExclusionPatterns several({"x", "*.tmp", "/a/", "src/**/gen/", "build/"});
+  EXPECT_EQ(several.Lines(),
+            (std::vector<std::string>{"x", "*.tmp", "/a/", "src/**/gen/", "build/"}));
+  EXPECT_TRUE(several.Excludes("", "a", true));
+  EXPECT_TRUE(several.Excludes("src/1/", "gen", true));
+  EXPECT_TRUE(several.Excludes("q/", "build", true));
+  EXPECT_FALSE(several.Excludes("q/", "a", true));
+  EXPECT_FALSE(several.Excludes("src/1/", "gen", false));
 }
 
-TEST(Exclusions, PatternFilesSkipCommentsAndEmptyLines) {
+TEST(Exclusions, PatternFilesSkipCommentsAndRefuseReinclusion) {
   EXPECT_EQ(ParsePatterns("# built files\n\n*.o\r\nbuild/\n  spaced \n#\nlast"),
             (std::vector<std::string>{"*.o", "build/", "  spaced ", "last"}));
   EXPECT_EQ(ParsePatterns(""), std::vector<std::string>{});
   std::vector<std::string> patterns{"kept"};
   EXPECT_EQ(ReadPatternFile("/nonexistent/patterns", patterns),
-            "/nonexistent/patterns: No such file or directory");
+            "cannot read the patterns of /nonexistent/patterns: No such file or directory");
   EXPECT_EQ(patterns, std::vector<std::string>{"kept"});
 
   // A NUL byte would cut its pattern short ("su\0b" would exclude "su"): the file is refused.
@@ -69,6 +132,16 @@ TEST(Exclusions, PatternFilesSkipCommentsAndEmptyLines) {
   EXPECT_EQ(ReadPatternFile(temp / "patterns", patterns),
             temp / "patterns" + ": line 3 holds a NUL byte");
   EXPECT_EQ(patterns, std::vector<std::string>{"kept"});
+
+  test::WriteFile(temp / "ignore", "# comment\n\n*.o\r\n\\!literal\n!*.o\n!again\n");
+  EXPECT_EQ(ReadPatternFile(temp / "ignore", patterns),
+            temp / "ignore" +
+                ":5: patterns beginning with '!' (re-inclusion) are not supported; write "
+                "'\\!' for a name that begins with '!'");
+  EXPECT_EQ(patterns, std::vector<std::string>{"kept"});
+  test::WriteFile(temp / "ignore", "*.o\n\\!literal\n");
+  EXPECT_EQ(ReadPatternFile(temp / "ignore", patterns), "");
+  EXPECT_EQ(patterns, (std::vector<std::string>{"kept", "*.o", "\\!literal"}));
 }
 
 // Excluded entries are skipped on both sides before they reach a table: an excluded
@@ -87,7 +160,7 @@ TEST(Exclusions, AnExcludedEntryIsAsIfItDidNotExist) {
   fs.AddFile("/S/build/other", 5);
   fs.AddDir("/S/sub/");
   SessionFixture fix(fs);
-  fix.S.Options.ExcludePatterns = {"*.o", "build/"};
+  fix.S.Options.ExcludePatterns = ExclusionPatterns({"*.o", "build/"});
   StartRun(fix.S, "/R/", "/S/");
 
   for (ErrorKind kind : kErrorKinds)
@@ -101,7 +174,7 @@ TEST(Exclusions, AnExcludedEntryIsAsIfItDidNotExist) {
   EXPECT_EQ(fix.Outcome().ExcludedCount, 6);
 
   // The next run without patterns sees everything again.
-  fix.S.Options.ExcludePatterns.clear();
+  fix.S.Options.ExcludePatterns = {};
   StartRun(fix.S, "/R/", "/S/");
   EXPECT_EQ(fix.Outcome().ExcludedCount, 0);
   EXPECT_EQ(fix.S.Result.DirMissingCount, 2);

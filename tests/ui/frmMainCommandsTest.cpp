@@ -277,7 +277,7 @@ TEST_F(MainWindowTest, ExclusionsAreEditedOneALineAndRemembered) {
     qobject_cast<QDialog*>(modal)->accept();
   });
   Action(names::kExclusions)->trigger();
-  EXPECT_EQ(S().Options.ExcludePatterns, (std::vector<std::string>{"gone", "*.txt"}));
+  EXPECT_EQ(S().Options.ExcludePatterns.Lines(), (std::vector<std::string>{"gone", "*.txt"}));
   bool availableDuringRun = true;
   window->OnYield = [&](int64_t) { availableDuringRun = Action(names::kExclusions)->isEnabled(); };
   Select(trees.A(), trees.B());
@@ -292,7 +292,7 @@ TEST_F(MainWindowTest, ExclusionsAreEditedOneALineAndRemembered) {
   // The next window starts with them, and shows them when the dialog opens again; Cancel
   // keeps them.
   Open();
-  EXPECT_EQ(S().Options.ExcludePatterns, (std::vector<std::string>{"gone", "*.txt"}));
+  EXPECT_EQ(S().Options.ExcludePatterns.Lines(), (std::vector<std::string>{"gone", "*.txt"}));
   answers.Then([](QWidget* modal) {
     EXPECT_EQ(
         modal->findChild<QPlainTextEdit*>(QString::fromLatin1(objectnames::exclusions::kPatterns))
@@ -301,7 +301,7 @@ TEST_F(MainWindowTest, ExclusionsAreEditedOneALineAndRemembered) {
     qobject_cast<QDialog*>(modal)->reject();
   });
   Action(names::kExclusions)->trigger();
-  EXPECT_EQ(S().Options.ExcludePatterns.size(), 2u);
+  EXPECT_EQ(S().Options.ExcludePatterns.Lines().size(), 2u);
 }
 
 TEST_F(MainWindowTest, TheRecentListOffersTheLastPairsAgain) {
