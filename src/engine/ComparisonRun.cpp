@@ -70,6 +70,66 @@ void RanOutOfMemory(Session& S, std::string Path) {
   FailRun(S, Path, ENOMEM);
 }
 
+// The walk over the matched directories 1 to Count, in the order found: the file tables of
+// each pair are made from the files the scans kept, or listed where nothing was kept, and
+// compared.
+class MatchedDirWalk {
+ public:
+  MatchedDirWalk(Session& S, int32_t count) : S_(S), count_(count), paths_(S.MatchedDirs) {
+    // Where the run reads with threads, the tables are made and sorted on one more, and this
+    // thread only compares them.
+    if (S.FS.PrefetchWindow() > 0 && count > 0) {
+      prepared_ = std::make_unique<PreparedTables>(S, count);
+      if (!prepared_->Making()) prepared_.reset();
+    }
+  }
+
+  void CompareMatchedDir(int32_t i);
+
+ private:
+  // Whether the scan kept the files of matched directory k in tree t.
+  bool Kept(int t, int32_t k) const {
+    if (prepared_) return prepared_->Kept(t, k);
+    return S_.Tree[t].Kept.Has(S_.MatchedDirs[k].Index[t]);
+  }
+
+  Session& S_;
+  const int32_t count_;
+  // A matched directory whose files the scan did not keep is listed once on either side.
+  ReadAhead ahead_{S_.FS, 2};
+  MatchedPathWalk paths_;
+  std::unique_ptr<PreparedTables> prepared_;
+  PreparedTables::Sides sides_;
+  int64_t failures_[2] = {};  // listings that failed in each tree
+};
+
+void MatchedDirWalk::CompareMatchedDir(int32_t i) {
+  ahead_.Before(i, count_ + 1, [&](int32_t k) {
+    for (int t = 0; t < 2; ++t) {
+      if (!Kept(t, k)) {
+        S_.FS.WillList(S_.Tree[t].RootPath + S_.MatchedDirs.Path(k), FileTableRequest(S_.Options));
+      }
+    }
+  });
+  const MatchedDirList::Dir& dir = S_.MatchedDirs[i];
+  const std::string& relative = paths_.Path(i);
+  const std::string path[2] = {S_.Tree[0].RootPath + relative, S_.Tree[1].RootPath + relative};
+  if (prepared_) prepared_->Take(sides_);
+  bool listed[2] = {true, true};
+  for (int t = 0; t < 2; ++t) {
+    if (sides_[t].Kept) {
+      PreparedTables::Use(S_, sides_[t], S_.Tree[t], path[t]);
+    } else {
+      listed[t] = TakeFileTable(S_, S_.Tree[t], dir.Index[t], path[t], relative);
+    }
+  }
+  for (int t = 0; t < 2; ++t) {
+    if (!listed[t]) CheckRootAfterFailure(S_, S_.Tree[t].RootPath, failures_[t]);
+  }
+  // A side that could not be listed would make every file of the other look missing.
+  if (listed[0] && listed[1]) CompareFileTables(S_, path[0], path[1]);
+}
+
 }  // namespace
 
 void RunComparison(Session& S) {
@@ -126,49 +186,11 @@ void CompareTrees(Session& S) {
   const float share =
       static_cast<float>((static_cast<double>(kProgressDone) - static_cast<double>(S.Progress)) /
                          (static_cast<double>(n) + 1.0));
-  // A matched directory whose files the scan did not keep is listed once on either side.
-  ReadAhead ahead(S.FS, 2);
-  MatchedPathWalk paths(S.MatchedDirs);
-  // Where the run reads with threads, the tables are made and sorted on one more, and this
-  // thread only compares them.
-  std::unique_ptr<PreparedTables> prepared;
-  if (S.FS.PrefetchWindow() > 0 && n > 0) {
-    prepared = std::make_unique<PreparedTables>(S, n);
-    if (!prepared->Making()) prepared.reset();
-  }
-  auto kept = [&](int t, int32_t k) {
-    if (prepared) return prepared->Kept(t, k);
-    return S.Tree[t].Kept.Has(S.MatchedDirs[k].Index[t]);
-  };
-  PreparedTables::Sides sides;
-  int64_t failures[2] = {};
+  MatchedDirWalk walk(S, n);
   for (int32_t i = 1; i <= n; ++i) {
     Yield(S);
     if (S.StopRequested) return;
-    ahead.Before(i, n + 1, [&](int32_t k) {
-      for (int t = 0; t < 2; ++t) {
-        if (!kept(t, k)) {
-          S.FS.WillList(S.Tree[t].RootPath + S.MatchedDirs.Path(k), FileTableRequest(S.Options));
-        }
-      }
-    });
-    const MatchedDirList::Dir& dir = S.MatchedDirs[i];
-    const std::string& relative = paths.Path(i);
-    const std::string path[2] = {S.Tree[0].RootPath + relative, S.Tree[1].RootPath + relative};
-    if (prepared) prepared->Take(sides);
-    bool listed[2] = {true, true};
-    for (int t = 0; t < 2; ++t) {
-      if (sides[t].Kept) {
-        PreparedTables::Use(S, sides[t], S.Tree[t], path[t]);
-      } else {
-        listed[t] = TakeFileTable(S, S.Tree[t], dir.Index[t], path[t], relative);
-      }
-    }
-    for (int t = 0; t < 2; ++t) {
-      if (!listed[t]) CheckRootAfterFailure(S, S.Tree[t].RootPath, failures[t]);
-    }
-    // A side that could not be listed would make every file of the other look missing.
-    if (listed[0] && listed[1]) CompareFileTables(S, path[0], path[1]);
+    walk.CompareMatchedDir(i);
     if (S.Progress < kProgressDone) S.Progress = S.Progress + share;
     if (S.Progress > kProgressDone) S.Progress = kProgressDone;
   }

@@ -159,14 +159,10 @@ int32_t Search(Session& S, EntryTable& Table, const EntryRec& Entry, const std::
   }
 }
 
-}  // namespace
-
-int32_t FindDirEntry(Session& S, EntryTable& Table, const EntryRec& Entry, const std::string& Path,
-                     int32_t Lo, int32_t Hi) {
-  return Search(S, Table, Entry, Path, Lo, Hi, Counterpart{});
-}
-
-void CompareDirTables(Session& S) {
+// The walk over DirTable1, level by level: each directory whose parent was examined is looked
+// up in the same level of DirTable2. A pair found is matched; a directory not found is
+// missing from tree 2. False when a stop was seen.
+bool MatchTree1(Session& S) {
   TreeState& T1 = S.Tree[0];
   TreeState& T2 = S.Tree[1];
   // The directory comparison takes Progress from the end of the scans to its own milestone.
@@ -185,7 +181,7 @@ void CompareDirTables(Session& S) {
   const int32_t count1 = T1.DirCount;
   for (int32_t i = 1; i <= count1; ++i) {
     Yield(S);
-    if (S.StopRequested) return;
+    if (S.StopRequested) return false;
     S.Progress = S.Progress + step;
     EntryRec& entry = T1.DirTable[i];
     if (entry.Name.empty()) {
@@ -201,7 +197,7 @@ void CompareDirTables(Session& S) {
     path = parent + entry.Name + "/";
     Counterpart counterpart{&index, entry.Data == 0 ? 0 : counterparts[entry.Data]};
     int32_t k = Search(S, T2.DirTable, entry, path, Low, Marker2 - 1, counterpart);
-    if (S.StopRequested) return;
+    if (S.StopRequested) return false;
     if (k != 0) {
       counterparts[static_cast<size_t>(i)] = k;
       int32_t parentNumber = entry.Data == 0 ? 0 : matchedNumbers[static_cast<size_t>(entry.Data)];
@@ -211,22 +207,42 @@ void CompareDirTables(Session& S) {
       WriteErrorRecord(S, DirectoryMissingRecord(S, Side::Tree1, path, parent));
     }
   }
-  T1.DirTable.Erase();
+  return true;
+}
 
+// The walk over DirTable2: the directories whose parent was examined and that nothing
+// matched are missing from tree 1. False when a stop was seen.
+bool ReportUnmatchedInTree2(Session& S) {
+  const TreeState& T2 = S.Tree[1];
+  std::string parent;
   const int32_t count2 = T2.DirCount;
   for (int32_t i = 1; i <= count2; ++i) {
     Yield(S);
-    if (S.StopRequested) return;
+    if (S.StopRequested) return false;
     const EntryRec& entry = T2.DirTable[i];
     if (entry.Name.empty() || !ParentExamined(T2.DirTable, entry) || entry.Matched) continue;
     // An entry whose type could not be read may not be a directory at all.
     if (entry.State == ReadState::Unknown) continue;
     ParentPath(S, parent, "", i, T2.DirTable);
-    if (S.StopRequested) return;
+    if (S.StopRequested) return false;
     ++S.Result.DirMissingCount;
     WriteErrorRecord(S, DirectoryMissingRecord(S, Side::Tree2, parent + entry.Name + "/", parent));
   }
-  T2.DirTable.Erase();
+  return true;
+}
+
+}  // namespace
+
+int32_t FindDirEntry(Session& S, EntryTable& Table, const EntryRec& Entry, const std::string& Path,
+                     int32_t Lo, int32_t Hi) {
+  return Search(S, Table, Entry, Path, Lo, Hi, Counterpart{});
+}
+
+void CompareDirTables(Session& S) {
+  if (!MatchTree1(S)) return;
+  S.Tree[0].DirTable.Erase();
+  if (!ReportUnmatchedInTree2(S)) return;
+  S.Tree[1].DirTable.Erase();
 }
 
 }  // namespace vantrel

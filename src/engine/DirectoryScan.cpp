@@ -67,23 +67,216 @@ size_t TakeOutExcluded(Session& S, Listing& listing, std::string_view relDir, bo
   return entries - listing.Entries.size() - static_cast<size_t>(S.Result.ExcludedCount - counted);
 }
 
-// Near the end of a level the read-ahead window reaches past it. The next level is not sorted
-// until the last directory of this one is listed, but the paths of its directories found so
-// far do not depend on their order: they are announced as found, so that the readers go on
-// while this level is finished and the next one sorted, instead of waiting for the sort.
-void AnnounceNextLevel(Session& S, EntryTable& Table, const std::string& Root, int32_t cursor,
-                       int32_t lastMarker, int32_t& nextAnnounced) {
-  const int window = S.FS.PrefetchWindow();
-  if (window == 0 || cursor + window <= lastMarker) return;
-  const int64_t limit = std::min<int64_t>(Table.Length(), int64_t{cursor} + window);
-  for (int32_t k = std::max(nextAnnounced, lastMarker) + 1; k <= limit; ++k) {
-    nextAnnounced = k;
-    if (Table[k].State != ReadState::Read) continue;
-    Table[k].Announced = true;
-    S.FS.WillList(FullPath(Table, Root, k), ScanRequest(S.Options));
+// One scan of a tree into its directory table, breadth first. The cursor walks the table as
+// it grows: 0 stands for the root, then every entry in table order, so that the directories
+// are listed level after level, each once.
+class TreeScan {
+ public:
+  TreeScan(Session& S, TreeState& Tree)
+      : S_(S),
+        Tree_(Tree),
+        Table_(Tree.DirTable),
+        Root_(Tree.RootPath),
+        listPath_(Root_),
+        parentPath_(Root_) {}
+
+  // Lists and takes one directory after another until the last level is closed, a stop is
+  // seen or the root cannot be listed.
+  void Run() {
+    for (;;) {
+      if (!ListDirectory()) return;
+      Yield(S_);
+      if (S_.StopRequested) return;
+      if (!TakeNames()) return;
+      FinishDirectory();
+      if (!rootDone_) CloseRootLevel();
+      if (!GoToNext()) return;
+    }
+  }
+
+ private:
+  bool ListDirectory();
+  bool TakeNames();
+  void TakeName(ListedEntry& found);
+  void FinishDirectory();
+  void CloseRootLevel();
+  void CloseLevel();
+  bool GoToNext();
+  void AnnounceAhead();
+
+  Session& S_;
+  TreeState& Tree_;
+  EntryTable& Table_;
+  const std::string& Root_;
+  int32_t n_ = 0;           // entries in the table so far
+  int32_t cursor_ = 0;      // the directory being listed; 0 is the root
+  int32_t lastMarker_ = 0;  // the level marker appended last
+  std::string listPath_;    // the full path of the directory to list next
+  // The full path of the cursor's parent, reused while consecutive entries share it.
+  std::string parentPath_;
+  bool rootDone_ = false;    // the root's own listing is finished
+  bool haveParent_ = false;  // new directories get the cursor as their parent
+  // The cursor's directory: its listing, whether it was listed at all, and how many of its
+  // files the patterns left out.
+  Listing listing_;
+  bool listed_ = false;
+  size_t excludedFiles_ = 0;
+  // Identity of every directory listed so far, by table index; 0 is the root.
+  std::vector<DirIdentity> identities_ = std::vector<DirIdentity>(1);
+  // Directories are announced only within the level being listed: the next one is not
+  // sorted yet, so its indices still change.
+  ReadAhead ahead_{S_.FS, 1};
+  int32_t nextAnnounced_ = 0;
+  int64_t rootFailures_ = 0;
+};
+
+// Lists the cursor's directory. An entry whose type could not be read is not listed at all;
+// a directory that cannot be listed keeps its entry without children. False when the root
+// itself cannot be listed: nothing can be compared without it.
+bool TreeScan::ListDirectory() {
+  listing_ = Listing{};
+  excludedFiles_ = 0;
+  listed_ = cursor_ == 0 || Table_[cursor_].State == ReadState::Read;
+  if (!listed_) return true;
+  listing_ = S_.FS.List(listPath_, ScanRequest(S_.Options));
+  excludedFiles_ =
+      TakeOutExcluded(S_, listing_, std::string_view(listPath_).substr(Root_.size()), rootDone_);
+  if (listing_.Error != 0 && cursor_ == 0) {
+    FailRun(S_, listPath_, listing_.Error);
+    return false;
+  }
+  if (cursor_ != 0) identities_.resize(static_cast<size_t>(Table_.Length()) + 1);
+  if (listing_.Error == 0 && cursor_ != 0 &&
+      LoopsBack(Table_, identities_, cursor_, listing_.Identity)) {
+    listing_.Error = ELOOP;
+    listing_.Entries.clear();
+  }
+  if (listing_.Error != 0) {
+    Table_[cursor_].State = ReadState::NotListed;
+    NoteReadProblem(S_, listPath_, listing_.Error);
+    CheckRootAfterFailure(S_, Root_, rootFailures_);
+  }
+  identities_[static_cast<size_t>(cursor_)] = listing_.Identity;
+  return true;
+}
+
+// Takes every name of the listing; false when a stop was seen.
+bool TreeScan::TakeNames() {
+  for (ListedEntry& found : listing_.Entries) {
+    Yield(S_);
+    if (S_.StopRequested) return false;
+    if (found.Name == "." || found.Name == "..") continue;
+    TakeName(found);
+  }
+  return true;
+}
+
+// A directory goes into the table; a file of the root into its file table, and one below it
+// into the files kept for the walk; an entry of unknown kind into both, as it may be either.
+void TreeScan::TakeName(ListedEntry& found) {
+  const EntryKind kind = rootDone_ ? found.Kind : RootKind(found);
+  const bool unknown = kind == EntryKind::Unknown;
+  if (unknown) NoteReadProblem(S_, listPath_ + found.Name, found.Error);
+  if (!rootDone_ && kind != EntryKind::Directory) {
+    ++Tree_.FileCount;
+    EntryRec& file = Tree_.FileTable.Append();
+    file.Name = found.Name;
+    file.Data = found.Length;
+    if (unknown) file.State = ReadState::Unknown;
+  }
+  if (rootDone_ && kind != EntryKind::Directory) {
+    Tree_.Kept.Add(found.Name, found.Length, unknown || found.Error != 0, found.Error);
+  }
+  if (kind != EntryKind::File) {
+    ++n_;
+    EntryRec& dir = Table_.Append();
+    dir.Name = std::move(found.Name);
+    if (haveParent_) dir.Data = cursor_;
+    if (unknown) dir.State = ReadState::Unknown;
   }
 }
 
+void TreeScan::FinishDirectory() {
+  // The listing goes before its files are kept, so that a huge directory is not held three
+  // times over at once.
+  std::vector<ListedEntry>().swap(listing_.Entries);
+  if (rootDone_ && listing_.Error == 0 && listed_) Tree_.Kept.Keep(cursor_, excludedFiles_);
+  // A yield without a stop check; a stop arriving here ends the sorts that follow.
+  Yield(S_);
+  haveParent_ = true;
+}
+
+// The root's listing is complete: its files and the first level are sorted, and the level
+// gets its marker.
+void TreeScan::CloseRootLevel() {
+  SortTable(S_, Tree_.FileTable, 1, Tree_.FileCount);
+  SortTable(S_, Table_, 1, n_);
+  ++n_;
+  Table_.Append();
+  rootDone_ = true;
+  lastMarker_ = n_;
+  Tree_.FirstMarker = n_;
+}
+
+// The cursor is on a level marker, so it has listed every directory of the level before:
+// the next level is complete. It is sorted before any of its directories is listed, which is
+// why the parent indices written for their children never move.
+void TreeScan::CloseLevel() {
+  SortTable(S_, Table_, lastMarker_ + 1, n_);
+  ++n_;
+  Table_.Append();
+  Table_[lastMarker_].Data = n_;
+  lastMarker_ = n_;
+  if (S_.Progress < kProgressTreesRead) S_.Progress = S_.Progress + kProgressPerLevel;
+  ++cursor_;
+}
+
+// Moves the cursor to the next directory and makes its path; false when the scan is complete
+// (the cursor reached the last marker) or a stop was seen.
+bool TreeScan::GoToNext() {
+  ++cursor_;
+  if (cursor_ >= n_) {
+    Tree_.DirCount = n_;
+    return false;
+  }
+  // The cursor's path starts from its parent's, as long as the parent stays the same.
+  listPath_ = parentPath_;
+  if (Table_[cursor_].Name.empty()) CloseLevel();
+  // The parent path is rebuilt only when the parent changes.
+  if (cursor_ != 1 && Table_[cursor_].Data != Table_[cursor_ - 1].Data) {
+    ParentPath(S_, listPath_, Root_, cursor_, Table_);
+    // The path is incomplete after a stop; listing it would end the scan before using it, so
+    // it is not listed at all.
+    if (S_.StopRequested) return false;
+    parentPath_ = listPath_;
+  }
+  listPath_ += Table_[cursor_].Name;
+  listPath_ += '/';
+  AnnounceAhead();
+  return true;
+}
+
+// Announces the listings ahead of the cursor within its level. Near the end of a level the
+// read-ahead window reaches past it: the next level is not sorted until the last directory
+// of this one is listed, but the paths of its directories found so far do not depend on
+// their order. They are announced as found, so that the readers go on while this level is
+// finished and the next one sorted, instead of waiting for the sort.
+void TreeScan::AnnounceAhead() {
+  ahead_.Before(cursor_, lastMarker_, [&](int32_t k) {
+    if (Table_[k].State == ReadState::Read && !Table_[k].Announced) {
+      S_.FS.WillList(FullPath(Table_, Root_, k), ScanRequest(S_.Options));
+    }
+  });
+  const int window = S_.FS.PrefetchWindow();
+  if (window == 0 || cursor_ + window <= lastMarker_) return;
+  const int64_t limit = std::min<int64_t>(Table_.Length(), int64_t{cursor_} + window);
+  for (int32_t k = std::max(nextAnnounced_, lastMarker_) + 1; k <= limit; ++k) {
+    nextAnnounced_ = k;
+    if (Table_[k].State != ReadState::Read) continue;
+    Table_[k].Announced = true;
+    S_.FS.WillList(FullPath(Table_, Root_, k), ScanRequest(S_.Options));
+  }
+}
 }  // namespace
 
 void ParentPath(Session& S, std::string& Result, const std::string& Prefix, int32_t Index,
@@ -103,149 +296,7 @@ void ParentPath(Session& S, std::string& Result, const std::string& Prefix, int3
 }
 
 void BuildDirTable(Session& S, TreeState& Tree) {
-  EntryTable& Table = Tree.DirTable;
-  EntryTable& FileTable = Tree.FileTable;
-  KeptFiles& Kept = Tree.Kept;
-  const std::string& Root = Tree.RootPath;
-  int32_t n = 0;
-  int32_t cursor = 0;
-  int32_t lastMarker = 0;
-  std::string listPath = Root;
-  std::string parentPath = Root;
-  bool rootDone = false;
-  bool haveParent = false;
-  // Identity of every directory listed so far, by table index; 0 is the root.
-  std::vector<DirIdentity> identities(1);
-  // Directories are announced only within the level being listed: the next one is not
-  // sorted yet, so its indices still change.
-  ReadAhead ahead(S.FS, 1);
-  int32_t nextAnnounced = 0;
-  int64_t rootFailures = 0;
-
-  for (;;) {
-    // List the cursor's directory. An entry whose type could not be read is not
-    // listed at all; a directory that cannot be listed keeps its entry without children.
-    Listing listing;
-    bool listed = cursor == 0 || Table[cursor].State == ReadState::Read;
-    size_t excludedFiles = 0;
-    if (listed) {
-      listing = S.FS.List(listPath, ScanRequest(S.Options));
-      excludedFiles =
-          TakeOutExcluded(S, listing, std::string_view(listPath).substr(Root.size()), rootDone);
-      if (listing.Error != 0 && cursor == 0) {
-        // Nothing can be compared without the root.
-        FailRun(S, listPath, listing.Error);
-        return;
-      }
-      if (cursor != 0) identities.resize(static_cast<size_t>(Table.Length()) + 1);
-      if (listing.Error == 0 && cursor != 0 &&
-          LoopsBack(Table, identities, cursor, listing.Identity)) {
-        listing.Error = ELOOP;
-        listing.Entries.clear();
-      }
-      if (listing.Error != 0) {
-        Table[cursor].State = ReadState::NotListed;
-        NoteReadProblem(S, listPath, listing.Error);
-        CheckRootAfterFailure(S, Root, rootFailures);
-      }
-      if (cursor == 0) {
-        identities[0] = listing.Identity;
-      } else {
-        identities[static_cast<size_t>(cursor)] = listing.Identity;
-      }
-    }
-    Yield(S);
-    if (S.StopRequested) return;
-
-    // Take every name of the listing.
-    for (ListedEntry& found : listing.Entries) {
-      Yield(S);
-      if (S.StopRequested) return;
-      if (found.Name == "." || found.Name == "..") continue;
-      EntryKind kind = rootDone ? found.Kind : RootKind(found);
-      bool unknown = kind == EntryKind::Unknown;
-      if (unknown) NoteReadProblem(S, listPath + found.Name, found.Error);
-      if (!rootDone && kind != EntryKind::Directory) {
-        ++Tree.FileCount;
-        EntryRec& file = FileTable.Append();
-        file.Name = found.Name;
-        file.Data = found.Length;
-        if (unknown) file.State = ReadState::Unknown;
-      }
-      if (rootDone && kind != EntryKind::Directory) {
-        Kept.Add(found.Name, found.Length, unknown || found.Error != 0, found.Error);
-      }
-      if (kind != EntryKind::File) {
-        ++n;
-        EntryRec& dir = Table.Append();
-        dir.Name = std::move(found.Name);
-        if (haveParent) dir.Data = cursor;
-        if (unknown) dir.State = ReadState::Unknown;
-      }
-    }
-
-    // The listing goes before its files are kept, so that a huge directory is not held
-    // three times over at once.
-    std::vector<ListedEntry>().swap(listing.Entries);
-    if (rootDone && listing.Error == 0 && listed) Kept.Keep(cursor, excludedFiles);
-
-    // A yield without a stop check; a stop arriving here ends the sorts below.
-    Yield(S);
-    haveParent = true;
-
-    // The root's listing is complete.
-    if (!rootDone) {
-      SortTable(S, FileTable, 1, Tree.FileCount);
-      SortTable(S, Table, 1, n);
-      ++n;
-      Table.Append();
-      rootDone = true;
-      lastMarker = n;
-      Tree.FirstMarker = n;
-    }
-
-    // On to the next directory; the scan ends when the cursor reaches the last marker.
-    ++cursor;
-    if (cursor >= n) {
-      Tree.DirCount = n;
-      return;
-    }
-
-    // The cursor's path starts from its parent's, as long as the parent stays the same.
-    listPath = parentPath;
-
-    // The cursor has listed every directory of a level, so the next level is
-    // complete. It is sorted before any of its directories is listed, which is why the
-    // parent indices written for their children never move.
-    if (Table[cursor].Name.empty()) {
-      SortTable(S, Table, lastMarker + 1, n);
-      ++n;
-      Table.Append();
-      Table[lastMarker].Data = n;
-      lastMarker = n;
-      if (S.Progress < kProgressTreesRead) S.Progress = S.Progress + kProgressPerLevel;
-      ++cursor;
-    }
-
-    // The parent path is rebuilt only when the parent changes.
-    if (cursor != 1 && Table[cursor].Data != Table[cursor - 1].Data) {
-      ParentPath(S, listPath, Root, cursor, Table);
-      // The path is incomplete after a stop; listing it would end the scan before using
-      // it, so it is not listed at all.
-      if (S.StopRequested) return;
-      parentPath = listPath;
-    }
-
-    // The path of the directory to list next, and what to announce beyond it.
-    listPath += Table[cursor].Name;
-    listPath += '/';
-    ahead.Before(cursor, lastMarker, [&](int32_t k) {
-      if (Table[k].State == ReadState::Read && !Table[k].Announced) {
-        S.FS.WillList(FullPath(Table, Root, k), ScanRequest(S.Options));
-      }
-    });
-    AnnounceNextLevel(S, Table, Root, cursor, lastMarker, nextAnnounced);
-  }
+  TreeScan(S, Tree).Run();
 }
 
 }  // namespace vantrel
