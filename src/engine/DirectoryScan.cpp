@@ -7,6 +7,7 @@
 #include "Exclusions.h"
 #include "FileSystem.h"
 #include "KeptFiles.h"
+#include "LinkedPath.h"
 #include "Session.h"
 #include "Sorting.h"
 
@@ -39,18 +40,17 @@ bool LoopsBack(const EntryTable& Table, const std::vector<DirIdentity>& identiti
   return identities[0] == identity;
 }
 
+// In a directory table, the parent of entry k and its name.
+auto ParentIn(const EntryTable& Table) {
+  return [&Table](int64_t k) { return Table[static_cast<int32_t>(k)].Data; };
+}
+auto NameIn(const EntryTable& Table) {
+  return [&Table](int64_t k) -> const std::string& { return Table[static_cast<int32_t>(k)].Name; };
+}
+
 // The full path of entry Index, built without yielding: for announcing listings ahead.
 std::string FullPath(const EntryTable& Table, const std::string& Root, int32_t Index) {
-  std::vector<const std::string*> names{&Table[Index].Name};
-  for (int64_t k = Table[Index].Data; k != 0; k = Table[static_cast<int32_t>(k)].Data) {
-    names.push_back(&Table[static_cast<int32_t>(k)].Name);
-  }
-  std::string path = Root;
-  for (auto name = names.rbegin(); name != names.rend(); ++name) {
-    path += **name;
-    path += '/';
-  }
-  return path;
+  return LinkedPath(Root, Index, ParentIn(Table), NameIn(Table));
 }
 
 // Takes the excluded entries out of a listing. The root's are all counted at once; below
@@ -281,18 +281,11 @@ void TreeScan::AnnounceAhead() {
 
 void ParentPath(Session& S, std::string& Result, const std::string& Prefix, int32_t Index,
                 const EntryTable& Table) {
-  std::vector<const std::string*> names;
-  for (int64_t k = Table[Index].Data; k != 0; k = Table[static_cast<int32_t>(k)].Data) {
+  // Each ancestor costs a yield.
+  BuildLinkedPath(Result, Prefix, Table[Index].Data, ParentIn(Table), NameIn(Table), [&S] {
     Yield(S);
-    if (S.StopRequested) return;
-    names.push_back(&Table[static_cast<int32_t>(k)].Name);
-  }
-  std::string path = Prefix;
-  for (auto name = names.rbegin(); name != names.rend(); ++name) {
-    path += **name;
-    path += '/';
-  }
-  Result = std::move(path);
+    return !S.StopRequested;
+  });
 }
 
 void BuildDirTable(Session& S, TreeState& Tree) {

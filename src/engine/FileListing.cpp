@@ -52,30 +52,15 @@ bool TakeFileTable(Session& S, TreeState& Tree, int32_t Index, const std::string
                    std::string_view RelDir) {
   KeptFiles& Kept = Tree.Kept;
   if (!Kept.Has(Index)) return BuildFileTable(S, Tree, DirPath, RelDir);
-  EntryTable& Table = Tree.FileTable;
-  int32_t& Count = Tree.FileCount;
-  Table.Erase();
-  const int32_t kept = Kept.Count(Index);
-  Table.Reserve(kept);
-  int32_t n = 0;
-  S.Result.ExcludedCount += static_cast<int64_t>(
-      Kept.Take(Index, [&](std::string_view name, int64_t length, bool failed, int error) {
+  S.Result.ExcludedCount += static_cast<int64_t>(MakeTableOfKeptFiles(
+      Kept, Index, Tree.FileTable,
+      [&S] {
         Yield(S);
-        if (S.StopRequested) return false;
-        ++n;
-        EntryRec& entry = Table.Append();
-        entry.Name = name;
-        entry.Data = length;
-        if (failed) {
-          entry.State = ReadState::Unknown;
-          NoteReadProblem(S, DirPath + entry.Name, error);
-        }
-        return true;
-      }));
-  // The files of a huge directory are given back at once, before the other side's table.
-  if (kept >= kHugeDirectory) ReturnFreedMemory();
-  if (!S.StopRequested) SortTable(S, Table, 1, n);
-  Count = n;
+        return !S.StopRequested;
+      },
+      [&](const std::string& name, int error) { NoteReadProblem(S, DirPath + name, error); }));
+  Tree.FileCount = Tree.FileTable.Length();
+  if (!S.StopRequested) SortTable(S, Tree.FileTable, 1, Tree.FileCount);
   return true;
 }
 

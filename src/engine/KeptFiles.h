@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "EntryTable.h"
+
 namespace vantrel {
 
 // The files of the directories a scan listed, kept from the scan for the walk over the
@@ -80,5 +82,34 @@ void ReturnFreedMemory();
 // Files in a directory whose kept form is large enough to be worth giving back to the system
 // once they are taken.
 inline constexpr int32_t kHugeDirectory = 64 * 1024;
+
+// The one maker of a file table from kept files: Table is emptied and gets the files kept of
+// directory Index, in the order they were listed, which are then released. A file whose
+// length could not be read is an entry of unknown state, and failed(name, errno) is told of
+// it once it is in the table. goOn() is asked before each file; once it says no, the table
+// holds the files taken so far. The table is not sorted. Returns the number of files the
+// patterns left out of the directory.
+template <typename GoOn, typename Failed>
+uint64_t MakeTableOfKeptFiles(KeptFiles& Kept, int32_t Index, EntryTable& Table, GoOn goOn,
+                              Failed failed) {
+  Table.Erase();
+  const int32_t count = Kept.Count(Index);
+  Table.Reserve(count);
+  const uint64_t excluded =
+      Kept.Take(Index, [&](std::string_view name, int64_t length, bool unread, int error) {
+        if (!goOn()) return false;
+        EntryRec& entry = Table.Append();
+        entry.Name = name;
+        entry.Data = length;
+        if (unread) {
+          entry.State = ReadState::Unknown;
+          failed(entry.Name, error);
+        }
+        return true;
+      });
+  // The files of a huge directory are given back at once, before the other side's table.
+  if (count >= kHugeDirectory) ReturnFreedMemory();
+  return excluded;
+}
 
 }  // namespace vantrel

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "LinkedPath.h"
+
 namespace vantrel {
 
 void MatchedDirList::Append(int32_t parent, std::string name, int32_t index1, int32_t index2) {
@@ -13,16 +15,9 @@ void MatchedDirList::Erase() {
 }
 
 std::string MatchedDirList::Path(int32_t i) const {
-  size_t length = 0;
-  for (int32_t k = i; k != 0; k = (*this)[k].Parent)
-    length += (*this)[k].Name.size() + 1;
-  std::string path(length, '/');
-  for (int32_t k = i; k != 0; k = (*this)[k].Parent) {
-    const std::string& name = (*this)[k].Name;
-    length -= name.size() + 1;
-    path.replace(length, name.size(), name);
-  }
-  return path;
+  return LinkedPath(
+      "", i, [this](int64_t k) { return (*this)[static_cast<int32_t>(k)].Parent; },
+      [this](int64_t k) -> const std::string& { return (*this)[static_cast<int32_t>(k)].Name; });
 }
 
 const std::string& MatchedPathWalk::Path(int32_t i) {

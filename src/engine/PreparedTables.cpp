@@ -37,24 +37,12 @@ PreparedTables::~PreparedTables() {
 PreparedTables::Side PreparedTables::Make(int t, int32_t i) {
   Side made;
   if (!Kept(t, i)) return made;
-  KeptFiles& kept = S_.Tree[t].Kept;
-  const int32_t index = S_.MatchedDirs[i].Index[t];
   made.Kept = true;
-  made.Table.Reserve(kept.Count(index));
-  made.Excluded =
-      kept.Take(index, [&](std::string_view name, int64_t length, bool failed, int error) {
-        if (stopping_.load(std::memory_order_relaxed)) return false;
-        EntryRec& entry = made.Table.Append();
-        entry.Name = name;
-        entry.Data = length;
-        if (failed) {
-          entry.State = ReadState::Unknown;
-          made.Failed.emplace_back(entry.Name, error);
-        }
-        return true;
-      });
+  made.Excluded = MakeTableOfKeptFiles(
+      S_.Tree[t].Kept, S_.MatchedDirs[i].Index[t], made.Table,
+      [this] { return !stopping_.load(std::memory_order_relaxed); },
+      [&made](const std::string& name, int error) { made.Failed.emplace_back(name, error); });
   made.Count = made.Table.Length();
-  if (made.Count >= kHugeDirectory) ReturnFreedMemory();
   SortTableAlone(made.Table, 1, made.Count, stopping_);
   return made;
 }

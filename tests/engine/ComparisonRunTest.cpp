@@ -347,7 +347,9 @@ TEST_F(ComparisonRunTest, SessionCommandsMoveTheStateFrontEndsAsk) {
       RequestStop(S);
       if (newSession) EndSession(S);
       note(newSession ? "new session" : "stop");
-      if (newSession) EXPECT_FALSE(ResumeRun(S)) << "no run may begin inside the old one";
+      if (newSession) {
+        EXPECT_FALSE(ResumeRun(S)) << "no run may begin inside the old one";
+      }
       EndPause(S);
     };
   };
