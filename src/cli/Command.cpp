@@ -98,7 +98,7 @@ bool DeliverReport(vantrel::Session& S, const vantrel::cli::Options& options) {
   const int stream = options.Output.empty() ? STDOUT_FILENO : StreamNamed(options.Output);
   const vantrel::OutputFailure failure =
       stream >= 0 ? vantrel::CopyIntoDescriptor(report, stream, options.Output, stopped)
-                  : vantrel::WriteOutputFile(report, options.Output, stopped);
+                  : vantrel::WriteOutputFile(report, options.Output, vantrel::OutputWatch(stopped));
   if (!failure.Failed()) return true;
   if (failure.Error == EPIPE || failure.Error == vantrel::kOutputStopped) return false;
   if (options.Output.empty()) {

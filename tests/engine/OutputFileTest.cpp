@@ -6,15 +6,19 @@
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <thread>
 
+#include "FileSystem.h"
 #include "TestSupport.h"
 
 namespace vantrel {
@@ -41,6 +45,33 @@ std::vector<std::string> Entries(const std::string& dir) {
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+constexpr uint32_t kUndefinedId = 0xFFFFFFFF;
+
+struct AclEntry {
+  uint16_t tag, permissions;
+  uint32_t id;
+};
+
+// A POSIX ACL as the kernel stores it in its extended attribute: version 2, then the
+// entries, sorted by tag.
+std::string AclXattr(const std::vector<AclEntry>& entries) {
+  std::string value;
+  auto put = [&value](auto number) {
+    value.append(reinterpret_cast<const char*>(&number), sizeof number);
+  };
+  put(uint32_t{2});
+  for (const AclEntry& entry : entries) {
+    put(entry.tag);
+    put(entry.permissions);
+    put(entry.id);
+  }
+  return value;
+}
+
+std::string NameOfPath(const std::string& path) {
+  return path.substr(path.rfind('/') + 1);
 }
 
 class OutputFileTest : public ::testing::Test {
@@ -79,6 +110,47 @@ TEST_F(OutputFileTest, NewAndRegularFilesAreReplacedWholeKeepingTheirPermissions
     EXPECT_NE(StatOf(dest).st_ino, before) << "replaced by a new file, not written over";
   }
   EXPECT_EQ(Entries(out / "dir"), std::vector<std::string>{"report.txt"});
+}
+
+// Writing a file never changes the mode that a file made meanwhile by another thread gets.
+TEST_F(OutputFileTest, TheUmaskOfTheProcessIsNeverChanged) {
+  const mode_t mask = umask(022);
+  std::atomic<bool> writing{true};
+  std::vector<mode_t> modes;
+  std::thread maker([&] {
+    for (int k = 0; writing; ++k) {
+      const std::string path = out / ("made-" + std::to_string(k % 50));
+      unlink(path.c_str());
+      const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      struct stat st;
+      if (fd >= 0 && fstat(fd, &st) == 0) modes.push_back(st.st_mode & 0777);
+      if (fd >= 0) close(fd);
+    }
+  });
+  for (int k = 0; k < 100; ++k)
+    ASSERT_EQ(Save(dest), "");
+  writing = false;
+  maker.join();
+  umask(mask);
+  ASSERT_FALSE(modes.empty());
+  EXPECT_EQ(std::count(modes.begin(), modes.end(), 0644), static_cast<long>(modes.size()));
+  EXPECT_EQ(StatOf(dest).st_mode & 0777, 0644u);
+}
+
+// A new file gets the mode a new file there gets: the directory's default ACL over the
+// umask.
+TEST_F(OutputFileTest, ANewFileTakesTheDirectorysDefaultAcl) {
+  const mode_t mask = umask(077);
+  // user::rwx group::r-x other::r-x, as a default ACL of the directory.
+  const std::string acl =
+      AclXattr({{0x01, 7, kUndefinedId}, {0x04, 5, kUndefinedId}, {0x20, 5, kUndefinedId}});
+  const bool set =
+      setxattr((out / "dir").c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0) == 0;
+  const std::string saved = set ? Save(dest) : "";
+  umask(mask);
+  if (!set) GTEST_SKIP() << "no POSIX ACLs on " << out.Path();
+  EXPECT_EQ(saved, "");
+  EXPECT_EQ(StatOf(dest).st_mode & 0777, 0644u) << "the umask 077 would have given 0600";
 }
 
 TEST_F(OutputFileTest, ANameAsLongAsAllowedStillGetsItsFileBeside) {
@@ -124,6 +196,40 @@ TEST_F(OutputFileTest, AFileWithOtherHardLinksStaysTheSameFile) {
   EXPECT_EQ(Entries(out / "dir"), std::vector<std::string>{"report.txt"});
 }
 
+// An ACL or an extended attribute belongs to the file: it is written in place, and keeps
+// them, so that nobody gains or loses access to the report.
+TEST_F(OutputFileTest, AFileWithAnAclOrExtendedAttributesIsWrittenInPlaceAndKeepsThem) {
+  // user::rw- user:nobody:r-- group::--- mask::r-- other::---
+  const std::string acl = AclXattr({{0x01, 6, kUndefinedId},
+                                    {0x02, 4, kNobody},
+                                    {0x04, 0, kUndefinedId},
+                                    {0x10, 4, kUndefinedId},
+                                    {0x20, 0, kUndefinedId}});
+  struct Case {
+    const char* name;
+    std::string value;
+  };
+  for (const Case& c : {Case{"system.posix_acl_access", acl}, Case{"user.origin", "mail"}}) {
+    WriteFile(dest, "an older report that is longer than the new one");
+    ASSERT_EQ(chmod(dest.c_str(), 0640), 0);
+    if (setxattr(dest.c_str(), c.name, c.value.data(), c.value.size(), 0) != 0) {
+      ADD_FAILURE() << "cannot set " << c.name << " on " << dest << ": " << ErrorText(errno);
+      continue;
+    }
+    const ino_t before = StatOf(dest).st_ino;
+    ASSERT_EQ(Save(dest), "") << c.name;
+    EXPECT_EQ(ReadFile(dest), "the new report\r\n") << c.name;
+    EXPECT_EQ(StatOf(dest).st_ino, before) << c.name;
+    std::string kept(256, '\0');
+    const ssize_t length = getxattr(dest.c_str(), c.name, kept.data(), kept.size());
+    ASSERT_GE(length, 0) << c.name;
+    kept.resize(static_cast<size_t>(length));
+    EXPECT_EQ(kept, c.value) << c.name;
+    EXPECT_EQ(Entries(out / "dir"), std::vector<std::string>{"report.txt"}) << c.name;
+    unlink(dest.c_str());
+  }
+}
+
 TEST_F(OutputFileTest, AFifoIsWrittenIntoAndStays) {
   const std::string fifo = out / "fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -158,12 +264,53 @@ TEST_F(OutputFileTest, FailuresNameWhatFailedAndLoseNothing) {
   EXPECT_EQ(ReadFile(source), "the new report\r\n");
 }
 
+// What a program that may end on a signal hears: the new file beside the destination while
+// it exists, and the time a file is written over in place.
+TEST_F(OutputFileTest, TheWatchHearsOfTheNewFileAndOfWritingInPlace) {
+  std::vector<std::string> heard;
+  OutputWatch watch;
+  watch.TemporaryFile = [&](const std::string& path) {
+    heard.push_back(path.empty() ? "gone" : "made " + NameOfPath(path));
+    if (!path.empty()) EXPECT_TRUE(Exists(path));
+  };
+  watch.InPlace = [&](bool writing) { heard.push_back(writing ? "in place" : "whole"); };
+  ASSERT_FALSE(WriteOutputFile(source, dest, watch).Failed());
+  ASSERT_EQ(heard.size(), 2u);
+  EXPECT_EQ(heard[0].rfind("made .report.txt.vantrel-", 0), 0u) << heard[0];
+  EXPECT_EQ(heard[1], "gone");
+
+  heard.clear();
+  ASSERT_EQ(link(dest.c_str(), (out / "other-name").c_str()), 0);
+  ASSERT_FALSE(WriteOutputFile(source, dest, watch).Failed());
+  EXPECT_EQ(heard, (std::vector<std::string>{"in place", "whole"}));
+}
+
 TEST_F(OutputFileTest, AStopLeavesTheOldFileAndNoTemporaryOne) {
   WriteFile(dest, "older");
-  OutputFailure failure = WriteOutputFile(source, dest, [] { return true; });
+  OutputFailure failure = WriteOutputFile(source, dest, OutputWatch([] { return true; }));
   EXPECT_EQ(failure.Error, kOutputStopped);
   EXPECT_EQ(ReadFile(dest), "older");
   EXPECT_EQ(Entries(out / "dir"), std::vector<std::string>{"report.txt"});
+}
+
+// What a write would fail at for want of a place is found before anything is written, with
+// the same message; nothing is made or opened.
+TEST_F(OutputFileTest, APlaceThatCannotTakeTheFileIsFoundBeforehand) {
+  test::MakeDir(out / "dir/taken");
+  WriteFile(out / "plain", "a file");
+  const std::string fifo = out / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(symlink("loop", (out / "loop").c_str()), 0);
+  for (const std::string& destination :
+       {out / "missing/report.txt", out / "plain/report.txt", out / "dir/taken", out / "loop"}) {
+    const OutputFailure found = CheckOutputFile(destination);
+    EXPECT_TRUE(found.Failed()) << destination;
+    EXPECT_EQ(found.Text(), Save(destination)) << destination;
+  }
+  for (const std::string& destination : {dest, out / "plain", fifo, std::string("/dev/null")}) {
+    EXPECT_FALSE(CheckOutputFile(destination).Failed()) << destination;
+  }
+  EXPECT_EQ(Entries(out / "dir"), std::vector<std::string>{"taken"});
 }
 
 TEST_F(OutputFileTest, CopyIntoADescriptorWritesFromItsPosition) {
