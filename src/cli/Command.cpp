@@ -83,22 +83,28 @@ bool TerminalTakesEscapes() {
 // Writes the built report to standard output or to the file asked for. Returns false when it
 // could not be written; a reader that went away (a broken pipe) is not worth a message.
 bool DeliverReport(vantrel::Session& S, const vantrel::cli::Options& options) {
-  const std::string notBuilt =
-      options.Format == vantrel::cli::OutputFormat::Report
-          ? vantrel::BuildReport(S)
-          : vantrel::cli::WriteRecordList(S, options.Format, vantrel::ReportPath(S));
+  const std::string notBuilt = options.Format == vantrel::cli::OutputFormat::Report
+                                   ? vantrel::BuildReport(S)
+                                   : vantrel::cli::WriteRecordList(S, options.Format);
   if (!notBuilt.empty()) {
     Complain(Uncapitalized(notBuilt));
+    return false;
+  }
+  const int report = vantrel::OpenReport(S);
+  if (report < 0) {
+    Complain("Cannot read " + vantrel::ReportPath(S) + ": " + vantrel::ErrorText(errno));
     return false;
   }
   // From here on a broken pipe is a failed write, not a signal.
   std::signal(SIGPIPE, SIG_IGN);
   const vantrel::StopCheck stopped = [] { return Interrupts::Caught() != 0; };
-  const std::string report = vantrel::ReportPath(S);
+  const std::string reportPath = vantrel::ReportPath(S);
   const int stream = options.Output.empty() ? STDOUT_FILENO : StreamNamed(options.Output);
   const vantrel::OutputFailure failure =
-      stream >= 0 ? vantrel::CopyIntoDescriptor(report, stream, options.Output, stopped)
-                  : vantrel::WriteOutputFile(report, options.Output, vantrel::OutputWatch(stopped));
+      stream >= 0 ? vantrel::CopyIntoDescriptor(report, reportPath, stream, options.Output, stopped)
+                  : vantrel::WriteOutputFile(report, reportPath, options.Output,
+                                             vantrel::OutputWatch(stopped));
+  close(report);
   if (!failure.Failed()) return true;
   if (failure.Error == EPIPE || failure.Error == vantrel::kOutputStopped) return false;
   if (options.Output.empty()) {
@@ -166,7 +172,7 @@ int Compare(const vantrel::cli::Options& options) {
     if (int sig = Interrupts::Caught()) Interrupts::EndBySignal(sig);
     return kTrouble;
   }
-  Interrupts::Guard(S.WorkDir);
+  Interrupts::GuardedWorkDir workDir(S);
 
   S.Options.FollowLinks = options.FollowLinks;
   S.Options.ExcludePatterns = vantrel::ExclusionPatterns(std::move(patterns));
@@ -186,7 +192,7 @@ int Compare(const vantrel::cli::Options& options) {
   } else if (differences) {
     status = kDifferences;
   }
-  error = vantrel::RemoveWorkDir(S);
+  error = workDir.Remove();
   if (!error.empty()) {
     Complain(Uncapitalized(error));
     status = kTrouble;

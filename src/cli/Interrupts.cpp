@@ -24,8 +24,10 @@ constexpr auto kGrace = std::chrono::seconds(2);
 std::atomic<int> caught{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 sem_t wakeUp;
-std::mutex guardedLock;
-std::string guarded;
+
+// What the watcher removes, under a lock.
+std::mutex guardLock;
+const WorkDirectory* guarded = nullptr;
 
 void OnSignal(int sig) {
   // The interrupted code may be about to read errno.
@@ -38,20 +40,12 @@ void OnSignal(int sig) {
   errno = interruptedErrno;
 }
 
-void RemoveGuarded() {
-  std::lock_guard<std::mutex> lock(guardedLock);
-  if (guarded.empty()) return;
-  for (const char* name : kWorkFiles) {
-    unlink((guarded + "/" + name).c_str());
-  }
-  rmdir(guarded.c_str());
-}
-
 void Watch() {
   while (sem_wait(&wakeUp) != 0) {
   }
   std::this_thread::sleep_for(kGrace);
-  RemoveGuarded();
+  std::lock_guard lock(guardLock);
+  if (guarded) guarded->RemoveEntries();
   EndBySignal(caught.load());
 }
 
@@ -69,9 +63,20 @@ void Catch() {
   CatchEndingSignals(OnSignal);
 }
 
-void Guard(const std::string& workDir) {
-  std::lock_guard<std::mutex> lock(guardedLock);
-  guarded = workDir;
+GuardedWorkDir::GuardedWorkDir(Session& S) : S_(S) {
+  std::lock_guard lock(guardLock);
+  guarded = &S.Work;
+}
+
+GuardedWorkDir::~GuardedWorkDir() {
+  if (!removed_) Remove();
+}
+
+std::string GuardedWorkDir::Remove() {
+  std::lock_guard lock(guardLock);
+  removed_ = true;
+  guarded = nullptr;
+  return RemoveWorkDir(S_);
 }
 
 int Caught() {

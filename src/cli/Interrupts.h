@@ -2,6 +2,10 @@
 
 #include <string>
 
+namespace vantrel {
+struct Session;
+}
+
 namespace vantrel::cli {
 
 // SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGALRM, SIGUSR1 and SIGUSR2 while vantrel-compare runs. The
@@ -16,8 +20,24 @@ namespace Interrupts {
 // exists, so that no signal can come between its making and its guarding.
 void Catch();
 
-// The work directory the watcher removes should it have to; called once it exists.
-void Guard(const std::string& workDir);
+// Guards a session's work directory from the moment it exists until Remove() or the guard's
+// end, which remove it (RemoveWorkDir) and end the guarding in one step that the watcher
+// cannot come between: the watcher never touches the directory after that, nor its name,
+// which may be another run's by then.
+class GuardedWorkDir {
+ public:
+  explicit GuardedWorkDir(Session& S);
+  ~GuardedWorkDir();
+  GuardedWorkDir(const GuardedWorkDir&) = delete;
+  GuardedWorkDir& operator=(const GuardedWorkDir&) = delete;
+
+  // Returns an empty string or the reason of a failure, as RemoveWorkDir does.
+  std::string Remove();
+
+ private:
+  Session& S_;
+  bool removed_ = false;
+};
 
 // The first signal caught, or 0.
 int Caught();

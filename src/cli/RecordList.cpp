@@ -130,8 +130,10 @@ std::optional<Line> ProblemLine(const Session& S, const ReadProblem& problem) {
 // Writes the lines through a buffer of its own; the first failure is kept.
 class ListWriter {
  public:
-  ListWriter(OutputFormat format, const std::string& path) : format_(format), path_(path) {
-    file_ = std::fopen(path.c_str(), "wbe");
+  // Writes into file (taken over), which path names in messages; a null file is one that
+  // could not be opened, errno saying why.
+  ListWriter(OutputFormat format, std::FILE* file, const std::string& path)
+      : format_(format), path_(path), file_(file) {
     if (!file_) Fail(errno);
   }
   ~ListWriter() {
@@ -290,15 +292,15 @@ int64_t UnreadableCount(const Session& S) {
   return count;
 }
 
-std::string WriteRecordList(Session& S, OutputFormat format, const std::string& Path) {
+std::string WriteRecordList(Session& S, OutputFormat format) {
   CloseAllFiles(S);
-  ListWriter out(format, Path);
+  ListWriter out(format, S.Work.OpenStream(kReportName, "wb"), ReportPath(S));
   if (format == OutputFormat::Tsv) out.Write("kind\tside\tpath\tpath2\tsize1\tsize2\treason\n");
   for (ErrorKind kind : kErrorKinds) {
     // A kind's counter says how many records its store holds; a kind without records has
     // nothing to read, as in the report.
     if (S.Result.Count(kind) == 0) continue;
-    RecordReader reader(RecordStorePath(S, kind));
+    RecordReader reader(S.Work.OpenStream(RecordStoreName(kind), "rb"), RecordStorePath(S, kind));
     ErrorRecord record;
     while (reader.Next(record))
       out.Put(RecordLine(record));

@@ -15,8 +15,9 @@ namespace vantrel::cli {
 // The list of every record of S's last run, in the report's order: directories missing,
 // files missing, sizes that differ (each kind in its numbered order, from the record
 // stores), then the entries that could not be read in the order met, then a line for a run
-// that did not complete. Paths are exact and relative to their side's root. Written to
-// Path (replaced); returns an empty string or what failed with the system's reason.
+// that did not complete. Paths are exact and relative to their side's root. Written in the
+// work directory where the report goes (replacing it); returns an empty string or what
+// failed with the system's reason.
 //
 // TSV: a header line "kind side path path2 size1 size2 reason" (tab-separated), then one
 // line per record. In every field backslash, tab, line feed, carriage return and each byte
@@ -24,7 +25,7 @@ namespace vantrel::cli {
 // JSON Lines: one object per record with the same keys (absent ones omitted, numbers as
 // numbers); a path that is not valid UTF-8 has U+FFFD for each invalid byte and its exact
 // bytes in base64 under "path_bytes" (or "path2_bytes").
-std::string WriteRecordList(Session& S, OutputFormat format, const std::string& Path);
+std::string WriteRecordList(Session& S, OutputFormat format);
 
 // The number of entries of the trees that could not be read (the unreadable lines).
 int64_t UnreadableCount(const Session& S);

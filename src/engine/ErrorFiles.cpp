@@ -1,5 +1,6 @@
 #include "ErrorFiles.h"
 
+#include <fcntl.h>
 #include <sys/types.h>
 
 #include <cerrno>
@@ -25,8 +26,9 @@ int IndexNumber(ErrorKind kind) {
 
 // A file that cannot be opened or written makes the rest of the run meaningless. A file
 // opened for appending goes on at its end, where the table counts its length from.
-bool OpenFile(Session& S, const std::string& path, const char* mode, int number) {
-  std::FILE* file = std::fopen(path.c_str(), mode);
+bool OpenFile(Session& S, const std::string& name, const char* mode, int number) {
+  const std::string path = S.WorkDir + "/" + name;
+  std::FILE* file = S.Work.OpenStream(name, mode);
   const off_t length = file && fseeko(file, 0, SEEK_END) == 0 ? ftello(file) : -1;
   if (length < 0) {
     FailRun(S, path, errno ? errno : EIO);
@@ -40,11 +42,11 @@ bool OpenFile(Session& S, const std::string& path, const char* mode, int number)
 
 bool OpenErrorFiles(Session& S, const char* mode) {
   for (ErrorKind kind : kErrorKinds) {
-    if (!OpenFile(S, ErrorFilePath(S, kind), mode, KindNumber(kind))) return false;
+    if (!OpenFile(S, ErrorFileName(kind), mode, KindNumber(kind))) return false;
   }
   for (ErrorKind kind : kErrorKinds) {
-    if (!OpenFile(S, RecordStorePath(S, kind), mode, StoreNumber(kind)) ||
-        !OpenFile(S, RecordIndexPath(S, kind), mode, IndexNumber(kind))) {
+    if (!OpenFile(S, RecordStoreName(kind), mode, StoreNumber(kind)) ||
+        !OpenFile(S, RecordIndexName(kind), mode, IndexNumber(kind))) {
       return false;
     }
   }
@@ -119,16 +121,32 @@ ErrorRecord FileSizeRecord(const Session& S, const std::string& DirPath1, const 
   return record;
 }
 
+std::string ErrorFileName(ErrorKind kind) {
+  return std::to_string(KindNumber(kind));
+}
+
+std::string RecordStoreName(ErrorKind kind) {
+  return ErrorFileName(kind) + ".records";
+}
+
+std::string RecordIndexName(ErrorKind kind) {
+  return ErrorFileName(kind) + ".index";
+}
+
 std::string ErrorFilePath(const Session& S, ErrorKind kind) {
-  return S.WorkDir + "/" + std::to_string(KindNumber(kind));
+  return S.WorkDir + "/" + ErrorFileName(kind);
 }
 
 std::string RecordStorePath(const Session& S, ErrorKind kind) {
-  return ErrorFilePath(S, kind) + ".records";
+  return S.WorkDir + "/" + RecordStoreName(kind);
 }
 
 std::string RecordIndexPath(const Session& S, ErrorKind kind) {
-  return ErrorFilePath(S, kind) + ".index";
+  return S.WorkDir + "/" + RecordIndexName(kind);
+}
+
+int OpenErrorFile(const Session& S, ErrorKind kind) {
+  return S.Work.Open(ErrorFileName(kind), O_RDONLY);
 }
 
 void WriteErrorRecord(Session& S, const ErrorRecord& Record) {
@@ -175,7 +193,7 @@ bool CloseAllFiles(Session& S) {
 
 std::optional<ErrorRecord> ReadRecord(const Session& S, ErrorKind kind, int64_t number,
                                       std::string& error) {
-  return ReadStoredRecord(RecordStorePath(S, kind), RecordIndexPath(S, kind), number, error);
+  return ReadStoredRecord(S.Work, RecordStoreName(kind), RecordIndexName(kind), number, error);
 }
 
 }  // namespace vantrel

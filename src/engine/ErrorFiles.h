@@ -27,13 +27,19 @@ ErrorRecord FileMissingRecord(const Session& S, Side existsIn, const std::string
 ErrorRecord FileSizeRecord(const Session& S, const std::string& DirPath1, const std::string& Name1,
                            const std::string& DirPath2, const std::string& Name2, SizePair sizes);
 
-// WorkDir + "/1", "/2" or "/3".
-std::string ErrorFilePath(const Session& S, ErrorKind kind);
+// The names of a kind's files in the work directory: "1", "2" or "3"; "1.records",
+// "2.records" or "3.records"; "1.index", "2.index" or "3.index", the index of that store.
+std::string ErrorFileName(ErrorKind kind);
+std::string RecordStoreName(ErrorKind kind);
+std::string RecordIndexName(ErrorKind kind);
 
-// WorkDir + "/1.records", "/2.records" or "/3.records".
+// WorkDir + "/" and each of those names: where they are, for messages.
+std::string ErrorFilePath(const Session& S, ErrorKind kind);
 std::string RecordStorePath(const Session& S, ErrorKind kind);
-// WorkDir + "/1.index", "/2.index" or "/3.index": the index of that store.
 std::string RecordIndexPath(const Session& S, ErrorKind kind);
+
+// Opens a kind's error file for reading; -1 with errno set on a failure.
+int OpenErrorFile(const Session& S, ErrorKind kind);
 
 // Appends one record to its kind's error file and its record store, then yields once. The caller
 // has raised the kind's counter, whose value is the record's number. A kind outside the three

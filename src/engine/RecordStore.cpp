@@ -89,8 +89,10 @@ std::string CannotRead(const std::string& path, int error) {
 
 // The entry of an index at byte offset at. Nothing when the index ends there (error stays
 // empty) or on a failure (error says what failed).
-std::optional<uint64_t> ReadIndexEntry(const std::string& path, int64_t at, std::string& error) {
-  std::FILE* index = std::fopen(path.c_str(), "rbe");
+std::optional<uint64_t> ReadIndexEntry(const WorkDirectory& dir, const std::string& name,
+                                       int64_t at, std::string& error) {
+  const std::string path = dir.PathOf(name);
+  std::FILE* index = dir.OpenStream(name, "rb");
   if (!index) {
     error = CannotRead(path, errno);
     return std::nullopt;
@@ -150,8 +152,10 @@ std::string IndexEntry(int64_t offset) {
   return entry;
 }
 
-RecordReader::RecordReader(const std::string& path) : path_(path) {
-  file_ = std::fopen(path.c_str(), "rbe");
+RecordReader::RecordReader(const std::string& path)
+    : RecordReader(std::fopen(path.c_str(), "rbe"), path) {}
+
+RecordReader::RecordReader(std::FILE* file, const std::string& path) : path_(path), file_(file) {
   if (!file_) error_ = CannotRead(path, errno);
 }
 
@@ -187,15 +191,16 @@ bool RecordReader::Seek(int64_t offset) {
   return false;
 }
 
-std::optional<ErrorRecord> ReadStoredRecord(const std::string& storePath,
-                                            const std::string& indexPath, int64_t number,
+std::optional<ErrorRecord> ReadStoredRecord(const WorkDirectory& dir, const std::string& storeName,
+                                            const std::string& indexName, int64_t number,
                                             std::string& error) {
   error.clear();
   constexpr int64_t kEntry = sizeof(uint64_t);
   if (number < 1 || number > std::numeric_limits<int64_t>::max() / kEntry) return std::nullopt;
-  std::optional<uint64_t> offset = ReadIndexEntry(indexPath, (number - 1) * kEntry, error);
+  std::optional<uint64_t> offset = ReadIndexEntry(dir, indexName, (number - 1) * kEntry, error);
   if (!offset) return std::nullopt;
-  RecordReader reader(storePath);
+  const std::string storePath = dir.PathOf(storeName);
+  RecordReader reader(dir.OpenStream(storeName, "rb"), storePath);
   ErrorRecord record;
   if (*offset <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) &&
       reader.Seek(static_cast<int64_t>(*offset)) && reader.Next(record)) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ErrorRecord.h"
+#include "WorkDirectory.h"
 
 namespace vantrel {
 
@@ -30,6 +31,9 @@ std::string IndexEntry(int64_t offset);
 class RecordReader {
  public:
   explicit RecordReader(const std::string& path);
+  // Reads the store open as file (taken over), whose path path names in messages; a null
+  // file is a store that could not be opened, errno saying why.
+  RecordReader(std::FILE* file, const std::string& path);
   ~RecordReader();
   RecordReader(const RecordReader&) = delete;
   RecordReader& operator=(const RecordReader&) = delete;
@@ -50,11 +54,11 @@ class RecordReader {
   std::string error_;
 };
 
-// Record number (counted from 1) of the store at storePath, found through its index at
-// indexPath. Nothing when there is no such record; then error says why, or is empty when the
-// store simply holds fewer records.
-std::optional<ErrorRecord> ReadStoredRecord(const std::string& storePath,
-                                            const std::string& indexPath, int64_t number,
+// Record number (counted from 1) of the store storeName of the work directory, found
+// through its index indexName. Nothing when there is no such record; then error says why, or
+// is empty when the store simply holds fewer records.
+std::optional<ErrorRecord> ReadStoredRecord(const WorkDirectory& dir, const std::string& storeName,
+                                            const std::string& indexName, int64_t number,
                                             std::string& error);
 
 }  // namespace vantrel

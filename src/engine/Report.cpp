@@ -1,5 +1,6 @@
 #include "Report.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -49,7 +50,7 @@ bool Write(std::FILE* file, const std::string& text) {
 // holding a lone line feed or carriage return stays inside its line.
 std::string CopyErrorFile(Session& S, ErrorKind kind, std::FILE* report) {
   std::string path = ErrorFilePath(S, kind);
-  std::FILE* in = std::fopen(path.c_str(), "rbe");
+  std::FILE* in = S.Work.OpenStream(ErrorFileName(kind), "rb");
   if (!in) return Failure("Cannot read", path, errno);
   S.Files.Put(kReadFile, in);
   ReportLines lines(kind);
@@ -132,13 +133,17 @@ std::string NotCompleteReason(const Session& S) {
 }
 
 std::string ReportPath(const Session& S) {
-  return S.WorkDir + "/result.txt";
+  return S.WorkDir + "/" + kReportName;
+}
+
+int OpenReport(const Session& S) {
+  return S.Work.Open(kReportName, O_RDONLY);
 }
 
 std::string BuildReport(Session& S) {
   CloseAllFiles(S);
   std::string path = ReportPath(S);
-  std::FILE* report = std::fopen(path.c_str(), "wbe");
+  std::FILE* report = S.Work.OpenStream(kReportName, "wb");
   if (!report) return Failure("Cannot write the report", path, errno);
   S.Files.Put(kReportFile, report);
   std::string error = WriteReport(S, report);
@@ -155,10 +160,13 @@ std::string SaveReport(Session& S, const std::string& Destination) {
 }
 
 std::string MoveReport(Session& S, const std::string& Destination) {
-  const OutputFailure failure = WriteOutputFile(ReportPath(S), Destination);
+  const int report = OpenReport(S);
+  if (report < 0) return Failure("Cannot read", ReportPath(S), errno);
+  const OutputFailure failure = WriteOutputFile(report, ReportPath(S), Destination);
+  close(report);
   if (failure.Failed()) return failure.Text();
   // The report has moved: the work directory keeps no copy of it.
-  unlink(ReportPath(S).c_str());
+  S.Work.Delete(kReportName);
   return {};
 }
 

@@ -10,8 +10,12 @@ struct Session;
 // it ended.", or the path that failed and the system's reason.
 std::string NotCompleteReason(const Session& S);
 
-// WorkDir + "/result.txt".
+// The report's name in the work directory, and WorkDir + "/result.txt", for messages.
+inline constexpr const char* kReportName = "result.txt";
 std::string ReportPath(const Session& S);
+
+// Opens the report in the work directory for reading; -1 with errno set on a failure.
+int OpenReport(const Session& S);
 
 // Assembles "result.txt" in the work directory from the three error files, followed by the
 // entries that could not be read and, for a run that ended early, why it is not

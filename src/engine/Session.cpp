@@ -1,8 +1,5 @@
 #include "Session.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <utility>
@@ -102,39 +99,18 @@ std::string CreateWorkDir(Session& S) {
 }
 
 std::string CreateWorkDir(Session& S, const std::string& tempDir) {
-  std::string prefix = tempDir;
-  while (prefix.size() > 1 && prefix.back() == '/')
-    prefix.pop_back();
-  prefix += "/vantrel";
-  // mkdir fails with EEXIST for an entry of any kind, a dangling link included, so that
-  // alone decides whether a number is taken. The mode keeps the results private.
-  for (int32_t WorkDirNumber = 1; WorkDirNumber > 0; ++WorkDirNumber) {
-    std::string candidate = prefix + std::to_string(WorkDirNumber);
-    if (mkdir(candidate.c_str(), 0700) == 0) {
-      S.WorkDir = candidate;
-      S.FreshStart = true;
-      return {};
-    }
-    if (errno != EEXIST) {
-      return "Cannot create the work directory " + candidate + ": " + ErrorText(errno);
-    }
-  }
-  return "Cannot create a work directory under " + tempDir + ": every number is taken";
+  const std::string error = S.Work.Create(tempDir);
+  if (!error.empty()) return error;
+  S.WorkDir = S.Work.Path();
+  S.FreshStart = true;
+  return {};
 }
 
 std::string RemoveWorkDir(Session& S) {
   S.Files.CloseAll();
-  if (S.WorkDir.empty()) return {};
-  for (const char* name : kWorkFiles) {
-    std::string path = S.WorkDir + "/" + std::string(name);
-    if (unlink(path.c_str()) != 0 && errno != ENOENT) {
-      return "Cannot delete " + path + ": " + ErrorText(errno);
-    }
-  }
-  if (rmdir(S.WorkDir.c_str()) != 0) {
-    return "Cannot remove the work directory " + S.WorkDir + ": " + ErrorText(errno);
-  }
-  return {};
+  const std::string error = S.Work.RemoveEntries();
+  S.Work.Close();
+  return error;
 }
 
 std::string MakeRootPath(const std::string& directory) {

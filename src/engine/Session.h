@@ -13,6 +13,7 @@
 #include "OpenFiles.h"
 #include "ReadProblem.h"
 #include "RunListener.h"
+#include "WorkDirectory.h"
 
 namespace vantrel {
 
@@ -122,9 +123,11 @@ struct Session {
   bool RunActive = false;
   float Progress = 0.0f;
 
-  // Who listens to the runs, the file system the runs read, and the open files.
+  // Who listens to the runs, the file system the runs read, the work directory itself
+  // (WorkDir is its path, for messages only), and the open files.
   RunListener& Listener;
   FileSystem& FS;
+  WorkDirectory Work;
   OpenFiles Files;
 };
 
@@ -152,19 +155,16 @@ void FailRun(Session& S, const std::string& path, int error);
 // of them, so that a tree with many unreadable directories costs few listings of its root.
 void CheckRootAfterFailure(Session& S, const std::string& Root, int64_t& Failures);
 
-// Creates the work directory: $TMPDIR (or /tmp) + "/vantrel" + the first free number,
-// private to the user. Sets WorkDir and FreshStart. Returns an empty string on success,
-// otherwise a message with the path and the system's reason; nothing is made elsewhere.
+// Creates the work directory (WorkDirectory.h says how): $TMPDIR (or /tmp) + "/vantrel" + the
+// first free number, private to the user. Sets Work, WorkDir and FreshStart. Returns an empty
+// string on success, otherwise a message with the path and the system's reason; nothing is
+// made elsewhere.
 std::string CreateWorkDir(Session& S);
 std::string CreateWorkDir(Session& S, const std::string& tempDir);
 
-// The files the program writes in the work directory, and nothing else.
-inline constexpr const char* kWorkFiles[] = {"1",         "2",         "3",       "1.records",
-                                             "2.records", "3.records", "1.index", "2.index",
-                                             "3.index",   "result.txt"};
-
 // Closes every open file, deletes the files the program writes there and removes the
-// directory. Nothing else is deleted. Returns an empty string or the reason of a failure.
+// directory. Nothing else is deleted. Returns an empty string or the reason of a failure;
+// either way the work directory is not reached any more.
 std::string RemoveWorkDir(Session& S);
 
 // A root path: the directory with exactly one "/" appended unless it already ends in one.

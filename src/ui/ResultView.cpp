@@ -1,5 +1,7 @@
 #include "ResultView.h"
 
+#include <unistd.h>
+
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
@@ -11,7 +13,10 @@
 #include <QScrollBar>
 #include <QToolTip>
 #include <algorithm>
+#include <cerrno>
 #include <queue>
+
+#include "FileSystem.h"
 
 namespace {
 
@@ -47,16 +52,30 @@ void ResultView::setPlainText(const QString& text) {
   NotifyCursor();
 }
 
-void ResultView::LoadErrorFile(const std::string& path) {
-  QFile file(QFile::decodeName(QByteArray::fromStdString(path)));
-  if (!file.open(QIODevice::ReadOnly)) {
-    setPlainText(tr("Cannot read %1: %2").arg(file.fileName(), file.errorString()));
+void ResultView::LoadErrorFile(int fd, const std::string& path) {
+  QByteArray bytes;
+  int error = fd < 0 ? errno : 0;
+  if (fd >= 0) {
+    char buffer[64 * 1024];
+    for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) != 0;) {
+      if (got > 0) {
+        bytes.append(buffer, got);
+      } else if (errno != EINTR) {
+        error = errno;
+        break;
+      }
+    }
+    ::close(fd);
+  }
+  if (error != 0) {
+    setPlainText(tr("Cannot read %1: %2")
+                     .arg(QFile::decodeName(QByteArray::fromStdString(path)),
+                          QString::fromStdString(vantrel::ErrorText(error))));
     return;
   }
   // Records end in CR LF, which becomes a plain line end before decoding (in one pass over
   // the bytes: a large run's file is tens of megabytes). Invalid bytes of a name become
   // replacement characters; a CR inside a name shows as a visible mark.
-  QByteArray bytes = file.readAll();
   char* out = bytes.data();
   const char* end = bytes.constData() + bytes.size();
   for (const char* in = bytes.constData(); in != end; ++in) {

@@ -22,9 +22,9 @@ class ResultView : public QAbstractScrollArea {
   explicit ResultView(QWidget* parent = nullptr);
 
   void setPlainText(const QString& text);
-  // Shows an error file (its path as the system names it), decoded as UTF-8; a file that
-  // cannot be read shows why instead.
-  void LoadErrorFile(const std::string& path);
+  // Shows the error file open as fd (taken over), decoded as UTF-8; path names it. A file
+  // that could not be opened (fd -1, errno saying why) or read shows why instead.
+  void LoadErrorFile(int fd, const std::string& path);
   const QString& toPlainText() const { return text_; }
   bool isEmpty() const { return text_.isEmpty(); }
   qsizetype lineCount() const { return lineStarts_.size(); }

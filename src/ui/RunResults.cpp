@@ -59,7 +59,8 @@ void ShowFinishedResults(const MainControls& c, const vantrel::Session& S,
   };
   for (const NothingFound& box : boxes) {
     if (outcome.Count(box.Kind) != 0) {
-      c.ResultBox(box.Kind)->LoadErrorFile(vantrel::ErrorFilePath(S, box.Kind));
+      c.ResultBox(box.Kind)->LoadErrorFile(vantrel::OpenErrorFile(S, box.Kind),
+                                           vantrel::ErrorFilePath(S, box.Kind));
     } else {
       c.ResultBox(box.Kind)->setPlainText(tr(box.Text));
     }
@@ -69,7 +70,8 @@ void ShowFinishedResults(const MainControls& c, const vantrel::Session& S,
 
 void ShowResultsSoFar(const MainControls& c, const vantrel::Session& S) {
   for (vantrel::ErrorKind kind : vantrel::kErrorKinds)
-    c.ResultBox(kind)->LoadErrorFile(vantrel::ErrorFilePath(S, kind));
+    c.ResultBox(kind)->LoadErrorFile(vantrel::OpenErrorFile(S, kind),
+                                     vantrel::ErrorFilePath(S, kind));
 }
 
 void ClearResults(const MainControls& c) {

@@ -192,6 +192,7 @@ TEST_F(ErrorFilesTest, FileThatCannotBeCreatedStopsTheRun) {
 }
 
 TEST_F(ErrorFilesTest, MissingWorkDirStopsTheRun) {
+  ASSERT_EQ(unlink((S.WorkDir + "/lock").c_str()), 0);
   ASSERT_EQ(rmdir(S.WorkDir.c_str()), 0);
 
   EXPECT_FALSE(CreateErrorFiles(S));
@@ -211,6 +212,7 @@ TEST_F(ErrorFilesTest, ReopenAfterTheWorkDirVanishedStopsTheRun) {
     unlink(RecordStorePath(S, kind).c_str());
     unlink(RecordIndexPath(S, kind).c_str());
   }
+  ASSERT_EQ(unlink((S.WorkDir + "/lock").c_str()), 0);
   ASSERT_EQ(rmdir(S.WorkDir.c_str()), 0);
 
   EXPECT_FALSE(ReopenErrorFiles(S));
@@ -222,10 +224,10 @@ TEST_F(ErrorFilesTest, ReopenAfterTheWorkDirVanishedStopsTheRun) {
 }
 
 TEST_F(ErrorFilesTest, WriteThatFailsStopsTheRun) {
-  // Writes to this device always fail with "No space left on device"; buffered output may
-  // only fail once it is flushed, so the failure must show by the time the files are closed.
-  ASSERT_EQ(symlink("/dev/full", ErrorFilePath(S, ErrorKind::FileMissing).c_str()), 0);
+  // Buffered output may only fail once it is flushed, so the failure must show by the time
+  // the files are closed.
   ASSERT_TRUE(CreateErrorFiles(S));
+  test::FillUp(S, KindNumber(ErrorKind::FileMissing));
   Record(ErrorKind::FileMissing, "/a/f", "/b/");
   CloseErrorFiles(S);
 

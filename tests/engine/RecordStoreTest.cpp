@@ -196,7 +196,10 @@ TEST(RecordStore, AStoreOrIndexThatCannotBeWrittenEndsTheRun) {
     SessionFixture fix(fs);
     const std::string path = ofIndex ? RecordIndexPath(fix.S, ErrorKind::FileMissing)
                                      : RecordStorePath(fix.S, ErrorKind::FileMissing);
-    ASSERT_EQ(symlink("/dev/full", path.c_str()), 0);
+    // Open files 8 and 11: the store of kind 2 and its index, full from the run's first yield.
+    fix.Listener.OnYield = [&](int64_t yield) {
+      if (yield == 1) test::FillUp(fix.S, ofIndex ? 11 : 8);
+    };
     StartRun(fix.S, "/R/", "/S/");
 
     EXPECT_EQ(fix.Outcome().End, RunEnd::Failed) << path;

@@ -327,7 +327,10 @@ TEST(ReportOfAnIncompleteRun, SaysWhyAtTheEnd) {
       {"record store that cannot be written",
        [&](FakeFileSystem&, SessionFixture& fix) {
          const std::string store = RecordStorePath(fix.S, ErrorKind::FileSize);
-         EXPECT_EQ(symlink("/dev/full", store.c_str()), 0);
+         // Open file 9, the store of kind 3, full from the run's first yield.
+         fix.Listener.OnYield = [&fix](int64_t yield) {
+           if (yield == 1) test::FillUp(fix.S, 9);
+         };
          return kExampleReport + ProblemSection(store, "No space left on device") +
                 NotComplete(store + ": No space left on device");
        }},

@@ -1,8 +1,14 @@
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <limits.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -21,6 +27,20 @@ using test::MakeDir;
 using test::TempDir;
 using test::TestListener;
 using test::WriteFile;
+
+// The entries of a directory other than "." and "..", sorted.
+std::vector<std::string> Entries(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (const dirent* e = readdir(d)) {
+      const std::string name = e->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 struct SessionTest : ::testing::Test {
   FakeFileSystem fs;
@@ -158,6 +178,86 @@ TEST_F(SessionTest, RemoveWorkDirLeavesForeignEntriesAndSaysSo) {
   EXPECT_TRUE(Exists(S.WorkDir + "/notes.txt"));
   EXPECT_TRUE(Exists(S.WorkDir + "/4"));
   EXPECT_TRUE(Exists(S.WorkDir + "/sub/inner"));
+}
+
+// A work directory is the run's own: it holds a lock, locked for as long as the run goes on,
+// with the run's process id.
+TEST_F(SessionTest, TheWorkDirectoryHoldsALockedLockFileWithTheProcessId) {
+  TempDir temp;
+  ASSERT_EQ(CreateWorkDir(S, temp.Path()), "");
+  EXPECT_EQ(test::ReadFile(S.WorkDir + "/lock"), std::to_string(getpid()) + "\n");
+  const int other = open((S.WorkDir + "/lock").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0) << "the run holds its lock";
+  close(other);
+  EXPECT_EQ(RemoveWorkDir(S), "");
+  EXPECT_FALSE(Exists(S.WorkDir));
+}
+
+// What earlier runs of the user left (ended by SIGKILL, say) goes when a new work directory
+// is made: only directories that are plainly such a run's, and of them only the work files.
+TEST_F(SessionTest, WorkDirectoriesThatEarlierRunsLeftAreRemoved) {
+  TempDir temp;
+  struct Left {
+    std::string name;
+    std::vector<std::string> files;  // "lock" holds an id
+    mode_t mode;
+    bool locked;
+    std::vector<std::string> stays;  // what is left of it; nothing when it is removed
+  };
+  const std::vector<std::string> workFiles = {"1", "3.records", "result.txt", "lock"};
+  const Left cases[] = {
+      {"vantrel1", workFiles, 0700, false, {}},
+      {"vantrel2", workFiles, 0700, true, {"1", "3.records", "lock", "result.txt"}},
+      {"vantrel3", {"1", "notes.txt", "lock"}, 0700, false, {"notes.txt"}},
+      {"vantrel4", {"1", "result.txt"}, 0700, false, {"1", "result.txt"}},
+      {"vantrel5", {"1", "lock"}, 0755, false, {"1", "lock"}},
+      {"vantrel-6", {"1", "lock"}, 0700, false, {"1", "lock"}},
+  };
+  std::vector<int> held;
+  for (const Left& left : cases) {
+    MakeDir(temp / left.name);
+    for (const std::string& file : left.files)
+      WriteFile(temp / left.name + "/" + file, file == "lock" ? "4242\n" : "x");
+    ASSERT_EQ(chmod((temp / left.name).c_str(), left.mode), 0);
+    if (left.locked) {
+      held.push_back(open((temp / left.name + "/lock").c_str(), O_RDWR | O_CLOEXEC));
+      ASSERT_EQ(flock(held.back(), LOCK_EX), 0);
+    }
+  }
+  // Being made this moment: the lock file is there, but its owner has not written its id.
+  MakeDir(temp / "vantrel7");
+  ASSERT_EQ(chmod((temp / "vantrel7").c_str(), 0700), 0);
+  WriteFile(temp / "vantrel7/lock", "");
+
+  ASSERT_EQ(CreateWorkDir(S, temp.Path()), "");
+  EXPECT_EQ(S.WorkDir, temp / "vantrel1");
+  for (const Left& left : cases) {
+    if (left.stays.empty()) continue;
+    EXPECT_EQ(Entries(temp / left.name), left.stays) << left.name;
+  }
+  EXPECT_EQ(Entries(temp / "vantrel7"), std::vector<std::string>{"lock"});
+  EXPECT_EQ(Entries(S.WorkDir), std::vector<std::string>{"lock"});
+  EXPECT_EQ(RemoveWorkDir(S), "");
+  for (int fd : held)
+    close(fd);
+}
+
+// A TMPDIR so long that the paths of the work files pass PATH_MAX: the files are reached
+// through the work directory's descriptor, and the directory goes at the end.
+TEST_F(SessionTest, AWorkDirectoryWhosePathsPassPathMaxWorksAndGoes) {
+  TempDir temp;
+  std::string deep = temp.Path();
+  while (deep.size() < PATH_MAX - 16) {
+    deep += "/" + std::string(std::min<size_t>(200, PATH_MAX - 16 - deep.size()), 'd');
+    MakeDir(deep);
+  }
+  ASSERT_EQ(CreateWorkDir(S, deep), "");
+  ASSERT_GT(S.WorkDir.size() + std::strlen("/1.records"), static_cast<size_t>(PATH_MAX));
+  ASSERT_TRUE(CreateErrorFiles(S));
+  EXPECT_TRUE(CloseErrorFiles(S));
+  EXPECT_EQ(RemoveWorkDir(S), "");
+  EXPECT_EQ(Entries(deep), std::vector<std::string>{});
 }
 
 TEST_F(SessionTest, ProcessStartIsAllZero) {

@@ -195,6 +195,12 @@ void TestListener::RunFinished(const RunOutcome& outcome) {
   Outcomes.push_back(outcome);
 }
 
+void FillUp(Session& S, int fileNumber) {
+  std::FILE* full = std::fopen("/dev/full", "wbe");
+  if (!full) throw std::runtime_error("cannot open /dev/full");
+  S.Files.Put(fileNumber, full, S.Files.Length(fileNumber));
+}
+
 // SessionFixture
 
 SessionFixture::SessionFixture(FileSystem& fs) : S(Listener, fs) {

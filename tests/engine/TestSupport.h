@@ -131,6 +131,11 @@ class TestListener : public RunListener {
   int64_t stopAt_ = 0;
 };
 
+// Puts /dev/full in place of the session's open file number: its writes fail with "No space
+// left on device", as those to a full disk do. Work files are never reached through a link,
+// so a link to /dev/full in the work directory cannot stand in for it.
+void FillUp(Session& S, int fileNumber);
+
 // A session on a given file system, with its work directory in a temporary directory.
 struct SessionFixture {
   explicit SessionFixture(FileSystem& fs);

@@ -4,8 +4,10 @@
 // what one yield to the event loop costs when nothing is pending.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <QApplication>
 #include <QTemporaryDir>
+
 #include <fstream>
 #include <memory>
 #include <string>
@@ -52,7 +54,7 @@ void LoadLargeResults(benchmark::State& state) {
   auto* box =
       window.findChild<ResultView*>(QString::fromLatin1(objectnames::mainwindow::kFileMissingBox));
   for (auto _ : state) {
-    box->LoadErrorFile(path);
+    box->LoadErrorFile(open(path.c_str(), O_RDONLY | O_CLOEXEC), path);
     QApplication::processEvents();
     box->viewport()->repaint();
     state.PauseTiming();
@@ -86,7 +88,8 @@ class WindowOfManyRecords {
     }
     if (!vantrel::CloseErrorFiles(S)) return;
     window_.findChild<ResultView*>(objectnames::mainwindow::kFileMissingBox)
-        ->LoadErrorFile(vantrel::ErrorFilePath(S, vantrel::ErrorKind::FileMissing));
+        ->LoadErrorFile(vantrel::OpenErrorFile(S, vantrel::ErrorKind::FileMissing),
+                        vantrel::ErrorFilePath(S, vantrel::ErrorKind::FileMissing));
     ready = true;
   }
   ~WindowOfManyRecords() { window_.close(); }
