@@ -2,6 +2,7 @@
 #include "Command.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,17 +58,50 @@ bool CheckDirectory(const std::string& dir) {
   return error == 0;
 }
 
+// The descriptor that path names through the process's own directory of descriptors
+// (/dev/stdout, /dev/fd/1, /proc/self/fd/1), or -1. Whatever that descriptor is now (the
+// /dev/null put in place of a stream that was closed), the name means the stream.
+int DescriptorNamed(std::string path) {
+  char* own = realpath("/proc/self/fd", nullptr);
+  if (!own) return -1;
+  const std::string descriptors = own;
+  std::free(own);
+  for (int hops = 0; hops < 40; ++hops) {
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "."
+                            : slash == 0               ? "/"
+                                                       : path.substr(0, slash);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    char* real = realpath(dir.c_str(), nullptr);
+    const bool inDescriptors = real && descriptors == real;
+    std::free(real);
+    if (inDescriptors && !name.empty() && name.size() < 9 &&
+        name.find_first_not_of("0123456789") == std::string::npos) {
+      return std::stoi(name);
+    }
+    char target[PATH_MAX];
+    const ssize_t length = readlink(path.c_str(), target, sizeof target);
+    if (length <= 0) return -1;
+    const std::string next(target, static_cast<size_t>(length));
+    path = next[0] == '/' || slash == std::string::npos ? next : path.substr(0, slash + 1) + next;
+  }
+  return -1;
+}
+
 // The standard stream that path names (/dev/stdout, /dev/fd/2, or the file standard output
 // was redirected to), or -1. Written through its own descriptor, the stream keeps its
-// position and its append mode, as a redirection of that stream would.
+// position and its append mode, as a redirection of that stream would, and a stream that
+// was closed fails as it does without -o.
 int StreamNamed(const std::string& path) {
-  struct stat named;
-  if (stat(path.c_str(), &named) != 0) return -1;
+  const int named = DescriptorNamed(path);
+  if (named == STDOUT_FILENO || named == STDERR_FILENO) return named;
+  struct stat namedSt;
+  if (stat(path.c_str(), &namedSt) != 0) return -1;
   for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
     struct stat st;
     const int flags = fcntl(fd, F_GETFL);
     if (flags != -1 && (flags & O_ACCMODE) != O_RDONLY && fstat(fd, &st) == 0 &&
-        st.st_dev == named.st_dev && st.st_ino == named.st_ino) {
+        st.st_dev == namedSt.st_dev && st.st_ino == namedSt.st_ino) {
       return fd;
     }
   }
@@ -78,6 +112,31 @@ int StreamNamed(const std::string& path) {
 bool TerminalTakesEscapes() {
   const char* term = std::getenv("TERM");
   return term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
+}
+
+void ComplainOfOutput(const vantrel::cli::Options& options, const vantrel::OutputFailure& failure) {
+  if (options.Output.empty()) {
+    Complain("cannot write the report to standard output: " + vantrel::ErrorText(failure.Error));
+  } else {
+    Complain(Uncapitalized(failure.Action) + " " + QuoteName(failure.Path) + ": " +
+             vantrel::ErrorText(failure.Error));
+  }
+}
+
+// Whether the report could go where -o asks, judged before the comparison, which may take
+// hours: false after a message when it plainly cannot.
+bool CheckOutput(const vantrel::cli::Options& options) {
+  if (options.Output.empty()) return true;
+  vantrel::OutputFailure failure;
+  if (const int stream = StreamNamed(options.Output); stream >= 0) {
+    const int flags = fcntl(stream, F_GETFL);
+    if (flags == -1 || (flags & O_ACCMODE) == O_RDONLY)
+      failure = {"Cannot write", options.Output, EBADF};
+  } else {
+    failure = vantrel::CheckOutputFile(options.Output);
+  }
+  if (failure.Failed()) ComplainOfOutput(options, failure);
+  return !failure.Failed();
 }
 
 // Writes the built report to standard output or to the file asked for. Returns false when it
@@ -92,7 +151,7 @@ bool DeliverReport(vantrel::Session& S, const vantrel::cli::Options& options) {
   }
   const int report = vantrel::OpenReport(S);
   if (report < 0) {
-    Complain("Cannot read " + vantrel::ReportPath(S) + ": " + vantrel::ErrorText(errno));
+    Complain("cannot read " + vantrel::ReportPath(S) + ": " + vantrel::ErrorText(errno));
     return false;
   }
   // From here on a broken pipe is a failed write, not a signal.
@@ -101,18 +160,13 @@ bool DeliverReport(vantrel::Session& S, const vantrel::cli::Options& options) {
   const std::string reportPath = vantrel::ReportPath(S);
   const int stream = options.Output.empty() ? STDOUT_FILENO : StreamNamed(options.Output);
   const vantrel::OutputFailure failure =
-      stream >= 0 ? vantrel::CopyIntoDescriptor(report, reportPath, stream, options.Output, stopped)
-                  : vantrel::WriteOutputFile(report, reportPath, options.Output,
-                                             vantrel::OutputWatch(stopped));
+      stream >= 0
+          ? vantrel::CopyIntoDescriptor(report, reportPath, stream, options.Output, stopped)
+          : vantrel::WriteOutputFile(report, reportPath, options.Output, Interrupts::WatchOutput());
   close(report);
   if (!failure.Failed()) return true;
   if (failure.Error == EPIPE || failure.Error == vantrel::kOutputStopped) return false;
-  if (options.Output.empty()) {
-    Complain("cannot write the report to standard output: " + vantrel::ErrorText(failure.Error));
-  } else {
-    Complain(Uncapitalized(failure.Action) + " " + QuoteName(failure.Path) + ": " +
-             vantrel::ErrorText(failure.Error));
-  }
+  ComplainOfOutput(options, failure);
   return false;
 }
 
@@ -157,7 +211,7 @@ void PrintSummary(const vantrel::Session& S, bool excluding, double seconds) {
 int Compare(const vantrel::cli::Options& options) {
   if (!CheckDirectory(options.Dir1) || !CheckDirectory(options.Dir2)) return kTrouble;
   std::vector<std::string> patterns;
-  if (!CollectPatterns(options, patterns)) return kTrouble;
+  if (!CollectPatterns(options, patterns) || !CheckOutput(options)) return kTrouble;
 
   std::unique_ptr<vantrel::FileSystem> disk = vantrel::MakeDiskFileSystem(options.Jobs);
   vantrel::cli::CountingFileSystem fs(*disk);

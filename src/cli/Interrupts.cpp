@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <mutex>
 #include <thread>
@@ -25,9 +26,12 @@ std::atomic<int> caught{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 sem_t wakeUp;
 
-// What the watcher removes, under a lock.
+// What the watcher removes or waits for, under one lock.
 std::mutex guardLock;
+std::condition_variable inPlaceEnded;
 const WorkDirectory* guarded = nullptr;
+std::string temporaryOutput;
+bool writingInPlace = false;
 
 void OnSignal(int sig) {
   // The interrupted code may be about to read errno.
@@ -44,7 +48,9 @@ void Watch() {
   while (sem_wait(&wakeUp) != 0) {
   }
   std::this_thread::sleep_for(kGrace);
-  std::lock_guard lock(guardLock);
+  std::unique_lock lock(guardLock);
+  inPlaceEnded.wait(lock, [] { return !writingInPlace; });
+  if (!temporaryOutput.empty()) unlink(temporaryOutput.c_str());
   if (guarded) guarded->RemoveEntries();
   EndBySignal(caught.load());
 }
@@ -77,6 +83,20 @@ std::string GuardedWorkDir::Remove() {
   removed_ = true;
   guarded = nullptr;
   return RemoveWorkDir(S_);
+}
+
+OutputWatch WatchOutput() {
+  OutputWatch watch([] { return Caught() != 0; });
+  watch.TemporaryFile = [](const std::string& path) {
+    std::lock_guard lock(guardLock);
+    temporaryOutput = path;
+  };
+  watch.InPlace = [](bool writing) {
+    std::lock_guard lock(guardLock);
+    writingInPlace = writing;
+    if (!writing) inPlaceEnded.notify_all();
+  };
+  return watch;
 }
 
 int Caught() {

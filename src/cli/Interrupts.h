@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "OutputFile.h"
+
 namespace vantrel {
 struct Session;
 }
@@ -12,8 +14,9 @@ namespace vantrel::cli {
 // handler only notes the first signal and wakes a watcher thread; the run sees the note at its next
 // yield as a stop request, removes its files and ends by the signal (EndBySignal). Should the
 // process not have ended within a grace period (a long step that does not yield, a write blocked on
-// a pipe nobody reads), the watcher removes the work directory's files and the directory itself and
-// ends the process by the signal.
+// a pipe nobody reads), the watcher removes the work directory's files, the directory itself and a
+// report's new file not yet in place, and ends the process by the signal; it first waits for a
+// report being written over in place to be whole.
 namespace Interrupts {
 
 // Installs the handlers and starts the watcher. Called once, before the work directory
@@ -38,6 +41,9 @@ class GuardedWorkDir {
   Session& S_;
   bool removed_ = false;
 };
+
+// What writing the report to a file tells the watcher: the stop check is the caught signal.
+OutputWatch WatchOutput();
 
 // The first signal caught, or 0.
 int Caught();

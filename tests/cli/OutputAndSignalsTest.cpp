@@ -120,6 +120,45 @@ TEST_F(OutputAndSignalsTest, StandardOutputNamedAsTheOutputKeepsItsPositionAndMo
   EXPECT_EQ(ReadFile(temp / "log"), "earlier lines\n" + reference.out);
 }
 
+// -o naming standard output fails as writing to it does when it was closed: into the
+// /dev/null that stands in for it, no report can go.
+TEST_F(OutputAndSignalsTest, StandardOutputNamedAsTheOutputWhenItIsClosed) {
+  MakeDir(temp / "a/only-here");
+  for (const char* name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+    TempDir capture;
+    const int err = open((capture / "err").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    EXPECT_EQ(Finish(Start(Tool({"-q", "-o", name, temp / "a", temp / "b"}), kClosed, err)), 2)
+        << name;
+    close(err);
+    EXPECT_EQ(ReadFile(capture / "err"),
+              "vantrel-compare: cannot write " + std::string(name) + ": Bad file descriptor\n");
+  }
+  EXPECT_EQ(LeftInTmp(), std::vector<std::string>{});
+}
+
+// A place the report cannot go is said before the comparison, which may take hours, starts:
+// nothing of the trees is read, not even the entry that would be a problem.
+TEST_F(OutputAndSignalsTest, AnOutputThatCannotBeWrittenIsFoundBeforeTheComparison) {
+  MakeDir(temp / "a/loop");
+  ASSERT_EQ(symlink("..", (temp / "a/loop/up").c_str()), 0);
+  MakeDir(temp / "out");
+  const std::string outDir = temp / "out";
+  struct Case {
+    std::string output, message;
+  };
+  for (const Case& c : std::vector<Case>{
+           {outDir, "cannot write " + outDir + ": Is a directory"},
+           {outDir + "/missing/report.txt",
+            "cannot create a file in " + outDir + "/missing: No such file or directory"},
+       }) {
+    const Outcome run = Run({"--follow-links", "-o", c.output, temp / "a", temp / "b"});
+    EXPECT_EQ(run.status, 2) << c.output;
+    EXPECT_EQ(run.err, "vantrel-compare: " + c.message + "\n");
+    EXPECT_EQ(LeftInTmp(), std::vector<std::string>{});
+  }
+  EXPECT_EQ(Entries(outDir), std::vector<std::string>{});
+}
+
 TEST_F(OutputAndSignalsTest, DeviceNodesStayDevices) {
   if (!CanUnshareMounts()) GTEST_SKIP() << "device nodes are made in a private mount namespace";
   MakeDir(temp / "a/only-here");
