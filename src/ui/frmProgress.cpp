@@ -111,7 +111,9 @@ void frmProgress::Tick() {
     path2Label_->setText(vantrel::ProgressLabelText(vantrel::DecodePath(S.Tree[1].CurrentPath)));
   }
   bar_->setValue(static_cast<int>(std::lround(S.Progress * kBarScale)));
-  if (S.Progress >= vantrel::kProgressDone) Unload();
+  // The shares of a long walk can fill the bar before its last directory: the window closes
+  // only once the run is over, so that it can be paused to the end.
+  if (S.Progress >= vantrel::kProgressDone && !vantrel::InRun(vantrel::StateOf(S))) Unload();
 }
 
 double frmProgress::BarValue() const {

@@ -34,7 +34,8 @@ class frmProgress : public QWidget {
 
   // Places the window centred over the main window.
   void Centre();
-  // The work of one tick of timer_: labels, bar, and the unload once the run is complete.
+  // The work of one tick of timer_: labels, bar, and the unload once the bar is full and the
+  // run is over.
   void Tick();
 
   // The bar's position on the run's scale of 1 to 500.

@@ -52,6 +52,31 @@ TEST_F(MainWindowTest, TheProgressWindowStandsAloneCentredAndShowsTheRun) {
   EXPECT_FALSE(S().ProgressVisible);
 }
 
+// The shares of a walk over hundreds of thousands of directories can fill the bar before the
+// last of them is compared (at directory 297,891 of 300,000). The run has not finished: the
+// progress window stays, so that the run can still be paused, and a close ends the program
+// at once, as it does anywhere in a run.
+TEST_F(MainWindowTest, ABarFilledBeforeTheRunsEndKeepsTheWindowAndTheForcedEnd) {
+  SixMissingFiles trees;
+  Open();
+  Select(trees.A(), trees.B());
+  bool filled = false;
+  window->OnYield = [&](int64_t) {
+    if (filled || S().Result.FileMissingCount < 1) return;
+    filled = true;
+    S().Progress = vantrel::kProgressDone;
+    frmProgress* progress = Progress();
+    progress->Tick();
+    ASSERT_NE(Progress(), nullptr) << "unloaded while the run goes on";
+    EXPECT_TRUE(progress->isVisible());
+    window->close();
+    EXPECT_EQ(terminations, 1);
+  };
+  Start();
+  EXPECT_TRUE(filled);
+  EXPECT_EQ(terminations, 1);
+}
+
 TEST_F(MainWindowTest, TheProgressWindowCannotBeMinimisedAndEscPauses) {
   SixMissingFiles trees;
   Open();
