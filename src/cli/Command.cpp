@@ -32,7 +32,7 @@
 namespace {
 
 using vantrel::cli::CliFrontend;
-using vantrel::cli::QuoteName;
+using vantrel::QuoteName;
 namespace Interrupts = vantrel::cli::Interrupts;
 
 constexpr int kNoDifferences = 0;
@@ -41,7 +41,7 @@ constexpr int kTrouble = 2;
 
 // One problem, one line: whatever the message holds, it cannot break or forge a line.
 void Complain(const std::string& message) {
-  std::fprintf(stderr, "vantrel-compare: %s\n", vantrel::cli::OneLine(message).c_str());
+  std::fprintf(stderr, "vantrel-compare: %s\n", vantrel::OneLine(message).c_str());
 }
 
 // The engine's messages begin as sentences do ("Cannot create ..."); a command line's begin
@@ -139,12 +139,17 @@ bool CheckOutput(const vantrel::cli::Options& options) {
   return !failure.Failed();
 }
 
+vantrel::ListFormat ListFormatOf(vantrel::cli::OutputFormat format) {
+  return format == vantrel::cli::OutputFormat::Json ? vantrel::ListFormat::Json
+                                                    : vantrel::ListFormat::Tsv;
+}
+
 // Writes the built report to standard output or to the file asked for. Returns false when it
 // could not be written; a reader that went away (a broken pipe) is not worth a message.
 bool DeliverReport(vantrel::Session& S, const vantrel::cli::Options& options) {
   const std::string notBuilt = options.Format == vantrel::cli::OutputFormat::Report
                                    ? vantrel::BuildReport(S)
-                                   : vantrel::cli::WriteRecordList(S, options.Format);
+                                   : vantrel::WriteRecordList(S, ListFormatOf(options.Format));
   if (!notBuilt.empty()) {
     Complain(Uncapitalized(notBuilt));
     return false;
@@ -199,7 +204,7 @@ void PrintSummary(const vantrel::Session& S, bool excluding, double seconds) {
   std::string line = count(S.Result.DirMissingCount, "directory missing", "directories missing") +
                      ", " + count(S.Result.FileMissingCount, "file missing", "files missing") +
                      ", " + count(S.Result.SizeErrorCount, "size differs", "sizes differ") + ", " +
-                     count(vantrel::cli::UnreadableCount(S), "entry not read", "entries not read");
+                     count(vantrel::UnreadableCount(S), "entry not read", "entries not read");
   if (excluding) line += ", " + std::to_string(S.Result.ExcludedCount) + " excluded";
   char elapsed[32];
   std::snprintf(elapsed, sizeof elapsed, " (%.1f s)", seconds);

@@ -6,7 +6,7 @@
 
 namespace vantrel {
 
-// The decoder of UTF-8 that the engine and the command line share, so that name comparison
+// The decoder of UTF-8 that the engine and the front ends share, so that name comparison
 // and upper-casing, the quoting of names in messages and the escaping in the lists all see
 // the same characters.
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace vantrel::cli {
+namespace vantrel {
 
 // A name as it can be shown within one line on a terminal: unchanged when it is printable
 // UTF-8, otherwise in the shell's $'...' form, with control characters and bytes that are not
@@ -14,4 +14,4 @@ std::string QuoteName(std::string_view name);
 // Any text made safe for one line: the same escapes, without quotes.
 std::string OneLine(std::string_view text);
 
-}  // namespace vantrel::cli
+}  // namespace vantrel

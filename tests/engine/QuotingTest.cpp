@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace vantrel::cli {
+namespace vantrel {
 namespace {
 
 TEST(QuotingTest, OnlyNamesThatCannotBeShownAreQuoted) {
@@ -43,4 +43,4 @@ TEST(QuotingTest, OneLineEscapesWithoutQuotes) {
 }
 
 }  // namespace
-}  // namespace vantrel::cli
+}  // namespace vantrel

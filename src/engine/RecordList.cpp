@@ -13,7 +13,7 @@
 #include "Session.h"
 #include "Utf8.h"
 
-namespace vantrel::cli {
+namespace vantrel {
 namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
@@ -132,7 +132,7 @@ class ListWriter {
  public:
   // Writes into file (taken over), which path names in messages; a null file is one that
   // could not be opened, errno saying why.
-  ListWriter(OutputFormat format, std::FILE* file, const std::string& path)
+  ListWriter(ListFormat format, std::FILE* file, const std::string& path)
       : format_(format), path_(path), file_(file) {
     if (!file_) Fail(errno);
   }
@@ -141,7 +141,7 @@ class ListWriter {
   }
 
   void Put(const Line& line) {
-    if (format_ == OutputFormat::Json) {
+    if (format_ == ListFormat::Json) {
       AppendJson(buffer_, line);
     } else {
       AppendTsv(buffer_, line);
@@ -179,7 +179,7 @@ class ListWriter {
 
   void Fail(int error) { Fail("Cannot write " + path_ + ": " + ErrorText(error ? error : EIO)); }
 
-  OutputFormat format_;
+  ListFormat format_;
   std::string path_;
   std::FILE* file_ = nullptr;
   std::string error_;
@@ -292,10 +292,10 @@ int64_t UnreadableCount(const Session& S) {
   return count;
 }
 
-std::string WriteRecordList(Session& S, OutputFormat format) {
+std::string WriteRecordList(Session& S, ListFormat format) {
   CloseAllFiles(S);
   ListWriter out(format, S.Work.OpenStream(kReportName, "wb"), ReportPath(S));
-  if (format == OutputFormat::Tsv) out.Write("kind\tside\tpath\tpath2\tsize1\tsize2\treason\n");
+  if (format == ListFormat::Tsv) out.Write("kind\tside\tpath\tpath2\tsize1\tsize2\treason\n");
   for (ErrorKind kind : kErrorKinds) {
     // A kind's counter says how many records its store holds; a kind without records has
     // nothing to read, as in the report.
@@ -319,4 +319,4 @@ std::string WriteRecordList(Session& S, OutputFormat format) {
   return out.Close();
 }
 
-}  // namespace vantrel::cli
+}  // namespace vantrel

@@ -4,13 +4,13 @@
 #include <string>
 #include <string_view>
 
-#include "Options.h"
-
 namespace vantrel {
-struct Session;
-}
 
-namespace vantrel::cli {
+struct Session;
+
+// The two lists for scripts, as vantrel-compare --format and the desktop program's Save
+// Results write them.
+enum class ListFormat { Tsv, Json };
 
 // The list of every record of S's last run, in the report's order: directories missing,
 // files missing, sizes that differ (each kind in its numbered order, from the record
@@ -25,7 +25,7 @@ namespace vantrel::cli {
 // JSON Lines: one object per record with the same keys (absent ones omitted, numbers as
 // numbers); a path that is not valid UTF-8 has U+FFFD for each invalid byte and its exact
 // bytes in base64 under "path_bytes" (or "path2_bytes").
-std::string WriteRecordList(Session& S, OutputFormat format);
+std::string WriteRecordList(Session& S, ListFormat format);
 
 // The number of entries of the trees that could not be read (the unreadable lines).
 int64_t UnreadableCount(const Session& S);
@@ -40,4 +40,4 @@ void AppendJsonString(std::string& out, std::string_view text);
 bool IsValidUtf8(std::string_view text);
 std::string Base64(std::string_view bytes);
 
-}  // namespace vantrel::cli
+}  // namespace vantrel

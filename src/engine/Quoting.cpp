@@ -4,7 +4,7 @@
 
 #include "Utf8.h"
 
-namespace vantrel::cli {
+namespace vantrel {
 namespace {
 
 // C0 and C1 controls and DEL: a terminal acts on these instead of showing them.
@@ -65,4 +65,4 @@ std::string OneLine(std::string_view text) {
   return out;
 }
 
-}  // namespace vantrel::cli
+}  // namespace vantrel
