@@ -31,8 +31,8 @@
 
 namespace {
 
-using vantrel::cli::CliFrontend;
 using vantrel::QuoteName;
+using vantrel::cli::CliFrontend;
 namespace Interrupts = vantrel::cli::Interrupts;
 
 constexpr int kNoDifferences = 0;
