@@ -256,7 +256,8 @@ int Compare(const vantrel::cli::Options& options) {
     Complain(Uncapitalized(error));
     status = kTrouble;
   }
-  // A reader that went away early (| head) hears nothing more, as before.
+  // The summary follows a delivered report only: a reader that went away early (| head) hears
+  // nothing more.
   if (!options.Quiet && delivered && !Interrupts::Caught()) {
     PrintSummary(S, !S.Options.ExcludePatterns.empty(), took.count());
   }

@@ -18,7 +18,7 @@ constexpr int kEntriesPerYield = 1024;
 // (xt_MARK.h beside xt_mark.h): a name pairs first with the byte-identical name of the other
 // side, then the names left over pair in table order as far as they go, and the rest are
 // missing. A tree therefore never differs from itself. Where each side has a single name
-// of its kind, that name's partner is the one the search found, as it always was.
+// of its kind, that name's partner is simply the one the search found.
 class TwinPairing {
  public:
   explicit TwinPairing(Session& S) : S_(S) {}

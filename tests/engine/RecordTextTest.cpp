@@ -53,7 +53,7 @@ TEST(NumberFieldTest, ElevenCharactersUpToNineDigits) {
   EXPECT_EQ(NumberField(10), " 10-       ");
   EXPECT_EQ(NumberField(12), " 12-       ");
   EXPECT_EQ(NumberField(123456789), " 123456789-");
-  // Ten digits no longer fit: the field just grows.
+  // Ten digits and more do not fit: the field grows.
   EXPECT_EQ(NumberField(1234567890), " 1234567890-");
   EXPECT_EQ(NumberField(2147483647), " 2147483647-");
 }

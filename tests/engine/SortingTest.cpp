@@ -348,9 +348,10 @@ TEST_F(SortingTest, StopFromAnotherThreadIsSeenAtTheNextYield) {
   EXPECT_TRUE(NoneLostOrDuplicated(table, names));
 }
 
-// The same shape in a whole run, at a size where every partition once re-sorted the rest and
-// the level took seconds: a stop that arrives while the level is sorted ends the sort at that
-// yield and the run at the scan's next stop check, before anything more is listed.
+// The same shape in a whole run, at a size where a sort that re-sorted the rest at every
+// partition would take seconds on the level: a stop that arrives while the level is sorted
+// ends the sort at that yield and the run at the scan's next stop check, before anything more
+// is listed.
 TEST(SortInsideARunTest, StopWhileALevelIsSortedEndsTheRunAtTheNextCheck) {
   constexpr int kParents = 20000;
   FakeFileSystem fs;
