@@ -124,7 +124,7 @@ void MatchedDirWalk::CompareMatchedDir(int32_t i) {
     }
   }
   for (int t = 0; t < 2; ++t) {
-    if (!listed[t]) CheckRootAfterFailure(S_, S_.Tree[t].RootPath, failures_[t]);
+    if (!listed[t]) CheckRootAfterFailure(S_, S_.Tree[t], failures_[t]);
   }
   // A side that could not be listed would make every file of the other look missing.
   if (listed[0] && listed[1]) CompareFileTables(S_, path[0], path[1]);
@@ -196,6 +196,7 @@ void CompareTrees(Session& S) {
   }
   // A stop noticed anywhere in the walk may have cut a comparison short.
   S.Result.WalkEnded = !S.StopRequested;
+  if (S.Result.WalkEnded) CheckRootsAtTheEnd(S);
 }
 
 void FinishComparison(Session& S) {

@@ -94,11 +94,32 @@ bool ParentExamined(const EntryTable& Table, const EntryRec& entry) {
   return parent.Matched && parent.State == ReadState::Read;
 }
 
+// With links followed, a pair of which a side was read at another place of its tree: where
+// both sides were read at the same place of their trees (as in a copy of a tree with its
+// links), that place's comparison stands for this one; otherwise each side read elsewhere
+// is a problem, since what is below the other side is compared with nothing.
+void NoteReadElsewhere(Session& S, const std::string& Path, const EntryRec& entry1, int32_t index1,
+                       const EntryRec& entry2, int32_t index2) {
+  const bool elsewhere1 = entry1.State == ReadState::ReadElsewhere;
+  const bool elsewhere2 = entry2.State == ReadState::ReadElsewhere;
+  const std::string* readAs1 = elsewhere1 ? &S.Tree[0].ReadAs.at(index1) : nullptr;
+  const std::string* readAs2 = elsewhere2 ? &S.Tree[1].ReadAs.at(index2) : nullptr;
+  if (readAs1 && readAs2 && *readAs1 == *readAs2) return;
+  for (int t = 0; t < 2; ++t) {
+    const std::string* readAs = t == 0 ? readAs1 : readAs2;
+    const TreeState& tree = S.Tree[t];
+    if (readAs)
+      NoteReadProblem(S, tree.RootPath + Path, "Already read as " + tree.RootPath + *readAs);
+  }
+}
+
 // A pair found in both trees is compared inside only when both sides were read; otherwise
 // both are marked as not listed, so that nothing below either side is reported.
-// Parent is the number in MatchedDirs of the pair's parent (0 on the first level). Returns
-// the pair's own number there, or 0 when it is not compared inside.
-int32_t MatchPair(Session& S, int32_t index1, int32_t index2, int32_t parent) {
+// Path is the pair's relative path, Parent the number in MatchedDirs of the pair's parent
+// (0 on the first level). Returns the pair's own number there, or 0 when it is not compared
+// inside.
+int32_t MatchPair(Session& S, const std::string& Path, int32_t index1, int32_t index2,
+                  int32_t parent) {
   EntryRec& entry1 = S.Tree[0].DirTable[index1];
   EntryRec& entry2 = S.Tree[1].DirTable[index2];
   entry1.Matched = true;
@@ -108,6 +129,7 @@ int32_t MatchPair(Session& S, int32_t index1, int32_t index2, int32_t parent) {
     S.MatchedDirs.Append(parent, entry1.Name, index1, index2);
     return S.MatchedDirs.Length();
   }
+  NoteReadElsewhere(S, Path, entry1, index1, entry2, index2);
   if (entry1.State == ReadState::Read) entry1.State = ReadState::NotListed;
   if (entry2.State == ReadState::Read) entry2.State = ReadState::NotListed;
   return 0;
@@ -201,7 +223,7 @@ bool MatchTree1(Session& S) {
     if (k != 0) {
       counterparts[static_cast<size_t>(i)] = k;
       int32_t parentNumber = entry.Data == 0 ? 0 : matchedNumbers[static_cast<size_t>(entry.Data)];
-      matchedNumbers[static_cast<size_t>(i)] = MatchPair(S, i, k, parentNumber);
+      matchedNumbers[static_cast<size_t>(i)] = MatchPair(S, path, i, k, parentNumber);
     } else if (entry.State != ReadState::Unknown) {
       ++S.Result.DirMissingCount;
       WriteErrorRecord(S, DirectoryMissingRecord(S, Side::Tree1, path, parent));

@@ -1,7 +1,12 @@
 #include "DirectoryScan.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <functional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Exclusions.h"
@@ -29,15 +34,16 @@ EntryKind RootKind(const ListedEntry& found) {
   return found.Error != 0 ? EntryKind::Unknown : found.Kind;
 }
 
-// True when the directory just listed at Index is the same directory as one of its
-// ancestors: a link back up the tree, which would make the scan endless.
-bool LoopsBack(const EntryTable& Table, const std::vector<DirIdentity>& identities, int32_t Index,
-               const DirIdentity& identity) {
-  if (identity == kNoIdentity) return false;
-  for (int64_t k = Table[Index].Data; k != 0; k = Table[static_cast<int32_t>(k)].Data) {
-    if (identities[static_cast<size_t>(k)] == identity) return true;
+struct IdentityHash {
+  size_t operator()(const DirIdentity& identity) const {
+    return std::hash<uint64_t>()(identity.Inode) * 31 + std::hash<uint64_t>()(identity.Device);
   }
-  return identities[0] == identity;
+};
+
+DirIdentity IdentityOf(const std::string& path) {
+  struct stat st;
+  if (path.empty() || stat(path.c_str(), &st) != 0) return kNoIdentity;
+  return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
 }
 
 // In a directory table, the parent of entry k and its name.
@@ -47,6 +53,70 @@ auto ParentIn(const EntryTable& Table) {
 auto NameIn(const EntryTable& Table) {
   return [&Table](int64_t k) -> const std::string& { return Table[static_cast<int32_t>(k)].Name; };
 }
+
+// The directories a scan has listed, by device and inode. A directory that is one of its own
+// ancestors (a link followed back up the tree, a directory mounted below itself) is not read
+// again, nor with links followed one reached again at any other place of the tree, so that
+// no tree of links is endless. And the run's own work directory, wherever it lies below the
+// root (TMPDIR inside a compared tree), is never read.
+class ListedDirectories {
+ public:
+  ListedDirectories(const Session& S, const EntryTable& Table)
+      : table_(Table), followLinks_(S.Options.FollowLinks), workDir_(IdentityOf(S.WorkDir)) {
+    const size_t slash = S.WorkDir.rfind('/');
+    if (slash != std::string::npos) {
+      workParent_ = IdentityOf(slash == 0 ? "/" : S.WorkDir.substr(0, slash));
+      workName_ = S.WorkDir.substr(slash + 1);
+    }
+  }
+
+  // After directory Index (0: the root) was listed: takes what is not read out of the
+  // listing, and ends it as a loop (ELOOP) when the directory is an ancestor of its own.
+  // Returns the index where the directory was listed before, or 0.
+  int32_t Listed(int32_t Index, Listing& listing) {
+    const DirIdentity identity = listing.Identity;
+    identities_.resize(static_cast<size_t>(table_.Length()) + 1);
+    identities_[static_cast<size_t>(Index)] = identity;
+    if (identity == kNoIdentity) return 0;
+    if (identity == workDir_) {
+      listing.Entries.clear();
+      return 0;
+    }
+    if (identity == workParent_) {
+      std::erase_if(listing.Entries, [&](const ListedEntry& entry) {
+        return entry.Name == workName_ && entry.Kind != EntryKind::File;
+      });
+    }
+    if (Index != 0 && LoopsBack(Index, identity)) {
+      listing.Error = ELOOP;
+      listing.Entries.clear();
+      return 0;
+    }
+    if (!followLinks_) return 0;
+    const auto [first, fresh] = first_.emplace(identity, Index);
+    if (fresh) return 0;
+    listing.Entries.clear();
+    return first->second;
+  }
+
+ private:
+  bool LoopsBack(int32_t Index, const DirIdentity& identity) const {
+    for (int64_t k = table_[Index].Data; k != 0; k = table_[static_cast<int32_t>(k)].Data) {
+      if (identities_[static_cast<size_t>(k)] == identity) return true;
+    }
+    return identities_[0] == identity;
+  }
+
+  const EntryTable& table_;
+  const bool followLinks_;
+  // By table index; 0 is the root.
+  std::vector<DirIdentity> identities_;
+  // With links followed, where each directory was listed first.
+  std::unordered_map<DirIdentity, int32_t, IdentityHash> first_;
+  const DirIdentity workDir_;
+  DirIdentity workParent_;
+  std::string workName_;
+};
 
 // The full path of entry Index, built without yielding: for announcing listings ahead.
 std::string FullPath(const EntryTable& Table, const std::string& Root, int32_t Index) {
@@ -121,8 +191,7 @@ class TreeScan {
   Listing listing_;
   bool listed_ = false;
   size_t excludedFiles_ = 0;
-  // Identity of every directory listed so far, by table index; 0 is the root.
-  std::vector<DirIdentity> identities_ = std::vector<DirIdentity>(1);
+  ListedDirectories listedDirs_{S_, Table_};
   // Directories are announced only within the level being listed: the next one is not
   // sorted yet, so its indices still change.
   ReadAhead ahead_{S_.FS, 1};
@@ -139,24 +208,24 @@ bool TreeScan::ListDirectory() {
   listed_ = cursor_ == 0 || Table_[cursor_].State == ReadState::Read;
   if (!listed_) return true;
   listing_ = S_.FS.List(listPath_, ScanRequest(S_.Options));
-  excludedFiles_ =
-      TakeOutExcluded(S_, listing_, std::string_view(listPath_).substr(Root_.size()), rootDone_);
   if (listing_.Error != 0 && cursor_ == 0) {
     FailRun(S_, listPath_, listing_.Error);
     return false;
   }
-  if (cursor_ != 0) identities_.resize(static_cast<size_t>(Table_.Length()) + 1);
-  if (listing_.Error == 0 && cursor_ != 0 &&
-      LoopsBack(Table_, identities_, cursor_, listing_.Identity)) {
-    listing_.Error = ELOOP;
-    listing_.Entries.clear();
+  if (cursor_ == 0) Tree_.RootIdentity = listing_.Identity;
+  if (listing_.Error == 0) {
+    if (const int32_t first = listedDirs_.Listed(cursor_, listing_); first != 0) {
+      Table_[cursor_].State = ReadState::ReadElsewhere;
+      Tree_.ReadAs[cursor_] = FullPath(Table_, "", first);
+    }
   }
+  excludedFiles_ =
+      TakeOutExcluded(S_, listing_, std::string_view(listPath_).substr(Root_.size()), rootDone_);
   if (listing_.Error != 0) {
     Table_[cursor_].State = ReadState::NotListed;
     NoteReadProblem(S_, listPath_, listing_.Error);
-    CheckRootAfterFailure(S_, Root_, rootFailures_);
+    CheckRootAfterFailure(S_, Tree_, rootFailures_);
   }
-  identities_[static_cast<size_t>(cursor_)] = listing_.Identity;
   return true;
 }
 
@@ -200,7 +269,9 @@ void TreeScan::FinishDirectory() {
   // The listing goes before its files are kept, so that a huge directory is not held three
   // times over at once.
   std::vector<ListedEntry>().swap(listing_.Entries);
-  if (rootDone_ && listing_.Error == 0 && listed_) Tree_.Kept.Keep(cursor_, excludedFiles_);
+  if (rootDone_ && listed_ && Table_[cursor_].State == ReadState::Read) {
+    Tree_.Kept.Keep(cursor_, excludedFiles_);
+  }
   // A yield without a stop check; a stop arriving here ends the sorts that follow.
   Yield(S_);
   haveParent_ = true;

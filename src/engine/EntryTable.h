@@ -14,6 +14,9 @@ enum class ReadState : uint8_t {
   Read,       // listed and examined in full
   NotListed,  // a directory whose contents were not read (listing failed, or a link loop)
   Unknown,    // listed by its parent, but its type and length could not be read
+  // With links followed, a directory reached again at another place of its tree: not read
+  // again (TreeState::ReadAs says where it was read).
+  ReadElsewhere,
 };
 
 // The one record type of every table. In a file table Data is the file's length in bytes;

@@ -15,6 +15,8 @@ void Yield(Session& S) {
 
 void TreeState::EmptyTables() {
   Kept.Erase();
+  RootIdentity = {};
+  ReadAs.clear();
   DirTable.Erase();
   FileTable.Erase();
   DirCount = 0;
@@ -85,12 +87,42 @@ void FailRun(Session& S, const std::string& path, int error) {
   S.StopRequested = true;
 }
 
-void CheckRootAfterFailure(Session& S, const std::string& Root, int64_t& Failures) {
+void FailRun(Session& S, const std::string& path, const std::string& reason) {
+  if (!S.Result.RunFailure) S.Result.RunFailure = ReadProblem{path, reason};
+  NoteReadProblem(S, path, reason);
+  S.StopRequested = true;
+}
+
+namespace {
+
+constexpr const char* kReplacedRoot = "Replaced by another directory during the comparison";
+
+// Whether the root's path still leads to the directory read as the root. Asked by its path:
+// a root held open for the run still lists when it is gone.
+Listing LookAtRoot(Session& S, const TreeState& Tree, bool& replaced) {
+  Listing root = S.FS.Identify(Tree.RootPath);
+  replaced = root.Error == 0 && root.Identity != DirIdentity{} &&
+             Tree.RootIdentity != DirIdentity{} && root.Identity != Tree.RootIdentity;
+  return root;
+}
+
+}  // namespace
+
+void CheckRootAfterFailure(Session& S, const TreeState& Tree, int64_t& Failures) {
   ++Failures;
   if ((Failures & (Failures - 1)) != 0 || S.StopRequested) return;
-  // Asked by its path: a root held open for the run still lists when it is gone.
-  const Listing root = S.FS.Identify(Root);
-  if (root.Error != 0) FailRun(S, Root, root.Error);
+  bool replaced = false;
+  const Listing root = LookAtRoot(S, Tree, replaced);
+  if (root.Error != 0) FailRun(S, Tree.RootPath, root.Error);
+  if (replaced) FailRun(S, Tree.RootPath, kReplacedRoot);
+}
+
+void CheckRootsAtTheEnd(Session& S) {
+  for (const TreeState& tree : S.Tree) {
+    bool replaced = false;
+    LookAtRoot(S, tree, replaced);
+    if (replaced) FailRun(S, tree.RootPath, kReplacedRoot);
+  }
 }
 
 std::string CreateWorkDir(Session& S) {

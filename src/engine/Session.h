@@ -3,11 +3,13 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "EntryTable.h"
 #include "ExclusionPatterns.h"
+#include "FileSystem.h"
 #include "KeptFiles.h"
 #include "MatchedDirList.h"
 #include "OpenFiles.h"
@@ -33,6 +35,12 @@ struct TreeState {
   int32_t FileCount = 0;
   // The files of the directories the scan listed, by directory-table index.
   KeptFiles Kept;
+  // The directory the scan read as the root, whose path may come to lead elsewhere during
+  // the run.
+  DirIdentity RootIdentity;
+  // With links followed, the directories reached again at another place of the tree, by
+  // directory-table index: the relative path of the place where each was read.
+  std::unordered_map<int32_t, std::string> ReadAs;
 
   // What a run starts with: empty tables, no files kept, counts 0.
   void EmptyTables();
@@ -148,12 +156,20 @@ void NoteReadProblem(Session& S, const std::string& path, const std::string& rea
 // file that cannot be written): recorded as a problem, kept as the run's failure (the first
 // one), and the run is stopped as Stop would.
 void FailRun(Session& S, const std::string& path, int error);
+void FailRun(Session& S, const std::string& path, const std::string& reason);
 
-// After a listing below Root failed: when Root itself cannot be listed any more (it
-// vanished, say), nothing further can be compared and the run fails. Failures counts the
-// failed listings below this root; the root is listed again at the 1st, 2nd, 4th, 8th ...
-// of them, so that a tree with many unreadable directories costs few listings of its root.
-void CheckRootAfterFailure(Session& S, const std::string& Root, int64_t& Failures);
+// After a listing below Tree's root failed: when the root's path leads nowhere any more (it
+// vanished, say) or to another directory than the one read, nothing further can be compared
+// and the run fails. Failures counts the failed listings below this root; the root is
+// looked at again at the 1st, 2nd, 4th, 8th ... of them, so that a tree with many
+// unreadable directories costs few looks at its root.
+void CheckRootAfterFailure(Session& S, const TreeState& Tree, int64_t& Failures);
+
+// At the end of a run that went through: a root whose path leads to another directory than
+// the one read (moved away and replaced during the run, as a snapshot is rotated) makes the
+// run one that did not complete, although everything was read from the directory that was
+// there when it began. A root that is simply gone by now was compared as it was read.
+void CheckRootsAtTheEnd(Session& S);
 
 // Creates the work directory (WorkDirectory.h says how): $TMPDIR (or /tmp) + "/vantrel" + the
 // first free number, private to the user. Sets Work, WorkDir and FreshStart. Returns an empty

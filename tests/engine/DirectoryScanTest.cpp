@@ -1,13 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "ComparisonRun.h"
 #include "DirectoryScan.h"
+#include "FileSystem.h"
 #include "RunSupport.h"
 #include "Session.h"
 #include "TestSupport.h"
@@ -20,6 +27,7 @@ using test::AddExampleTree1;
 using test::Contents;
 using test::FakeFileSystem;
 using test::SessionFixture;
+using test::TestListener;
 
 // Scans the tree below Root into a tree state of its own, as a run scans each of its trees.
 TreeState ScanTree(Session& S, const std::string& root) {
@@ -334,6 +342,126 @@ TEST(DirectoryScanOnDisk, SameTreeGivesTheSameTable) {
     EXPECT_EQ(Contents(files), (std::vector<std::string>{"A.txt 20", "b.txt 10"}));
     EXPECT_EQ(fileCount, 2);
     EXPECT_TRUE(fix.S.Result.ReadProblems.empty());
+  }
+}
+
+// With TMPDIR inside a compared tree (or a tree that holds /tmp), the run's own work
+// directory is not part of the tree: two copies compare equal.
+TEST(DirectoryScanOnDisk, TheRunsOwnWorkDirectoryIsLeftOut) {
+  test::TempDir disk;
+  const std::string r = disk / "R/", s = disk / "S/";
+  for (const std::string& root : {r, s}) {
+    test::MakeDir(root);
+    test::MakeDir(root + "tmp");
+    test::WriteFile(root + "tmp/kept", "x");
+  }
+  for (int jobs : {1, 4}) {
+    SCOPED_TRACE(jobs);
+    std::unique_ptr<FileSystem> reader = MakeDiskFileSystem(jobs);
+    TestListener listener;
+    Session S(listener, *reader);
+    ASSERT_EQ(CreateWorkDir(S, r + "tmp"), "");
+    test::StartRun(S, r, s);
+    EXPECT_EQ(S.Result.DirMissingCount + S.Result.FileMissingCount, 0);
+    EXPECT_TRUE(S.Result.ReadProblems.empty());
+    EXPECT_EQ(test::Strings(S.MatchedDirs), (std::vector<std::string>{"tmp/"}));
+    EXPECT_EQ(RemoveWorkDir(S), "");
+  }
+}
+
+// With links followed, a directory reached again at another place of its tree is read once.
+// Where both trees reach it from the same place, that place's comparison stands for this one;
+// where they do not, each side read elsewhere is a problem and nothing below the pair is
+// compared.
+TEST(DirectoryScanFollowingLinks, ADirectoryReachedAgainIsReadOnce) {
+  FakeFileSystem fs;
+  for (const std::string root : {"/R/", "/S/"}) {
+    for (const char* dir : {"base/in/", "same/", "one/", "two/", "other/"})
+      fs.AddDir(root + dir);
+    fs.AddFile(root + "base/f", 1);
+    // Links both trees have: same/ leads to base/, read first.
+    fs.AliasIdentity(root + "same/", root + "base/");
+  }
+  // one/ is a link in tree 1 only; two/ leads to base/ in tree 1 and to other/ in tree 2.
+  fs.AliasIdentity("/R/one/", "/R/base/");
+  fs.AddFile("/S/one/g", 1);
+  fs.AliasIdentity("/R/two/", "/R/base/");
+  fs.AliasIdentity("/S/two/", "/S/other/");
+  SessionFixture fix(fs);
+  fix.S.Options.FollowLinks = true;
+  test::StartRun(fix.S, "/R/", "/S/");
+
+  const std::vector<ReadProblem> expected = {{"/R/one/", "Already read as /R/base/"},
+                                             {"/R/two/", "Already read as /R/base/"},
+                                             {"/S/two/", "Already read as /S/other/"}};
+  EXPECT_EQ(fix.S.Result.ReadProblems, expected);
+  EXPECT_EQ(test::Strings(fix.S.MatchedDirs),
+            (std::vector<std::string>{"base/", "other/", "base/in/"}));
+  for (ErrorKind kind : kErrorKinds)
+    EXPECT_EQ(fix.ErrorFile(kind), "") << kind;
+  // Each directory read elsewhere was listed once, and nothing below it.
+  for (const char* again : {"/R/same/", "/R/one/", "/R/two/", "/S/same/", "/S/two/"})
+    EXPECT_EQ(std::count(fs.Listed().begin(), fs.Listed().end(), again), 1) << again;
+  EXPECT_EQ(std::count(fs.Listed().begin(), fs.Listed().end(), "/R/same/in/"), 0);
+
+  // Not followed, nothing is a link: every directory is read where it is.
+  fix.S.Options.FollowLinks = false;
+  test::StartRun(fix.S, "/R/", "/S/");
+  EXPECT_TRUE(fix.S.Result.ReadProblems.empty());
+  EXPECT_EQ(fix.S.Result.FileMissingCount, 1);
+}
+
+// Directories that each hold two links to the next: 2^20 ways down, if each link led to a
+// tree of its own. Read once, the 21 directories are all there is.
+TEST(DirectoryScanFollowingLinks, ATreeOfLinksEnds) {
+  test::TempDir disk;
+  const std::string r = disk / "R/", s = disk / "S/";
+  test::MakeDir(r);
+  constexpr int kDepth = 20;
+  for (int k = 0; k <= kDepth; ++k) {
+    const std::string dir = r + "d" + std::to_string(k);
+    test::MakeDir(dir);
+    test::WriteFile(dir + "/f", std::to_string(k));
+    if (k == kDepth) continue;
+    for (const char* link : {"/x", "/y"})
+      ASSERT_EQ(symlink(("../d" + std::to_string(k + 1)).c_str(), (dir + link).c_str()), 0);
+  }
+  ASSERT_EQ(std::system(("cp -a '" + r + "' '" + s + "'").c_str()), 0);
+  for (int jobs : {1, 4}) {
+    SCOPED_TRACE(jobs);
+    std::unique_ptr<FileSystem> reader = MakeDiskFileSystem(jobs);
+    SessionFixture fix(*reader);
+    fix.S.Options.FollowLinks = true;
+    test::StartRun(fix.S, r, s);
+    EXPECT_EQ(fix.Outcome().End, RunEnd::Completed);
+    EXPECT_TRUE(fix.S.Result.ReadProblems.empty());
+    EXPECT_EQ(fix.S.MatchedDirCount, kDepth + 1);
+    for (ErrorKind kind : kErrorKinds)
+      EXPECT_EQ(fix.ErrorFile(kind), "") << kind;
+  }
+}
+
+// A root whose path comes to lead to another directory during the run: the run reads on
+// from the directory it began with and ends as one that did not complete, whether the
+// change is noticed after a failed listing or at the end.
+TEST(DirectoryScanRoots, ARootReplacedDuringTheRunIsARunThatDidNotComplete) {
+  for (bool failedListing : {false, true}) {
+    SCOPED_TRACE(failedListing);
+    FakeFileSystem fs;
+    AddExampleTree1(fs, "/R/");
+    AddExampleTree1(fs, "/S/");
+    fs.AddDir("/T/");
+    if (failedListing) fs.FailListing("/S/lib/", EACCES);
+    SessionFixture fix(fs);
+    fix.Listener.OnYield = [&](int64_t) {
+      if (!fs.Listed().empty() && fs.Listed().back() == "/S/") fs.AliasIdentity("/S/", "/T/");
+    };
+    test::StartRun(fix.S, "/R/", "/S/");
+    EXPECT_EQ(fix.Outcome().End, RunEnd::Failed);
+    EXPECT_EQ(fix.Outcome().FailedPath, "/S/");
+    EXPECT_EQ(fix.Outcome().FailureReason, "Replaced by another directory during the comparison");
+    // Noticed at the failed listing, the run ends before the walk.
+    EXPECT_EQ(fix.S.MatchedDirCount == 0, failedListing);
   }
 }
 

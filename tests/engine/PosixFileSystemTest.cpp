@@ -354,7 +354,7 @@ TEST_F(PosixFileSystemTest, ListingFollowsTheTreeAsItIsNow) {
 
 // A root moved away and replaced by a link to the other tree during the run (as a snapshot
 // is rotated), at any step of it: the run reads the directory that was at the root's path
-// when it began, never the other tree in its place.
+// when it began, never the other tree in its place, and does not count as complete.
 TEST(HeldRoots, ARootReplacedDuringTheRunIsNotReadInItsPlace) {
   TempDir temp;
   const std::string a = temp / "a/", b = temp / "b/", moved = temp / "b.real";
@@ -392,8 +392,12 @@ TEST(HeldRoots, ARootReplacedDuringTheRunIsNotReadInItsPlace) {
         ASSERT_EQ(symlink(a.c_str(), b.substr(0, b.size() - 1).c_str()), 0);
       };
       test::StartRun(fix.S, a, b);
+      // Every record of the trees, and the run told as one that did not complete.
       EXPECT_EQ(records(fix), expected);
-      EXPECT_TRUE(fix.S.Result.ReadProblems.empty());
+      EXPECT_EQ(
+          fix.S.Result.ReadProblems,
+          (std::vector<ReadProblem>{{b, "Replaced by another directory during the comparison"}}));
+      EXPECT_EQ(fix.Outcome().End, RunEnd::Failed);
       ASSERT_EQ(unlink(b.substr(0, b.size() - 1).c_str()), 0);
       ASSERT_EQ(rename(moved.c_str(), b.substr(0, b.size() - 1).c_str()), 0);
     }
@@ -496,13 +500,12 @@ TEST(SymbolicLinks, AreFilesOfTheirOwnLengthUnlessFollowed) {
   for (int jobs : {1, 4}) {
     SCOPED_TRACE(jobs);
     Outcome followed = run(jobs, true, r, copy);
-    // In each tree the level of the two "up" is listed in the order the sort leaves them.
-    EXPECT_EQ(followed.problems, (std::vector<ReadProblem>{{r + "todir/up/", loop},
-                                                           {r + "dir/up/", loop},
-                                                           {copy + "todir/up/", loop},
-                                                           {copy + "dir/up/", loop}}));
+    // todir leads to dir, read already in both trees: it is not read again, and since it
+    // leads to the same place in both, there is nothing more to compare and nothing to tell.
+    EXPECT_EQ(followed.problems,
+              (std::vector<ReadProblem>{{r + "dir/up/", loop}, {copy + "dir/up/", loop}}));
     EXPECT_EQ(followed.records, 0);
-    EXPECT_EQ(followed.matched, (std::vector<std::string>{"dir/", "todir/"}));
+    EXPECT_EQ(followed.matched, (std::vector<std::string>{"dir/"}));
     EXPECT_EQ(followed.rootFiles,
               (std::vector<NameAndLength>{{"dangling", 7}, {"file", 5}, {"tofile", 5}}));
   }

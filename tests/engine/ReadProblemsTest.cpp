@@ -116,7 +116,9 @@ TEST(ReadProblems, LinkLoopOnDisk) {
   test::MakeDir(r + "a");
   test::WriteFile(r + "a/f", "same");
   ASSERT_EQ(symlink("..", (r + "a/loop").c_str()), 0);
-  // A link to a directory that is not an ancestor is scanned like any other directory.
+  // A link to a directory read already at another place is not read again; where the other
+  // tree has a directory of its own, that is compared with nothing, and the link is a
+  // problem.
   test::MakeDir(r + "b");
   test::WriteFile(r + "b/g", "in b");
   ASSERT_EQ(symlink("../b", (r + "a/tob").c_str()), 0);
@@ -141,10 +143,11 @@ TEST(ReadProblems, LinkLoopOnDisk) {
     StartRun(fix.S, r, s);
 
     EXPECT_EQ(fix.S.Result.ReadProblems,
-              (Problems{{r + "a/loop/", "Too many levels of symbolic links"}}));
+              (Problems{{r + "a/loop/", "Too many levels of symbolic links"},
+                        {r + "a/tob/", "Already read as " + r + "b/"}}));
     for (ErrorKind kind : kErrorKinds)
       EXPECT_EQ(fix.ErrorFile(kind), "") << kind;
-    EXPECT_EQ(Strings(fix.S.MatchedDirs), (Lines{"a/", "b/", "a/tob/"}));
+    EXPECT_EQ(Strings(fix.S.MatchedDirs), (Lines{"a/", "b/"}));
 
     // Not followed, both links are files that tree 2 has as directories.
     fix.S.Options.FollowLinks = false;

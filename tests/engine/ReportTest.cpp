@@ -432,10 +432,11 @@ TEST_F(ReportTest, UnreadableDirectoriesLookAtTheirRootSeldom) {
 
   EXPECT_EQ(fix.Outcome().End, RunEnd::Completed);
   EXPECT_EQ(S.Result.ReadProblems.size(), static_cast<size_t>(kLocked));
-  const auto rootListings = std::count(fs.Listed().begin(), fs.Listed().end(), "/R/");
-  // The scan's own listing, then one at the 1st, 2nd, 4th ... 64th failure of the scan and
-  // of the walk at most.
-  EXPECT_LE(rootListings, 1 + 2 * 7);
+  const auto rootListings = std::count(fs.Listed().begin(), fs.Listed().end(), "/R/") +
+                            std::count(fs.Identified().begin(), fs.Identified().end(), "/R/");
+  // The scan's own listing, then a look at the 1st, 2nd, 4th ... 64th failure of the scan
+  // and of the walk at most, and one at the end.
+  EXPECT_LE(rootListings, 1 + 2 * 7 + 1);
   EXPECT_GE(rootListings, 2);
 }
 

@@ -137,6 +137,22 @@ void FakeFileSystem::AliasIdentity(const std::string& dirPath, const std::string
   aliases_[dirPath] = sameAs;
 }
 
+Listing FakeFileSystem::Identify(const std::string& dirPath) {
+  identified_.push_back(dirPath);
+  Listing identified;
+  auto failure = listFailures_.find(dirPath);
+  auto node = nodes_.find(dirPath);
+  if (failure != listFailures_.end()) {
+    identified.Error = failure->second;
+  } else if (node == nodes_.end() || !node->second.isDir) {
+    identified.Error = node == nodes_.end() ? ENOENT : ENOTDIR;
+  } else {
+    auto alias = aliases_.find(dirPath);
+    identified.Identity = {1, inodes_[alias != aliases_.end() ? alias->second : dirPath]};
+  }
+  return identified;
+}
+
 Listing FakeFileSystem::List(const std::string& dirPath, const ListRequest& request) {
   ++listCount_;
   listed_.push_back(dirPath);

@@ -88,8 +88,11 @@ class FakeFileSystem : public FileSystem {
   void AliasIdentity(const std::string& dirPath, const std::string& sameAs);
 
   Listing List(const std::string& dirPath, const ListRequest& request) override;
+  // What List would say of the directory itself, without being counted as a listing.
+  Listing Identify(const std::string& dirPath) override;
   int ListCount() const { return listCount_; }
   const std::vector<std::string>& Listed() const { return listed_; }
+  const std::vector<std::string>& Identified() const { return identified_; }
 
  private:
   struct Node {
@@ -104,6 +107,7 @@ class FakeFileSystem : public FileSystem {
   std::map<std::string, uint64_t> inodes_;
   int listCount_ = 0;
   std::vector<std::string> listed_;
+  std::vector<std::string> identified_;
 };
 
 // A listener that counts the yields, can act or ask for a stop at an exact one, and keeps

@@ -227,10 +227,11 @@ TEST_F(MainWindowTest, CompareAgainIsOnlyForAFinishedRunAndClearsSave) {
 
 TEST_F(MainWindowTest, FollowSymbolicLinksIsRememberedAndHoldsForWholeRuns) {
   TempDir temp;
-  for (const char* dir : {"A", "A/real", "B", "B/real", "B/link"})
+  for (const char* dir : {"A", "A/real", "B", "B/real", "B/link", "elsewhere"})
     MakeDir(temp / dir);
-  ASSERT_EQ(symlink("real", (temp / "A/link").c_str()), 0);
-  for (const char* file : {"A/real/f", "B/real/f", "B/link/f"})
+  // To a directory outside A: followed, it is read where the link is.
+  ASSERT_EQ(symlink("../elsewhere", (temp / "A/link").c_str()), 0);
+  for (const char* file : {"A/real/f", "B/real/f", "B/link/f", "elsewhere/f"})
     WriteFile(temp / file, "f");
   Open();
   QAction* follow = Action(names::kFollowLinks);
