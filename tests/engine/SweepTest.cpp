@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cerrno>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -34,8 +34,8 @@ namespace {
 // examining of one entry of a listing (its kind, its length, where a link leads).
 struct CallPoint {
   enum Kind { ListDirectory, ExamineEntry } kind = ListDirectory;
-  std::string path;  // the directory listed
-  std::string name;  // the entry, when examining one
+  std::string path;        // the directory listed
+  std::string name;        // the entry, when examining one
   bool directory = false;  // the entry examined is a directory
 
   // The path a problem of the failed call is told under.
@@ -167,8 +167,8 @@ std::vector<ErrorRecord> StoredRecords(const Session& S, ErrorKind kind, std::st
   RecordReader reader(RecordStorePath(S, kind));
   for (ErrorRecord record; reader.Next(record);)
     records.push_back(record);
-  if (!reader.Error().empty()) problem += "store of kind " + std::to_string(KindNumber(kind)) +
-                                          ": " + reader.Error() + "\n";
+  if (!reader.Error().empty())
+    problem += "store of kind " + std::to_string(KindNumber(kind)) + ": " + reader.Error() + "\n";
   return records;
 }
 
@@ -311,8 +311,8 @@ std::string Judge(const RunSeen& run, const RunSeen& clean, const CallPoint& poi
   }
   const ReadProblem told{point.ProblemPath(), ErrorText(error)};
   const bool listed = std::count(run.problems.begin(), run.problems.end(), told) == 1;
-  const bool unnoticed = run.problems.empty() && run.outcome.End == RunEnd::Completed &&
-                         Invented(clean, run).empty();
+  const bool unnoticed =
+      run.problems.empty() && run.outcome.End == RunEnd::Completed && Invented(clean, run).empty();
   if (!failed && !listed && !(unnoticed && MayGoUnnoticed(point, clean))) {
     wrong += "the failure is not told as " + told.Path + ": " + told.Reason + "\n";
   }
@@ -380,7 +380,8 @@ TEST(Sweep, AStopAtEveryStep) {
         const std::vector<ErrorRecord>& some = run.records.at(kind);
         const std::vector<ErrorRecord>& all = full.records.at(kind);
         if (some.size() > all.size() || !std::equal(some.begin(), some.end(), all.begin())) {
-          wrong += "kind " + std::to_string(KindNumber(kind)) + " is not a start of the full run's\n";
+          wrong +=
+              "kind " + std::to_string(KindNumber(kind)) + " is not a start of the full run's\n";
         }
       }
       EXPECT_EQ(wrong, "") << "stopped at step " << k << " of " << full.yields;
