@@ -136,6 +136,7 @@ void RunComparison(Session& S) {
   S.RunActive = true;
   S.Progress = kProgressIdle;
   ClearResult(S.Result);
+  S.Result.Options = S.Options;
   EmptyTables(S);
   S.FS.NewRun({S.Tree[0].RootPath, S.Tree[1].RootPath});
 

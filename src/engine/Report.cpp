@@ -8,6 +8,7 @@
 
 #include "ErrorFiles.h"
 #include "FileSystem.h"
+#include "OptionsInForce.h"
 #include "OutputFile.h"
 #include "RecordText.h"
 #include "Session.h"
@@ -99,6 +100,15 @@ std::string NotCompleteSection(const Session& S) {
   return text;
 }
 
+// Last, for a run made with options: which were in force.
+std::string OptionsSection(const std::vector<std::string>& options) {
+  std::string text = SectionHeading("OPTIONS IN FORCE");
+  for (const std::string& option : options)
+    PutLine(text, "   " + option);
+  PutLine(text, "");
+  return text;
+}
+
 std::string WriteReport(Session& S, std::FILE* report) {
   for (ErrorKind kind : kErrorKinds) {
     const std::string heading = kHeadings[KindNumber(kind) - 1];
@@ -118,6 +128,10 @@ std::string WriteReport(Session& S, std::FILE* report) {
     return Failure("Cannot write", ReportPath(S), errno);
   }
   if (S.Result.LastRunEnd != RunEnd::Completed && !Write(report, NotCompleteSection(S))) {
+    return Failure("Cannot write", ReportPath(S), errno);
+  }
+  const std::vector<std::string> options = OptionsInForce(S.Result);
+  if (!options.empty() && !Write(report, OptionsSection(options))) {
     return Failure("Cannot write", ReportPath(S), errno);
   }
   return {};

@@ -18,9 +18,9 @@ std::string ReportPath(const Session& S);
 int OpenReport(const Session& S);
 
 // Assembles "result.txt" in the work directory from the three error files, followed by the
-// entries that could not be read and, for a run that ended early, why it is not
-// complete. Returns an
-// empty string on success, otherwise what failed with the system's reason.
+// entries that could not be read, for a run that ended early why it is not complete, and for
+// a run made with options which were in force (OptionsInForce.h). Returns an empty string
+// on success, otherwise what failed with the system's reason.
 std::string BuildReport(Session& S);
 
 // Builds the report and moves it to Destination (WriteOutputFile says how each kind of

@@ -74,6 +74,8 @@ struct RunResult {
   // How the last finished run ended; what the report says about it. Completed until a run
   // has finished otherwise.
   RunEnd LastRunEnd = RunEnd::Completed;
+  // The options the run was made with; those of the session may change once it has ended.
+  RunOptions Options;
 
   int32_t& Count(ErrorKind kind);
   int32_t Count(ErrorKind kind) const;

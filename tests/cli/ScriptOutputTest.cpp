@@ -223,9 +223,20 @@ TEST_F(ScriptOutputTest, ExcludedEntriesAreAsIfTheyDidNotExist) {
   const std::vector<std::string> exclusions = {"--exclude", "*.o", "--exclude=src/gen.c",
                                                "--exclude-from", tmp / "patterns"};
 
+  // The report ends with the options that were in force; before that section it is the
+  // report of the trees without the excluded entries.
+  const std::string optionsHeading = "\r\n--------------------  OPTIONS IN FORCE\r\n\r\n\r\n\r\n";
+  auto withoutOptions = [&](const std::string& report, const std::string& option) {
+    const size_t at = report.rfind(optionsHeading);
+    EXPECT_NE(at, std::string::npos) << report;
+    if (at == std::string::npos) return report;
+    EXPECT_EQ(report.substr(at + optionsHeading.size()), "   " + option + "\r\n\r\n");
+    return report.substr(0, at);
+  };
   const Outcome plain = Run({"-q", temp / "a", temp / "b"});
   const Outcome nothingMatched = Run({"-q", "--exclude", "nomatch*", temp / "a", temp / "b"});
-  EXPECT_EQ(nothingMatched.out, plain.out);
+  EXPECT_EQ(withoutOptions(nothingMatched.out, "Left out by the pattern nomatch*: 0 entries"),
+            plain.out);
   EXPECT_EQ(nothingMatched.status, plain.status);
 
   std::vector<Outcome> excluded;
@@ -246,7 +257,9 @@ TEST_F(ScriptOutputTest, ExcludedEntriesAreAsIfTheyDidNotExist) {
             0);
   const Outcome without = Run({"-q", temp / "a", temp / "b"});
   const Outcome withoutTsv = Run({"-q", "--format=tsv", temp / "a", temp / "b"});
-  EXPECT_EQ(excluded[0].out, without.out);
+  EXPECT_EQ(withoutOptions(excluded[0].out,
+                           "Left out by the patterns *.o, src/gen.c, /build/, nomatch*: 5 entries"),
+            without.out);
   EXPECT_EQ(excluded[0].status, without.status);
   EXPECT_EQ(excluded[1].out, withoutTsv.out);
   EXPECT_NE(without.out, plain.out);

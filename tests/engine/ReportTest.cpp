@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ErrorFiles.h"
+#include "ExclusionPatterns.h"
 #include "Report.h"
 #include "RunSupport.h"
 #include "Session.h"
@@ -346,6 +347,36 @@ TEST(ReportOfAnIncompleteRun, SaysWhyAtTheEnd) {
     EXPECT_EQ(ReadFile(ReportPath(fix.S)), expected);
     rmdir(ErrorFilePath(fix.S, ErrorKind::FileMissing).c_str());
   }
+}
+
+// A run made with options says which, in a last section of its own: those it was made with,
+// whatever the session's options are by the time the report is built. A pattern that could
+// break the line is written as the shell would quote it.
+TEST_F(ReportTest, TheOptionsOfTheRunAreSaidAtTheEnd) {
+  AddExampleTrees(fs);
+  fs.AddFile("/Data/a.tmp", 1);
+  fs.AddFile("/Backup/b.tmp", 1);
+  S.Options.FollowLinks = true;
+  S.Options.ExcludePatterns = ExclusionPatterns({"*.tmp", "odd\nname"});
+  StartRun(S, "/Data/", "/Backup/");
+  S.Options = RunOptions{};
+  ASSERT_EQ(BuildReport(S), "");
+  EXPECT_EQ(ReadFile(ReportPath(S)),
+            kExampleReport + CrLfLines({"", "--------------------  OPTIONS IN FORCE", "", "", "",
+                                        "   Symbolic links followed",
+                                        "   Left out by the patterns *.tmp, $'odd\\nname': 2 "
+                                        "entries",
+                                        ""}));
+
+  S.Result.Options.FollowLinks = false;
+  S.Result.Options.ExcludePatterns = ExclusionPatterns({"x"});
+  S.Result.ExcludedCount = 1;
+  S.Result.LastRunEnd = RunEnd::Stopped;
+  ASSERT_EQ(BuildReport(S), "");
+  EXPECT_EQ(ReadFile(ReportPath(S)),
+            kExampleReport + NotComplete("The comparison was stopped before it ended.") +
+                CrLfLines({"", "--------------------  OPTIONS IN FORCE", "", "", "",
+                           "   Left out by the pattern x: 1 entry", ""}));
 }
 
 // A tree that vanishes once it has been scanned is compared as the scan read it: the walk

@@ -20,6 +20,7 @@
 
 #include "ComparisonRun.h"
 #include "ErrorFiles.h"
+#include "OptionsInForce.h"
 #include "PrefetchingFileSystem.h"
 #include "RecordStore.h"
 #include "RecordText.h"
@@ -233,6 +234,13 @@ std::string Malformed(Session& S, const RunOutcome& outcome) {
   if (outcome.End != RunEnd::Completed) {
     expect(Heading("COMPARISON NOT COMPLETE") + CrLfLines({"   " + NotCompleteReason(S), ""}),
            "not-complete section");
+  }
+  const std::vector<std::string> options = OptionsInForce(S.Result);
+  if (!options.empty()) {
+    std::string section = Heading("OPTIONS IN FORCE");
+    for (const std::string& option : options)
+      section += CrLfLines({"   " + option});
+    expect(section + "\r\n", "options section");
   }
   if (at != report.size()) problem += "report: more after its end\n";
   return problem;
