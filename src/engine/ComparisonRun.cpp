@@ -50,15 +50,16 @@ RunOutcome Outcome(const Session& S) {
   return outcome;
 }
 
-// The files kept of directories found on one side only are never compared.
+// The files kept of directories found on one side only are never compared; the files the
+// patterns left out of them are counted now.
 void ReleaseUnmatched(Session& S) {
   for (int t = 0; t < 2; ++t) {
     std::vector<bool> matched(static_cast<size_t>(S.Tree[t].DirCount) + 1);
     for (const MatchedDirList::Dir& dir : S.MatchedDirs)
       matched[static_cast<size_t>(dir.Index[t])] = true;
-    S.Tree[t].Kept.KeepOnly([&matched](int32_t k) {
+    S.Result.ExcludedCount += static_cast<int64_t>(S.Tree[t].Kept.KeepOnly([&matched](int32_t k) {
       return static_cast<size_t>(k) < matched.size() && matched[static_cast<size_t>(k)];
-    });
+    }));
   }
 }
 

@@ -33,9 +33,10 @@ class KeptFiles {
   template <typename Taker>
   uint64_t Take(int32_t index, Taker take);
 
-  // Releases the files of every directory for which keep(index) is false.
+  // Releases the files of every directory for which keep(index) is false. Returns the
+  // number of files left out of those directories.
   template <typename Predicate>
-  void KeepOnly(Predicate keep);
+  uint64_t KeepOnly(Predicate keep);
 
   void Erase();
 
@@ -67,10 +68,16 @@ uint64_t KeptFiles::Take(int32_t index, Taker take) {
 }
 
 template <typename Predicate>
-void KeptFiles::KeepOnly(Predicate keep) {
+uint64_t KeptFiles::KeepOnly(Predicate keep) {
+  uint64_t excluded = 0;
   for (size_t k = 0; k < dirs_.size(); ++k) {
-    if (dirs_[k] && !keep(static_cast<int32_t>(k))) dirs_[k].reset();
+    if (!dirs_[k] || keep(static_cast<int32_t>(k))) continue;
+    const char* at = dirs_[k].get();
+    ReadNumber(at);
+    excluded += ReadNumber(at);
+    dirs_[k].reset();
   }
+  return excluded;
 }
 
 // Gives the memory freed by a stage of a run back to the system. The C library keeps freed

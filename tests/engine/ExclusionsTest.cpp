@@ -180,5 +180,29 @@ TEST(Exclusions, AnExcludedEntryIsAsIfItDidNotExist) {
   EXPECT_EQ(fix.S.Result.DirMissingCount, 2);
 }
 
+// The excluded entries of a directory on one side only count as well, at any depth below
+// it, as do those of a directory whose counterpart could not be read: the count is of every
+// entry left out of the directories read, whether or not their files are compared.
+TEST(Exclusions, TheCountHoldsThoseOfDirectoriesOnOneSideOnly) {
+  FakeFileSystem fs;
+  fs.AddFile("/R/only/a.o", 1);
+  fs.AddFile("/R/only/keep", 1);
+  fs.AddFile("/R/only/deep/b.o", 1);
+  fs.AddDir("/R/only/deep/c.o/");
+  fs.AddFile("/R/both/d.o", 1);
+  fs.AddFile("/R/locked/e.o", 1);
+  fs.AddFile("/S/both/d.o", 1);
+  fs.AddDir("/S/locked/");
+  fs.FailListing("/S/locked/", EACCES);
+  SessionFixture fix(fs);
+  fix.S.Options.ExcludePatterns = ExclusionPatterns({"*.o"});
+  StartRun(fix.S, "/R/", "/S/");
+
+  EXPECT_EQ(fix.S.Result.DirMissingCount, 1);
+  EXPECT_EQ(fix.S.Result.FileMissingCount, 0);
+  // a.o, b.o and c.o/ in only/, d.o on both sides, e.o beside the directory not read.
+  EXPECT_EQ(fix.Outcome().ExcludedCount, 6);
+}
+
 }  // namespace
 }  // namespace vantrel
