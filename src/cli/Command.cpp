@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -218,13 +219,18 @@ int Compare(const vantrel::cli::Options& options) {
   std::vector<std::string> patterns;
   if (!CollectPatterns(options, patterns) || !CheckOutput(options)) return kTrouble;
 
+  // The watcher first: where the system gives few threads, it matters more than a reader.
+  // Where it gives none, the comparison runs on this one thread alone, and says so.
+  if (const int noThread = Interrupts::Catch()) {
+    Complain("cannot start a thread (" + vantrel::ErrorText(noThread) +
+             "); comparing on one thread");
+  }
   std::unique_ptr<vantrel::FileSystem> disk = vantrel::MakeDiskFileSystem(options.Jobs);
   vantrel::cli::CountingFileSystem fs(*disk);
   bool progress = !options.Quiet && isatty(STDERR_FILENO);
   CliFrontend front(stderr, progress, TerminalTakesEscapes(), fs);
   vantrel::Session S(front, fs);
 
-  Interrupts::Catch();
   std::string error = vantrel::CreateWorkDir(S);
   if (!error.empty()) {
     Complain(Uncapitalized(error));
@@ -299,7 +305,14 @@ int Main(int argc, char** argv) {
     Complain(std::string("cannot write to standard output: ") + vantrel::ErrorText(errno));
     return kTrouble;
   }
-  return Compare(*options);
+  // Memory that runs out in a run ends it as not complete; anywhere else (the report, say)
+  // the work directory goes with the session, and this is said.
+  try {
+    return Compare(*options);
+  } catch (const std::bad_alloc&) {
+    Complain("out of memory: " + vantrel::ErrorText(ENOMEM));
+    return kTrouble;
+  }
 }
 
 }  // namespace vantrel::cli

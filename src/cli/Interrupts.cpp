@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "EndingSignals.h"
@@ -57,16 +58,22 @@ void Watch() {
 
 }  // namespace
 
-void Catch() {
+int Catch() {
   sem_init(&wakeUp, 0, 0);
   // The watcher blocks every signal, so that the handlers run on the other threads.
   sigset_t all, previous;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &previous);
-  std::thread(Watch).detach();
+  int error = 0;
+  try {
+    std::thread(Watch).detach();
+  } catch (const std::system_error& failure) {
+    error = failure.code().value();
+  }
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 
   CatchEndingSignals(OnSignal);
+  return error;
 }
 
 GuardedWorkDir::GuardedWorkDir(Session& S) : S_(S) {

@@ -20,8 +20,10 @@ namespace vantrel::cli {
 namespace Interrupts {
 
 // Installs the handlers and starts the watcher. Called once, before the work directory
-// exists, so that no signal can come between its making and its guarding.
-void Catch();
+// exists, so that no signal can come between its making and its guarding. Returns 0, or the
+// errno of a watcher that could not be started: a signal then still ends the run at its next
+// step, with no grace period kept.
+int Catch();
 
 // Guards a session's work directory from the moment it exists until Remove() or the guard's
 // end, which remove it (RemoveWorkDir) and end the guarding in one step that the watcher
