@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "FileSystem.h"
 #include "SignalWatcher.h"
@@ -30,6 +32,63 @@ bool HasGraphicalSession(int argc, char** argv) {
   return false;
 }
 
+// What names the session Qt was asked to open: "DISPLAY=:99", "-platform xcb".
+std::string SessionNamed(int argc, char** argv) {
+  std::string named;
+  auto add = [&named](const std::string& part) { named += (named.empty() ? "" : ", ") + part; };
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') add(std::string(name) + "=" + value);
+  }
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0) {
+      add(std::string(argv[i]) + " " + argv[i + 1]);
+    }
+  }
+  return named;
+}
+
+// While QApplication starts: Qt ends the program with abort() when no platform can be opened,
+// as with a display that is set but has no server, after messages about plugins and about
+// reinstalling that mislead. That is said in one line instead, and the program ends as without
+// a graphical session. The platform's other messages wait until the start has gone well, and
+// are then passed on as they came.
+struct StartingMessages {
+  std::string Session;
+  QtMessageHandler Previous = nullptr;
+  struct Held {
+    QtMsgType Type;
+    const char* Category;
+    QString Text;
+  };
+  std::vector<Held> Platform;
+};
+StartingMessages starting;
+
+void WhileStarting(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type == QtFatalMsg) {
+    std::fprintf(stderr,
+                 "vantrel: cannot reach the graphical session (%s); vantrel-compare works "
+                 "without one\n",
+                 starting.Session.c_str());
+    std::_Exit(1);
+  }
+  if (context.category != nullptr && std::strncmp(context.category, "qt.qpa", 6) == 0) {
+    starting.Platform.push_back({type, context.category, text});
+    return;
+  }
+  starting.Previous(type, context, text);
+}
+
+void Started() {
+  qInstallMessageHandler(starting.Previous);
+  for (const StartingMessages::Held& held : starting.Platform) {
+    const QMessageLogContext context(nullptr, 0, nullptr, held.Category);
+    starting.Previous(held.Type, context, held.Text);
+  }
+  starting.Platform.clear();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -44,7 +103,10 @@ int main(int argc, char** argv) {
     std::fputs("vantrel: needs a graphical session; vantrel-compare works without one\n", stderr);
     return 1;
   }
+  starting.Session = SessionNamed(argc, argv);
+  starting.Previous = qInstallMessageHandler(WhileStarting);
   QApplication app(argc, argv);
+  Started();
   QApplication::setApplicationName(QStringLiteral("Vantrel"));
   QApplication::setOrganizationName(QStringLiteral("Vantrel"));
   QApplication::setDesktopFileName(QStringLiteral("vantrel"));

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Starts the real vantrel on a virtual X server, waits for the window titled "Vantrel ",
 # ends it through File > Exit and checks that it ended with status 0, removed its work
-# directory and stored its window geometry. Then starts it where no work directory can be
-# made: it must say so in a box and end with a non-zero status; and without a display, where
-# it must say that it needs one.
+# directory and stored its window geometry; its toolbar pictures came through Qt's SVG plugins.
+# Then starts it where no work directory can be made: it must say so in a box and end with a
+# non-zero status; without a display, where it must say that it needs one; and with a display
+# that no server answers, which it must name.
 set -euo pipefail
 program=${1:?usage: smoke.sh path/to/vantrel}
 
@@ -27,6 +28,9 @@ pid=$!
 
 find_window
 [ -d "$TMPDIR/vantrel1" ] || fail "no work directory $TMPDIR/vantrel1 while running"
+# Without the plugins Qt shows the toolbar without its pictures, and says nothing.
+grep -q '/libqsvgicon\.so$' "/proc/$pid/maps" ||
+  fail "the window is shown without Qt's SVG picture plugin (libqsvgicon.so)"
 xdotool key --clearmodifiers alt+f
 sleep 0.3
 xdotool key x
@@ -51,4 +55,14 @@ set -e
 [ "$status" -ne 0 ] || fail "no display, yet the program ended with status 0"
 [ "$message" = "vantrel: needs a graphical session; vantrel-compare works without one" ] ||
   fail "no display, and the program said: $message"
+# A display that is set but has no server: one line naming it, and the status of no display.
+free=200
+while [ -e "/tmp/.X$free-lock" ] || [ -e "/tmp/.X11-unix/X$free" ]; do free=$((free + 1)); done
+set +e
+message=$(env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:$free "$program" 2>&1)
+status=$?
+set -e
+[ "$status" -eq 1 ] || fail "a display without a server, and the program ended with status $status"
+[ "$message" = "vantrel: cannot reach the graphical session (DISPLAY=:$free); vantrel-compare works without one" ] ||
+  fail "a display without a server, and the program said: $message"
 echo "smoke: started, found the window, exited cleanly; a missing TMPDIR ended with $status"
