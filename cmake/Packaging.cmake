@@ -62,6 +62,7 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${PROJECT_HOMEPAGE_URL})
 # After the summary line.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Vantrel lists the directories that exist on one side only, the files that
@@ -71,16 +72,19 @@ with the system's reason. File contents are not compared.
 .
 The package holds the desktop program vantrel and the command line
 vantrel-compare, which writes the same report.")
-set(VANTREL_DEPENDS "libc6 (>= 2.34), libstdc++6 (>= 12), libgcc-s1 (>= 3.0)")
+# The libraries the programs link, as dpkg-shlibdeps finds them; by hand only what nothing
+# links: the plugins through which Qt draws the SVG pictures, which libqt6svg6 holds up to
+# 6.7.2-4 (Debian 12) and qt6-svg-plugins from 6.7.2-5 on (Debian 13).
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 if(VANTREL_BUILD_GUI)
-  # The Qt libraries the program links; libqt6gui6 holds the X11 platform plugin and
-  # libqt6svg6 the plugin that draws the SVG pictures.
-  string(APPEND VANTREL_DEPENDS ", libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4)"
-         ", libqt6widgets6 (>= 6.4), libqt6svg6 (>= 6.4)")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-svg-plugins | libqt6svg6 (<< 6.7.2-5~)")
   # Wayland without going through XWayland, and a font with the metrics of the one the
   # windows ask for.
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, fonts-liberation")
 endif()
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "${VANTREL_DEPENDS}")
+# The date of every file in the package is SOURCE_DATE_EPOCH, by default the last commit's.
+configure_file(${PROJECT_SOURCE_DIR}/cmake/PackageDate.cmake.in
+               ${PROJECT_BINARY_DIR}/PackageDate.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/PackageDate.cmake)
 
 include(CPack)

@@ -129,7 +129,9 @@ void ToolTest::SetUp() {
   MakeDir(temp / "b");
   MakeDir(tmp / "run");
   constexpr uid_t kNobody = 65534;  // whom setpriv runs the program as
-  if (geteuid() == 0) chown((tmp / "run").c_str(), kNobody, kNobody);
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown((tmp / "run").c_str(), kNobody, kNobody), 0);
+  }
   chmod(tmp.Path().c_str(), 0755);
 }
 
