@@ -128,10 +128,14 @@ TEST_F(GitignoreTest, ExcludeFromLeavesOutWhatGitIgnores) {
     paths += (path.back() == '/' ? path.substr(0, path.size() - 1) : path) + "\n";
   WriteFile(tmp / "paths", paths);
   ASSERT_EQ(std::system(("git init -q " + Quoted(tmp / "git")).c_str()), 0);
-  std::system(("cd " + Quoted(temp / "a") + " && git --git-dir=" + Quoted(tmp / "git/.git") +
-               " --work-tree=. -c core.excludesFile=/dev/null check-ignore --no-index --stdin <" +
-               Quoted(tmp / "paths") + " >" + Quoted(tmp / "ignored"))
-                  .c_str());
+  // check-ignore ends with 1 when it ignores nothing; only a shell that cannot run fails here.
+  ASSERT_NE(
+      std::system(("cd " + Quoted(temp / "a") + " && git --git-dir=" + Quoted(tmp / "git/.git") +
+                   " --work-tree=. -c core.excludesFile=/dev/null check-ignore --no-index "
+                   "--stdin <" +
+                   Quoted(tmp / "paths") + " >" + Quoted(tmp / "ignored"))
+                      .c_str()),
+      -1);
   std::set<std::string> gitIgnores;
   std::istringstream ignored(ReadFile(tmp / "ignored"));
   for (std::string line; std::getline(ignored, line);)

@@ -134,7 +134,7 @@ struct Pair {
       WriteFile(root + "same", "1");
       WriteFile(root + "a/f1", "1");
       WriteFile(root + "a/sub/g", "1");
-      symlink("f1", (root + "a/ln").c_str());
+      EXPECT_EQ(symlink("f1", (root + "a/ln").c_str()), 0);
     }
     WriteFile(root1 + "top", "123");
     WriteFile(root2 + "top", "1234");
