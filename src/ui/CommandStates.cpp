@@ -3,9 +3,11 @@
 #include <QAction>
 
 #include "MainControls.h"
+#include "RunListener.h"
 
 void ShowIdleCommands(const MainControls& c) {
   c.CompareAgain->setEnabled(false);
+  c.ShowNotRead->setEnabled(false);
   SetRunOptionsEnabled(c, true);
   c.Select->setEnabled(true);
   c.Save->setEnabled(false);
@@ -30,6 +32,7 @@ void ShowRunningCommands(const MainControls& c) {
   c.ToolbarStart->setIconText(MainWindowText("Resume"));
   c.ToolbarStart->setToolTip(MainWindowText(kResumeToolTip));
   c.CompareAgain->setEnabled(false);
+  c.ShowNotRead->setEnabled(false);
   SetRunOptionsEnabled(c, false);
 }
 
@@ -41,14 +44,20 @@ void ShowStoppingCommands(const MainControls& c) {
   c.ToolbarStart->setEnabled(false);
 }
 
-void ShowFinishedCommands(const MainControls& c, bool saveEnabled) {
+void ShowFinishedCommands(const MainControls& c, const vantrel::RunOutcome& outcome) {
   c.CompareAgain->setEnabled(true);
   SetRunOptionsEnabled(c, true);
   c.Start->setEnabled(false);
   c.Stop->setEnabled(false);
   c.Select->setEnabled(false);
   c.ToolbarStart->setEnabled(false);
-  if (saveEnabled) c.Save->setEnabled(true);
+  if (ReportSaysMore(outcome)) c.Save->setEnabled(true);
+  c.ShowNotRead->setEnabled(outcome.ProblemCount != 0);
+}
+
+bool ReportSaysMore(const vantrel::RunOutcome& outcome) {
+  return outcome.AnyError() || outcome.ProblemCount != 0 ||
+         outcome.End != vantrel::RunEnd::Completed;
 }
 
 void SetRunOptionsEnabled(const MainControls& c, bool enabled) {

@@ -2,6 +2,10 @@
 
 struct MainControls;
 
+namespace vantrel {
+struct RunOutcome;
+}
+
 // The enabled states and captions of the main window's commands at each point of a session.
 // Each function sets only what changes at its point; File > New Session and Exit and the Help
 // items are always available.
@@ -22,7 +26,10 @@ void ShowPausedCommands(const MainControls& controls);
 // A stop asked for: the toolbar's Resume no longer.
 void ShowStoppingCommands(const MainControls& controls);
 // A run finished, completed or not: Compare Again and the run's options; Save Results once
-// something was found.
-void ShowFinishedCommands(const MainControls& controls, bool saveEnabled);
+// its report says more than that nothing was found; Show Entries Not Read when some were.
+void ShowFinishedCommands(const MainControls& controls, const vantrel::RunOutcome& outcome);
+// Whether a finished run's report holds more than the three sections saying that nothing was
+// found: a record, an entry not read, or the section of a run that did not complete.
+bool ReportSaysMore(const vantrel::RunOutcome& outcome);
 // Follow Symbolic Links and Exclusions..., which hold for whole runs.
 void SetRunOptionsEnabled(const MainControls& controls, bool enabled);

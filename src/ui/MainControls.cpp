@@ -70,6 +70,9 @@ void BuildMenus(QMainWindow* window, MainControls& c) {
   c.RunMenu->addAction(c.FollowLinks);
   c.RunMenu->addAction(c.Exclusions);
 
+  c.ViewMenu = addMenu(QT_TR_NOOP("&View"), names::kViewMenu);
+  c.ViewMenu->addAction(c.ShowNotRead);
+
   c.HelpMenu = addMenu(QT_TR_NOOP("&Help"), names::kHelpMenu);
   c.HelpMenu->addAction(c.About);
   c.HelpMenu->addAction(c.Contact);
@@ -126,6 +129,20 @@ void BuildStatusBar(MainControls& c) {
   };
   c.MessagePanel = addPanel(names::kMessagePanel, QT_TR_NOOP("Status message"), 300);
   c.RunStatePanel = addPanel(names::kRunStatePanel, QT_TR_NOOP("Run state"), 100);
+  // Panel 2 keeps its "Idle" in a pause; this says what that idle is, where a screen reader
+  // reads the status bar.
+  c.PausedPanel = new QLabel(tr("Comparison paused"), c.StatusBar);
+  c.PausedPanel->setObjectName(QString::fromLatin1(names::kPausedPanel));
+  c.PausedPanel->setAccessibleDescription(tr("Run state"));
+  c.PausedPanel->setContentsMargins(3, 0, 3, 0);
+  c.StatusBar->addWidget(c.PausedPanel);
+  c.PausedPanel->hide();
+  c.OptionsPanel = new QLabel(c.StatusBar);
+  c.OptionsPanel->setObjectName(QString::fromLatin1(names::kOptionsPanel));
+  c.OptionsPanel->setAccessibleDescription(tr("Options in force"));
+  c.OptionsPanel->setContentsMargins(3, 0, 3, 0);
+  c.StatusBar->addWidget(c.OptionsPanel, 1);
+  c.OptionsPanel->hide();
 }
 
 void BuildFrames(MainControls& c) {

@@ -38,10 +38,13 @@ struct MainControls {
   QAction* CompareAgain = nullptr;
   QAction* FollowLinks = nullptr;
   QAction* Exclusions = nullptr;
+  // View > Show Entries Not Read: the box of the last run's entries not read, again.
+  QAction* ShowNotRead = nullptr;
 
   QMenu* FileMenu = nullptr;
   QMenu* RecentMenu = nullptr;
   QMenu* RunMenu = nullptr;
+  QMenu* ViewMenu = nullptr;
   QMenu* HelpMenu = nullptr;
 
   // tbToolBar with its buttons 2, 4, 6 and 8 (the odd indices are separators).
@@ -55,6 +58,10 @@ struct MainControls {
   QStatusBar* StatusBar = nullptr;
   QLabel* MessagePanel = nullptr;
   QLabel* RunStatePanel = nullptr;
+  // Shown only while a run is paused, where panel 2 says "Idle".
+  QLabel* PausedPanel = nullptr;
+  // Shown only for a run made with options: which were in force.
+  QLabel* OptionsPanel = nullptr;
 
   // Frame4 with Text4 to Text7, and Frame1 to Frame3 around the result boxes Text1 to Text3.
   QGroupBox* SelectedDirsFrame = nullptr;

@@ -28,6 +28,8 @@ inline constexpr char kCompareAgain[] = "mnuRunAgain";
 inline constexpr char kRunBar1[] = "mnuRunBar1";
 inline constexpr char kFollowLinks[] = "mnuRunFollowLinks";
 inline constexpr char kExclusions[] = "mnuRunExclusions";
+inline constexpr char kViewMenu[] = "mnuView";
+inline constexpr char kShowNotRead[] = "mnuViewNotRead";
 inline constexpr char kHelpMenu[] = "mnuHelp";
 inline constexpr char kAbout[] = "mnuHelpAbout";
 inline constexpr char kContact[] = "mnuHelpContact";
@@ -44,6 +46,9 @@ inline constexpr char kStopButton[] = "Stop";
 inline constexpr char kStatusBar[] = "StatusBar1";
 inline constexpr char kMessagePanel[] = "Panel1";
 inline constexpr char kRunStatePanel[] = "Panel2";
+// Beside the two panels: that the run is paused, and the options the run was made with.
+inline constexpr char kPausedPanel[] = "PausedPanel";
+inline constexpr char kOptionsPanel[] = "OptionsPanel";
 
 inline constexpr char kSelectedDirsFrame[] = "Frame4";
 inline constexpr char kDir1Label[] = "Text4";

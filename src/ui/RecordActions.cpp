@@ -14,6 +14,7 @@
 #include "DisplayForms.h"
 #include "ErrorFiles.h"
 #include "MainControls.h"
+#include "Quoting.h"
 #include "ResultView.h"
 #include "Session.h"
 
@@ -106,10 +107,13 @@ void RecordActions::CopyPath(vantrel::ErrorKind kind, qsizetype line) const {
   const std::optional<ShownRecord> shown = RecordOnLine(kind, line);
   if (!shown) return;
   const std::string path = WithoutTrailingSlash(PathOnLine(*shown));
-  // The text is decoded for display, which cannot hold bytes that are not UTF-8; the file
-  // URI beside it percent-encodes the raw bytes, so a file manager gets the very entry.
+  // Text cannot hold bytes that are not UTF-8, and a control character would act in a
+  // terminal it is pasted into: such a path is given in the shell's $'...' form, which a
+  // shell turns back into the very bytes. The file URI beside it percent-encodes the raw
+  // bytes, so a file manager gets the very entry.
   auto* data = new QMimeData;
-  data->setText(vantrel::DecodePath(path));
+  const std::string quoted = vantrel::QuoteName(path);
+  data->setText(quoted == path ? vantrel::DecodePath(path) : QString::fromUtf8(quoted));
   const QByteArray raw = QByteArray::fromStdString(path);
   data->setData(QStringLiteral("text/uri-list"), "file://" + raw.toPercentEncoding("/") + "\r\n");
   QApplication::clipboard()->setMimeData(data);

@@ -6,11 +6,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolTip>
 #include <algorithm>
 #include <cerrno>
@@ -348,6 +350,13 @@ void ResultView::keyPressEvent(QKeyEvent* event) {
     selectAll();
     return;
   }
+  // Shift+F10 is the context menu's key where there is no Menu key; the Menu key itself
+  // arrives as a context menu event from the keyboard.
+  if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+    QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(), QCursor::pos());
+    contextMenuEvent(&menu);
+    return;
+  }
   if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && LineActivated) {
     LineActivated(cursor_.Line);
     return;
@@ -387,6 +396,14 @@ void ResultView::contextMenuEvent(QContextMenuEvent* event) {
   QAction* allAction = menu.addAction(tr("Select &All"), this, &ResultView::selectAll);
   allAction->setShortcut(QKeySequence::SelectAll);
   allAction->setEnabled(!text_.isEmpty());
+  // From the keyboard the first item is ready for Enter.
+  if (byKeyboard) {
+    for (QAction* action : menu.actions()) {
+      if (!action->isEnabled() || action->isSeparator()) continue;
+      QTimer::singleShot(0, &menu, [&menu, action] { menu.setActiveAction(action); });
+      break;
+    }
+  }
   menu.exec(where);
 }
 

@@ -120,6 +120,8 @@ void frmMain::CreateActions() {
       AddCommand(names::kCompareAgain, QT_TR_NOOP("Compare &Again"), &frmMain::CompareAgain);
   controls_.Exclusions =
       AddCommand(names::kExclusions, QT_TR_NOOP("E&xclusions..."), &frmMain::EditExclusions);
+  controls_.ShowNotRead = AddCommand(names::kShowNotRead, QT_TR_NOOP("Show Entries &Not Read"),
+                                     &frmMain::ShowEntriesNotRead);
   controls_.FollowLinks = new QAction(tr("&Follow Symbolic Links"), this);
   controls_.FollowLinks->setObjectName(QString::fromLatin1(names::kFollowLinks));
   controls_.FollowLinks->setCheckable(true);
@@ -362,6 +364,7 @@ void frmMain::StartResume() {
   // begin inside it.
   if (!vantrel::ResumeRun(S)) return;
   ShowRunState(tr("Working..."));
+  RememberKeyboard();
   setEnabled(false);
   if (!progress_ || !progress_->Loaded()) {
     progress_.reset();
@@ -477,6 +480,11 @@ void frmMain::ContactInfo() {
   dialog.exec();
 }
 
+void frmMain::ShowEntriesNotRead() {
+  if (vantrel::StateOf(S) != RunState::Finished) return;
+  ShowReadProblems(this, S);
+}
+
 // What the runs say -----------------------------------------------------------------------
 
 bool frmMain::Yield(float /*progress*/) {
@@ -504,11 +512,14 @@ void frmMain::PhaseChanged(vantrel::Phase phase) {
 
 void frmMain::RunFinished(const vantrel::RunOutcome& outcome) {
   ShowRunState(tr("Idle"));
-  EnableMainWindow(true);
+  // The progress window goes first, so that the window manager hands the keyboard back to
+  // this window rather than to whatever it finds when the active window disappears.
   UnloadProgressWindow();
+  EnableMainWindow(true);
   ShowFinishedResults(controls_, S, outcome);
-  ShowFinishedCommands(controls_, outcome.AnyError());
+  ShowFinishedCommands(controls_, outcome);
   ShowCounts(&outcome);
+  GiveKeyboardToResults();
 }
 
 void frmMain::SessionReset() {
@@ -528,16 +539,19 @@ void frmMain::PauseRun() {
   // Only one pause at a time: a click queued behind the first finds the window hidden.
   if (pausing_ || ProgressWindow() == nullptr) return;
   pausing_ = true;
-  EnableMainWindow(true);
   progress_->hide();
+  EnableMainWindow(true);
   vantrel::BeginPause(S);
   ShowResultsSoFar(controls_, S);
   ShowPausedCommands(controls_);
   ShowRunState(tr("Idle"));
+  controls_.PausedPanel->show();
+  GiveKeyboardToResults();
   // Waiting blocks until an event comes rather than spinning; the progress window's timer
   // keeps ticking.
   while (vantrel::StateOf(S) == RunState::Paused)
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  controls_.PausedPanel->hide();
   vantrel::EndPause(S);
   pausing_ = false;
 }
@@ -547,6 +561,19 @@ void frmMain::PauseRun() {
 void frmMain::EnableMainWindow(bool giveFocus) {
   setEnabled(true);
   if (giveFocus) activateWindow();
+}
+
+void frmMain::RememberKeyboard() {
+  keyboardBox_ = qobject_cast<ResultView*>(focusWidget());
+}
+
+void frmMain::GiveKeyboardToResults() {
+  ResultView* box = keyboardBox_;
+  for (vantrel::ErrorKind kind : vantrel::kErrorKinds) {
+    if (box == nullptr && S.Result.Count(kind) != 0) box = controls_.ResultBox(kind);
+  }
+  if (box == nullptr) box = controls_.DirMissingBox;
+  box->setFocus(Qt::OtherFocusReason);
 }
 
 void frmMain::ShowMessage(const QString& text) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -12,6 +13,7 @@
 #include "Session.h"
 
 class QAction;
+class ResultView;
 class FolderDropTarget;
 class RecordActions;
 class StatusHints;
@@ -53,6 +55,8 @@ class frmMain : public QMainWindow, private vantrel::RunListener {
   void Exit();
   void About();
   void ContactInfo();
+  // View > Show Entries Not Read: the box of the entries the last run could not read, again.
+  void ShowEntriesNotRead();
   // After a finished run: the same pair compared anew, without New Session or choosing again.
   void CompareAgain();
   // Run > Follow Symbolic Links and Run > Exclusions..., both remembered in the settings
@@ -118,6 +122,11 @@ class frmMain : public QMainWindow, private vantrel::RunListener {
   // The rest of the Select command once the session knows its choice.
   void ShowSelection();
   void EnableMainWindow(bool giveFocus);
+  // The keyboard around a run: the result box it was in when the run began or went on is
+  // kept, and it comes back there when the window is handed back (at the end, in a pause),
+  // or else to the first box with records, so that it never lands on nothing.
+  void RememberKeyboard();
+  void GiveKeyboardToResults();
   // The status bar's two panels: messages and hints, and the run's state.
   void ShowMessage(const QString& text);
   void ShowRunState(const QString& text);
@@ -141,6 +150,7 @@ class frmMain : public QMainWindow, private vantrel::RunListener {
   bool loaded_ = false;
   bool closed_ = false;
   bool resizeBoxOpen_ = false;
+  QPointer<ResultView> keyboardBox_;
 
   // Menus, toolbar, frames, boxes and status bar, by their objectNames (ObjectNames.h).
   MainControls controls_;

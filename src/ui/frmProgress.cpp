@@ -136,9 +136,14 @@ void frmProgress::keyPressEvent(QKeyEvent* event) {
 }
 
 void frmProgress::closeEvent(QCloseEvent* event) {
-  // The window has no close box; a close from the window manager is refused as well.
+  // The window has no close box, but a window manager may offer one (or Alt+F4): a close
+  // asked for while the run goes on pauses it, as Esc does. The pause waits for the event
+  // loop, so that whoever asked to close gets the answer first.
   if (loaded_) {
     event->ignore();
+    QTimer::singleShot(0, this, [this] {
+      if (loaded_ && isVisible()) pauseButton_->click();
+    });
     return;
   }
   event->accept();

@@ -13,8 +13,9 @@ struct Session;
 
 // The progress window of a run: the phase, the two directories being compared, a bar and
 // the Pause button. It stands on its own (not owned by the main window), centred over it,
-// and cannot be closed by the user; the main window loads, hides and unloads it, and does
-// what a pause means when the window asks for one.
+// and cannot be closed by the user: Esc, and a close that a window manager offers all the
+// same, ask for a pause as the button does. The main window loads, hides and unloads it,
+// and does what a pause means when the window asks for one.
 class frmProgress : public QWidget {
   Q_OBJECT
 

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 # Prints what assistive technology reads of the running vantrel over the accessibility bus:
-# each result box's text and the status bar's panels and counts, one "name<TAB>text" per
-# line with line ends shown as "\n". Waits up to 20 seconds for the program to appear.
+# each result box's text and the status bar's panels and counts that are shown, one
+# "name<TAB>text" per line with line ends shown as "\n". Waits up to 20 seconds for the
+# program to appear.
 import sys
 import time
 
@@ -41,6 +42,9 @@ def main():
             shown = text.getText(0, -1).replace("\n", "\\n")
             print(f"{node.name}\t{shown}")
         elif role == "label" and (node.description in PANELS or node.description in BOXES):
+            # A hidden label is not read.
+            if not node.getState().contains(pyatspi.STATE_SHOWING):
+                continue
             print(f"{node.description}: label\t{node.name}")
     return 0
 

@@ -315,8 +315,9 @@ const char* const kFinishedWithoutErrors =
 const char* const kStoppedWithErrors =
     "window on, select off/off, save on/on, start off &Resume, button 6 off Resume (Resume "
     "Comparing Directories), stop off/off, panel 2 Stopped";
+// Its report says it is not complete, so Save Results is available even without a record.
 const char* const kStoppedWithoutErrors =
-    "window on, select off/off, save off/off, start off &Resume, button 6 off Resume (Resume "
+    "window on, select off/off, save on/on, start off &Resume, button 6 off Resume (Resume "
     "Comparing Directories), stop off/off, panel 2 Stopped";
 
 // A drag of folders from a file manager, as URLs.

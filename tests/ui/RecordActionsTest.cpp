@@ -2,7 +2,7 @@
 // the tooltip, all with the paths exactly as the run met them.
 #include "MainWindowFixture.h"
 
-TEST_F(MainWindowTest, CopyPathKeepsTheBytesOfANameThatIsNotUtf8InItsFileUri) {
+TEST_F(MainWindowTest, CopyPathKeepsTheBytesOfANameThatIsNotUtf8InItsTextAndFileUri) {
   TempDir temp;
   for (const char* dir : {"A", "B"})
     MakeDir(temp / dir);
@@ -12,6 +12,8 @@ TEST_F(MainWindowTest, CopyPathKeepsTheBytesOfANameThatIsNotUtf8InItsFileUri) {
   Start();
   ASSERT_EQ(S().Result.FileMissingCount, 1);
   window->Records().CopyPath(vantrel::ErrorKind::FileMissing, 0);
+  // The text is the shell's form of the bytes, which a terminal takes back exactly.
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "$'" + temp / "A/caf\\xE9 100%.txt'");
   const QByteArray uri = QApplication::clipboard()->mimeData()->data("text/uri-list");
   EXPECT_TRUE(uri.endsWith("/A/caf%E9%20100%25.txt\r\n")) << uri.toStdString();
   EXPECT_EQ(QByteArray::fromPercentEncoding(uri.mid(7).chopped(2)).toStdString(),
@@ -89,4 +91,54 @@ TEST_F(MainWindowTest, RecordActionsGiveTheExactPathsOfARecord) {
   Box(1)->AddLineActions(blank, 1);
   for (QAction* action : blank.actions())
     EXPECT_FALSE(action->isEnabled());
+}
+
+// Answers the next popup menu from a timer, as the user would with keys: `answer` gets the
+// menu once it is shown.
+void AnswerMenu(std::function<void(QMenu*)> answer) {
+  auto* poll = new QTimer;
+  poll->setInterval(5);
+  QObject::connect(poll, &QTimer::timeout, [poll, answer] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu == nullptr || !menu->isVisible()) return;
+    poll->stop();
+    poll->deleteLater();
+    answer(menu);
+  });
+  poll->start();
+}
+
+// Without a mouse: the caret goes to a record, and Shift+F10 or the Menu key (which the
+// window system turns into a context menu event from the keyboard) opens its menu there,
+// with Copy Path ready for Enter.
+TEST_F(MainWindowTest, ShiftF10AndTheMenuKeyOpenTheRecordMenuAtTheCaret) {
+  SixMissingFiles trees;
+  Open();
+  Select(trees.A(), trees.B());
+  Start();
+  ResultView* box = Box(2);
+  box->setFocus();
+  QTest::keyClick(box, Qt::Key_Down);
+  QTest::keyClick(box, Qt::Key_Down);  // record 2, on its first line
+  QApplication::clipboard()->clear();
+  QString active;
+  QPoint shownAt;
+  AnswerMenu([&](QMenu* menu) {
+    active = menu->activeAction() ? menu->activeAction()->text() : QString();
+    shownAt = menu->pos();
+    QTest::keyClick(menu, Qt::Key_Return);
+  });
+  QTest::keyClick(box, Qt::Key_F10, Qt::ShiftModifier);
+  EXPECT_EQ(active, "Copy &Path");
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), trees.A() + "/d2/f.txt");
+  const QRect caret = box->CharacterRect(box->CursorOffset());
+  EXPECT_EQ(shownAt, box->viewport()->mapToGlobal(caret.bottomLeft()));
+
+  QTest::keyClick(box, Qt::Key_Down);  // the empty line after record 2, which is no record
+  QTest::keyClick(box, Qt::Key_Down);  // record 3
+  AnswerMenu([](QMenu* menu) { QTest::keyClick(menu, Qt::Key_R); });  // Copy &Record
+  QContextMenuEvent fromKeyboard(QContextMenuEvent::Keyboard, QPoint(1, 1), QPoint(1, 1));
+  QApplication::sendEvent(box, &fromKeyboard);
+  EXPECT_EQ(QApplication::clipboard()->text(), box->line(4));
+  EXPECT_TRUE(box->line(4).startsWith(" 3-"));
 }

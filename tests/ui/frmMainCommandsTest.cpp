@@ -378,3 +378,33 @@ TEST_F(MainWindowTest, TheSelectionDialogOpensAtTheLastPairOrTheSideWaiting) {
   EXPECT_EQ(opened1.toStdString(), trees.A());
   EXPECT_EQ(opened2.toStdString(), trees.temp / "C");
 }
+
+// A run whose only findings are entries not read has a report worth saving (as one that did
+// not complete has: kStoppedWithoutErrors), and the entries not read can be seen again once
+// their box is closed.
+TEST_F(MainWindowTest, SaveAndTheEntriesNotReadAfterARunThatFoundOnlyTrouble) {
+  FakeFileSystem fake;
+  fake.AddDir("/a/locked/");
+  fake.AddDir("/b/locked/");
+  fake.FailListing("/a/locked/", EACCES);
+  Open(fake);
+  QAction* notRead = Action(names::kShowNotRead);
+  EXPECT_FALSE(notRead->isEnabled());
+  Select("/a", "/b");
+  answers.AnswerBox(QMessageBox::Ok);
+  Start();
+  ASSERT_EQ(S().Result.FileMissingCount + S().Result.DirMissingCount + S().Result.SizeErrorCount,
+            0);
+  EXPECT_TRUE(Action(names::kSave)->isEnabled());
+  EXPECT_TRUE(Button(4)->isEnabledTo(window.get()));
+  EXPECT_TRUE(notRead->isEnabled());
+  answers.AnswerBox(QMessageBox::Ok);
+  notRead->trigger();
+  ASSERT_EQ(answers.Boxes.size(), 2u);
+  EXPECT_EQ(answers.Boxes[1].Title, "Entries Not Read");
+  EXPECT_EQ(answers.Boxes[1].Details, "/a/locked/: Permission denied\n");
+
+  answers.AnswerBox(QMessageBox::Yes);
+  Action(names::kNewSession)->trigger();
+  EXPECT_FALSE(notRead->isEnabled());
+}

@@ -359,3 +359,38 @@ TEST_F(MainWindowTest, AWorkDirectoryThatCannotBeMadeIsReported) {
                                            temp / "missing/vantrel1: No such file or directory"));
   EXPECT_FALSE(Exists(temp / "missing"));
 }
+
+// After a run, and in a pause, the keyboard is in the result box it was in when the run
+// began, or else in the first box with records: never nowhere, also run after run.
+TEST_F(MainWindowTest, TheKeyboardComesBackToItsBoxOrTheFirstBoxWithRecords) {
+  SixMissingFiles trees;
+  Open();
+  Select(trees.A(), trees.B());
+  Box(3)->setFocus();
+  Start();
+  EXPECT_EQ(window->focusWidget(), Box(3));
+  for (int run = 1; run <= 11; ++run) {
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_F5);  // Compare Again
+    ASSERT_EQ(vantrel::StateOf(S()), vantrel::RunState::Finished);
+    EXPECT_EQ(window->focusWidget(), Box(3)) << "run " << run;
+  }
+
+  // The keyboard was in a path box: the first box with records is the file-missing one.
+  Find<QLineEdit>(names::kDir1PathBox)->setFocus();
+  Action(names::kCompareAgain)->trigger();
+  EXPECT_EQ(window->focusWidget(), Box(2));
+
+  // In a pause, the box it was in, whether or not it has records.
+  Box(1)->setFocus();
+  QWidget* inPause = nullptr;
+  PauseWhen([&] { return S().Result.FileMissingCount == 1; },
+            [&] {
+              inPause = window->focusWidget();
+              Start();
+            });
+  Action(names::kCompareAgain)->trigger();
+  EXPECT_EQ(inPause, Box(1));
+  EXPECT_EQ(window->focusWidget(), Box(1));
+}

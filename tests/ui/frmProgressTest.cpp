@@ -17,7 +17,6 @@ TEST_F(MainWindowTest, TheProgressWindowStandsAloneCentredAndShowsTheRun) {
     EXPECT_EQ(progress->windowTitle(), "Comparing Directories");
     EXPECT_FALSE(progress->windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(progress->windowFlags() & Qt::WindowMinMaxButtonsHint);
-    EXPECT_FALSE(progress->close());  // refused while loaded
     EXPECT_NEAR(progress->frameGeometry().center().x(), window->frameGeometry().center().x(), 1);
     EXPECT_NEAR(progress->frameGeometry().center().y(), window->frameGeometry().center().y(), 1);
 
@@ -104,5 +103,30 @@ TEST_F(MainWindowTest, TheProgressWindowCannotBeMinimisedAndEscPauses) {
   Start();
   EXPECT_TRUE(checked);
   EXPECT_TRUE(paused);
+  EXPECT_EQ(S().Result.FileMissingCount, 6);
+}
+
+// A close asked for by the window manager (its close button, Alt+F4) is refused, and pauses
+// the run as Esc does.
+TEST_F(MainWindowTest, AskedToCloseTheProgressWindowPauses) {
+  SixMissingFiles trees;
+  Open();
+  Select(trees.A(), trees.B());
+  bool refused = false;
+  bool paused = false;
+  window->OnYield = [&](int64_t) {
+    if (refused) return;
+    refused = !Progress()->close();  // refused while loaded
+    // Queued behind the pause that the close asked for.
+    Later([&] {
+      paused = vantrel::StateOf(S()) == vantrel::RunState::Paused && !Progress()->isVisible() &&
+               Find<QLabel>(names::kPausedPanel)->isVisible() && Panel(2) == "Idle";
+      Start();
+    });
+  };
+  Start();
+  EXPECT_TRUE(refused);
+  EXPECT_TRUE(paused);
+  EXPECT_FALSE(Find<QLabel>(names::kPausedPanel)->isVisible());
   EXPECT_EQ(S().Result.FileMissingCount, 6);
 }
