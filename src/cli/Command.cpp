@@ -23,6 +23,8 @@
 #include "ExclusionPatterns.h"
 #include "FileSystem.h"
 #include "Interrupts.h"
+#include "ListingFile.h"
+#include "ListingSave.h"
 #include "Options.h"
 #include "OutputFile.h"
 #include "Quoting.h"
@@ -214,8 +216,26 @@ void PrintSummary(const vantrel::Session& S, bool excluding, double seconds) {
   std::fprintf(stderr, "vantrel-compare: %s\n", line.c_str());
 }
 
+// A side of the comparison: a directory, or a listing saved by --save-listing standing for
+// one, opened into Listing. False after a message when it is neither.
+bool OpenSide(const std::string& operand, std::unique_ptr<vantrel::ListingFileSystem>& listing) {
+  struct stat st;
+  if (stat(operand.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return CheckDirectory(operand);
+  // A pipe is read once, so its first bytes are not looked at before it is opened.
+  if (!S_ISREG(st.st_mode) || vantrel::IsListingFile(operand)) {
+    std::string failure;
+    listing = vantrel::ListingFileSystem::Open(operand, -1, failure);
+    if (!listing) Complain(failure);
+    return listing != nullptr;
+  }
+  return CheckDirectory(operand);
+}
+
 int Compare(const vantrel::cli::Options& options) {
-  if (!CheckDirectory(options.Dir1) || !CheckDirectory(options.Dir2)) return kTrouble;
+  std::unique_ptr<vantrel::ListingFileSystem> listings[2];
+  if (!OpenSide(options.Dir1, listings[0]) || !OpenSide(options.Dir2, listings[1])) {
+    return kTrouble;
+  }
   std::vector<std::string> patterns;
   if (!CollectPatterns(options, patterns) || !CheckOutput(options)) return kTrouble;
 
@@ -242,10 +262,18 @@ int Compare(const vantrel::cli::Options& options) {
   S.Options.FollowLinks = options.FollowLinks;
   S.Options.ExcludePatterns = vantrel::ExclusionPatterns(std::move(patterns));
   vantrel::ChooseRoots(S, options.Dir1, options.Dir2);
+  for (int t = 0; t < 2; ++t) {
+    if (!listings[t]) continue;
+    S.Tree[t].RootPath = listings[t]->RootPath();
+    S.Tree[t].Source = listings[t].get();
+  }
   const auto started = std::chrono::steady_clock::now();
   vantrel::StartNewRun(S);
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
   front.ClearProgress();
+  for (const auto& listing : listings) {
+    if (listing && !listing->Failure().empty()) Complain(listing->Failure());
+  }
 
   int status = kNoDifferences;
   const bool delivered = !Interrupts::Caught() && DeliverReport(S, options);
@@ -274,6 +302,68 @@ int Compare(const vantrel::cli::Options& options) {
     Interrupts::EndBySignal(sig);
   }
   return status;
+}
+
+// What saving a listing tells: each entry that cannot be read, as a comparison does; a
+// signal caught is a stop.
+class SaveListener : public vantrel::RunListener {
+ public:
+  bool Yield(float /*progress*/) override { return Interrupts::Caught() != 0; }
+  void ProblemMet(const vantrel::ReadProblem& problem) override {
+    std::fprintf(stderr, "vantrel-compare: %s: %s\n", QuoteName(problem.Path).c_str(),
+                 vantrel::MessageReason(problem).c_str());
+  }
+};
+
+// --save-listing FILE DIR. FILE is written beside itself under a temporary name and put in
+// place only when the listing is whole; "-" is standard output, which a reader sees cut short
+// (no end record) when the scan fails. Entries that cannot be read are in the listing and
+// said on standard error; the status is 0 once the listing is whole.
+int SaveListingOf(const vantrel::cli::Options& options) {
+  if (!CheckDirectory(options.Dir1)) return kTrouble;
+  std::vector<std::string> patterns;
+  if (!CollectPatterns(options, patterns)) return kTrouble;
+  Interrupts::Catch();
+  const bool toStandardOutput = options.SaveListing == "-";
+  std::string temporary;
+  int fd = STDOUT_FILENO;
+  if (!toStandardOutput) {
+    temporary = options.SaveListing + ".XXXXXX";
+    fd = mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+      Complain("cannot create " + QuoteName(temporary) + ": " + vantrel::ErrorText(errno));
+      return kTrouble;
+    }
+  }
+  const std::string name = toStandardOutput ? "standard output" : options.SaveListing;
+  std::unique_ptr<vantrel::FileSystem> disk = vantrel::MakeDiskFileSystem(options.Jobs);
+  SaveListener listener;
+  vantrel::Session S(listener, *disk);
+  S.Options.FollowLinks = options.FollowLinks;
+  S.Options.ExcludePatterns = vantrel::ExclusionPatterns(std::move(patterns));
+  S.Tree[0].RootPath = vantrel::MakeRootPath(options.Dir1);
+  bool whole;
+  {
+    vantrel::ListingWriter writer(fd);
+    whole = vantrel::SaveListing(S, options.Dir1, writer, name);
+  }
+  if (!toStandardOutput) {
+    whole = whole && fsync(fd) == 0;
+    whole = close(fd) == 0 && whole;
+    if (whole && rename(temporary.c_str(), options.SaveListing.c_str()) != 0) {
+      Complain("cannot rename " + QuoteName(temporary) + " to " + QuoteName(options.SaveListing) +
+               ": " + vantrel::ErrorText(errno));
+      whole = false;
+    }
+    if (!whole) unlink(temporary.c_str());
+  }
+  if (int sig = Interrupts::Caught()) Interrupts::EndBySignal(sig);
+  if (S.Result.RunFailure && S.Result.RunFailure->Path == name &&
+      S.Result.RunFailure->Error != EPIPE) {
+    Complain("cannot write the listing to " + QuoteName(name) + ": " +
+             vantrel::MessageReason(*S.Result.RunFailure));
+  }
+  return whole ? kNoDifferences : kTrouble;
 }
 
 }  // namespace
@@ -308,6 +398,7 @@ int Main(int argc, char** argv) {
   // Memory that runs out in a run ends it as not complete; anywhere else (the report, say)
   // the work directory goes with the session, and this is said.
   try {
+    if (!options->SaveListing.empty()) return SaveListingOf(*options);
     return Compare(*options);
   } catch (const std::bad_alloc&) {
     Complain("out of memory: " + vantrel::ErrorText(ENOMEM));

@@ -9,8 +9,10 @@ namespace vantrel::cli {
 
 const char* const kUsage =
     "Usage: vantrel-compare [OPTION]... DIR1 DIR2\n"
+    "  or:  vantrel-compare [OPTION]... --save-listing=FILE DIR\n"
     "Compare two directory trees: directories missing on one side, files missing on one\n"
     "side, and files of different size. The report goes to standard output.\n"
+    "DIR1 or DIR2 may be a listing saved by --save-listing instead of a directory.\n"
     "\n"
     "  -o, --output=FILE  write the report to FILE instead (replaced only when complete)\n"
     "  -j, --jobs=N       threads that read directories ahead of the comparison\n"
@@ -27,6 +29,10 @@ const char* const kUsage =
     "      --format=FORMAT\n"
     "                     report (the default), tsv or json: one line per record with\n"
     "                     the exact paths, instead of the report\n"
+    "      --save-listing=FILE\n"
+    "                     write the listing of DIR to FILE ('-': standard output),\n"
+    "                     scanned as a comparison would, instead of comparing; the\n"
+    "                     listing can stand for the tree as DIR1 or DIR2 later\n"
     "  -h, --help         show this help and exit\n"
     "  -V, --version      show the version and exit\n"
     "\n"
@@ -78,6 +84,7 @@ constexpr int kFollowLinksOption = 257;
 constexpr int kExcludeOption = 258;
 constexpr int kExcludeFromOption = 259;
 constexpr int kFormatOption = 260;
+constexpr int kSaveListingOption = 261;
 
 const option kLongOptions[] = {{"output", required_argument, nullptr, 'o'},
                                {"jobs", required_argument, nullptr, 'j'},
@@ -88,6 +95,7 @@ const option kLongOptions[] = {{"output", required_argument, nullptr, 'o'},
                                {"exclude", required_argument, nullptr, kExcludeOption},
                                {"exclude-from", required_argument, nullptr, kExcludeFromOption},
                                {"format", required_argument, nullptr, kFormatOption},
+                               {"save-listing", required_argument, nullptr, kSaveListingOption},
                                {nullptr, 0, nullptr, 0}};
 
 bool ParseJobs(const char* text, int& jobs) {
@@ -210,6 +218,13 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
           return std::nullopt;
         }
         break;
+      case kSaveListingOption:
+        if (*optarg == '\0') {
+          error = "option '--save-listing' needs a file name";
+          return std::nullopt;
+        }
+        options.SaveListing = optarg;
+        break;
       case ':':
         error = "option '" + Spelling(argv[optind - 1], optopt) + "' needs a value";
         return std::nullopt;
@@ -226,6 +241,14 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
   }
   if (options.Help || options.Version) return options;
   const int operands = argc - optind;
+  if (!options.SaveListing.empty()) {
+    if (operands != 1) {
+      error = operands < 1 ? "a directory to list is needed" : "only one directory can be listed";
+      return std::nullopt;
+    }
+    options.Dir1 = argv[optind];
+    return options;
+  }
   if (operands != 2) {
     error = operands < 2 ? "two directories are needed" : "only two directories can be compared";
     return std::nullopt;

@@ -21,6 +21,9 @@ struct Options {
   OutputFormat Format = OutputFormat::Report;
   std::vector<std::string> Excludes;      // --exclude patterns, in order
   std::vector<std::string> ExcludeFiles;  // --exclude-from files, in order
+  // --save-listing: where the listing of Dir1 goes ("-": standard output) instead of a
+  // comparison; empty when comparing.
+  std::string SaveListing;
 };
 
 // Parses the arguments after the program name. On a mistake returns nothing and sets

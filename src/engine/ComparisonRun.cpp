@@ -71,6 +71,14 @@ void RanOutOfMemory(Session& S, std::string Path) {
   FailRun(S, Path, ENOMEM);
 }
 
+// After a scan: a tree read from somewhere else than the disk (a listing) must have been
+// read whole, or nothing compared with it can be trusted.
+void CheckEndOfTree(Session& S, TreeState& Tree) {
+  if (S.StopRequested || !Tree.Source) return;
+  const std::string reason = Tree.Source->EndOfTree();
+  if (!reason.empty()) FailRun(S, Tree.RootPath, reason);
+}
+
 // The walk over the matched directories 1 to Count, in the order found: the file tables of
 // each pair are made from the files the scans kept, or listed where nothing was kept, and
 // compared.
@@ -108,7 +116,8 @@ void MatchedDirWalk::CompareMatchedDir(int32_t i) {
   ahead_.Before(i, count_ + 1, [&](int32_t k) {
     for (int t = 0; t < 2; ++t) {
       if (!Kept(t, k)) {
-        S_.FS.WillList(S_.Tree[t].RootPath + S_.MatchedDirs.Path(k), FileTableRequest(S_.Options));
+        SourceOf(S_, S_.Tree[t])
+            .WillList(S_.Tree[t].RootPath + S_.MatchedDirs.Path(k), FileTableRequest(S_.Options));
       }
     }
   });
@@ -140,6 +149,9 @@ void RunComparison(Session& S) {
   S.Result.Options = S.Options;
   EmptyTables(S);
   S.FS.NewRun({S.Tree[0].RootPath, S.Tree[1].RootPath});
+  for (TreeState& tree : S.Tree) {
+    if (tree.Source) tree.Source->NewRun({tree.RootPath});
+  }
 
   CloseAllFiles(S);
   CreateErrorFiles(S);
@@ -153,12 +165,14 @@ void RunComparison(Session& S) {
   const std::string* where = &S.Tree[0].RootPath;
   try {
     BuildDirTable(S, S.Tree[0]);
+    CheckEndOfTree(S, S.Tree[0]);
     ReturnFreedMemory();
     S.Progress = kProgressTree1Read;
     if (S.StopRequested) return;
 
     where = &S.Tree[1].RootPath;
     BuildDirTable(S, S.Tree[1]);
+    CheckEndOfTree(S, S.Tree[1]);
     ReturnFreedMemory();
     S.Progress = kProgressTreesRead;
     if (S.StopRequested) return;

@@ -194,7 +194,7 @@ class TreeScan {
   ListedDirectories listedDirs_{S_, Table_};
   // Directories are announced only within the level being listed: the next one is not
   // sorted yet, so its indices still change.
-  ReadAhead ahead_{S_.FS, 1};
+  ReadAhead ahead_{SourceOf(S_, Tree_), 1};
   int32_t nextAnnounced_ = 0;
   int64_t rootFailures_ = 0;
 };
@@ -207,7 +207,7 @@ bool TreeScan::ListDirectory() {
   excludedFiles_ = 0;
   listed_ = cursor_ == 0 || Table_[cursor_].State == ReadState::Read;
   if (!listed_) return true;
-  listing_ = S_.FS.List(listPath_, ScanRequest(S_.Options));
+  listing_ = SourceOf(S_, Tree_).List(listPath_, ScanRequest(S_.Options));
   if (listing_.Error != 0 && cursor_ == 0) {
     FailRun(S_, listPath_, listing_.Error);
     return false;
@@ -335,17 +335,17 @@ bool TreeScan::GoToNext() {
 void TreeScan::AnnounceAhead() {
   ahead_.Before(cursor_, lastMarker_, [&](int32_t k) {
     if (Table_[k].State == ReadState::Read && !Table_[k].Announced) {
-      S_.FS.WillList(FullPath(Table_, Root_, k), ScanRequest(S_.Options));
+      SourceOf(S_, Tree_).WillList(FullPath(Table_, Root_, k), ScanRequest(S_.Options));
     }
   });
-  const int window = S_.FS.PrefetchWindow();
+  const int window = SourceOf(S_, Tree_).PrefetchWindow();
   if (window == 0 || cursor_ + window <= lastMarker_) return;
   const int64_t limit = std::min<int64_t>(Table_.Length(), int64_t{cursor_} + window);
   for (int32_t k = std::max(nextAnnounced_, lastMarker_) + 1; k <= limit; ++k) {
     nextAnnounced_ = k;
     if (Table_[k].State != ReadState::Read) continue;
     Table_[k].Announced = true;
-    S_.FS.WillList(FullPath(Table_, Root_, k), ScanRequest(S_.Options));
+    SourceOf(S_, Tree_).WillList(FullPath(Table_, Root_, k), ScanRequest(S_.Options));
   }
 }
 }  // namespace

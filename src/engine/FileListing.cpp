@@ -16,7 +16,7 @@ bool BuildFileTable(Session& S, TreeState& Tree, const std::string& DirPath,
                     std::string_view RelDir) {
   EntryTable& Table = Tree.FileTable;
   int32_t& Count = Tree.FileCount;
-  Listing listing = S.FS.List(DirPath, FileTableRequest(S.Options));
+  Listing listing = SourceOf(S, Tree).List(DirPath, FileTableRequest(S.Options));
   RemoveExcluded(S, listing, RelDir, CountExcluded::Files);
   Table.Erase();
   int32_t n = 0;

@@ -76,6 +76,11 @@ class FileSystem {
   // way, not through a root held for the run; Error is the errno when there is none. The
   // entries are left empty. A run asks this of its roots, to learn whether each still leads
   // to the directory it reads.
+  // A scan has read the whole tree through this file system: an empty string, or why what it
+  // read is not the whole tree as it was (a listing cut short or damaged after the last
+  // directory read).
+  virtual std::string EndOfTree() { return {}; }
+
   virtual Listing Identify(const std::string& dirPath) {
     Listing identified = List(dirPath, {.Identity = true});
     identified.Entries.clear();

@@ -59,6 +59,10 @@ RunState StateOf(const Session& S) {
   return S.FreshStart ? RunState::Ready : RunState::Finished;
 }
 
+FileSystem& SourceOf(Session& S, const TreeState& Tree) {
+  return Tree.Source ? *Tree.Source : S.FS;
+}
+
 const TreeState& TreeOf(const Session& S, Side side) {
   return S.Tree[side == Side::Tree2 ? 1 : 0];
 }
@@ -82,7 +86,8 @@ void NoteReadProblem(Session& S, const std::string& path, int error) {
 }
 
 void FailRun(Session& S, const std::string& path, int error) {
-  if (!S.Result.RunFailure) S.Result.RunFailure = ReadProblem{path, RecordedErrorText(error), error};
+  if (!S.Result.RunFailure)
+    S.Result.RunFailure = ReadProblem{path, RecordedErrorText(error), error};
   NoteReadProblem(S, path, error);
   S.StopRequested = true;
 }
@@ -100,7 +105,7 @@ constexpr const char* kReplacedRoot = "Replaced by another directory during the 
 // Whether the root's path still leads to the directory read as the root. Asked by its path:
 // a root held open for the run still lists when it is gone.
 Listing LookAtRoot(Session& S, const TreeState& Tree, bool& replaced) {
-  Listing root = S.FS.Identify(Tree.RootPath);
+  Listing root = SourceOf(S, Tree).Identify(Tree.RootPath);
   replaced = root.Error == 0 && root.Identity != DirIdentity{} &&
              Tree.RootIdentity != DirIdentity{} && root.Identity != Tree.RootIdentity;
   return root;

@@ -41,6 +41,8 @@ struct TreeState {
   // With links followed, the directories reached again at another place of the tree, by
   // directory-table index: the relative path of the place where each was read.
   std::unordered_map<int32_t, std::string> ReadAs;
+  // Where the tree is read from when it is not the session's file system: a listing, say.
+  FileSystem* Source = nullptr;
 
   // What a run starts with: empty tables, no files kept, counts 0.
   void EmptyTables();
@@ -140,6 +142,9 @@ struct Session {
   WorkDirectory Work;
   OpenFiles Files;
 };
+
+// The file system Tree is read through: its own source, or the session's.
+FileSystem& SourceOf(Session& S, const TreeState& Tree);
 
 // The state the flags put the session in.
 RunState StateOf(const Session& S);

@@ -1,0 +1,177 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FileSystem.h"
+
+namespace vantrel {
+
+// A tree's listing saved to a file (docs/listing-format.md): a line naming the format and its
+// version, then one zstd stream holding a header, a record per directory listed, in the order
+// a scan lists them, and an end record with the counts and a checksum of all before it.
+
+inline constexpr const char* kListingMagic = "VANTREL-LISTING ";
+inline constexpr int kListingVersion = 1;
+
+// What an entry is on disk, as the listing records it besides how it is compared.
+enum class EntryType : uint8_t { File = 0, Directory = 1, Link = 2, Other = 3, Unknown = 4 };
+
+// One entry of a listed directory.
+struct ListingEntry {
+  std::string Name;
+  EntryType Type = EntryType::File;
+  EntryKind ComparedAs = EntryKind::File;  // what the scan took it for
+  int Error = 0;                           // as in ListedEntry
+  int64_t Length = 0;
+  bool HasTime = false;
+  int64_t Seconds = 0;  // modification time
+  uint32_t Nanoseconds = 0;
+  std::string Target;  // a link's target text
+};
+
+// One listed directory: its path relative to the root ("" for the root, "a/b/" below it).
+struct ListingDirectory {
+  std::string Path;
+  // The number of the first directory recorded with the same device and inode (from 1);
+  // 0 when unknown.
+  uint64_t Identity = 0;
+  int Error = 0;  // errno of a listing that failed; then there are no entries
+  std::vector<ListingEntry> Entries;
+};
+
+struct ListingHeader {
+  std::string Root;          // as given
+  std::string AbsoluteRoot;  // ending without "/" unless it is "/"
+  std::string Host;
+  std::string Time;  // UTC, ISO 8601
+  bool FollowLinks = false;
+  std::vector<std::string> Excludes;
+};
+
+// Writes a listing to a descriptor as it goes; nothing is kept but the directory being
+// written.
+class ListingWriter {
+ public:
+  explicit ListingWriter(int fd);
+  ~ListingWriter();
+  ListingWriter(const ListingWriter&) = delete;
+  ListingWriter& operator=(const ListingWriter&) = delete;
+
+  void WriteHeader(const ListingHeader& header);
+  // Entries must be in ascending byte order of their names.
+  void WriteDirectory(const ListingDirectory& dir);
+  // The end record and the end of the stream; only a listing that was finished is whole.
+  void Finish();
+  // The errno of the first write that failed, or 0.
+  int Error() const { return error_; }
+
+ private:
+  struct State;
+  void Put(const std::string& bytes);
+  void Flush(bool end);
+  std::unique_ptr<State> state_;
+  int fd_;
+  int error_ = 0;
+};
+
+// Reads a listing from a descriptor, record by record, checking everything it reads: a
+// listing is outside input. The first fault makes the reader failed for good; Failure()
+// names the place.
+class ListingReader {
+ public:
+  // Name is the file's name for messages.
+  ListingReader(int fd, std::string name);
+  ~ListingReader();
+  ListingReader(const ListingReader&) = delete;
+  ListingReader& operator=(const ListingReader&) = delete;
+
+  // Reads the format line and the header; false on a fault.
+  bool ReadHeader();
+  const ListingHeader& Header() const { return header_; }
+  // The next directory record; false at the end (after the end record was checked) or on a
+  // fault.
+  bool Next(ListingDirectory& dir);
+  bool AtEnd() const { return ended_; }
+  bool Failed() const { return !failure_.empty(); }
+  // "FILE: at byte N of the listing (in directory PATH): what is wrong".
+  const std::string& Failure() const { return failure_; }
+
+ private:
+  struct State;
+  bool Fill();
+  bool Byte(uint8_t& byte);
+  bool Varint(uint64_t& value);
+  bool Text(std::string& text, size_t limit, const char* what);
+  bool Fail(const std::string& what);
+  bool ReadEntry(ListingEntry& entry, const ListingDirectory& dir);
+  bool ReadEnd();
+
+  std::unique_ptr<State> state_;
+  int fd_;
+  std::string name_;
+  ListingHeader header_;
+  std::string failure_;
+  std::string where_;  // the directory being read, for messages
+  bool ended_ = false;
+  uint64_t directories_ = 0;
+  uint64_t entries_ = 0;
+};
+
+// Bounds of a listing that the reader holds to, whatever the file says.
+inline constexpr size_t kListingMaxName = 4096;
+inline constexpr size_t kListingMaxPath = 16 * 1024 * 1024;
+inline constexpr size_t kListingMaxDepth = 100000;
+inline constexpr uint64_t kListingMaxEntries = 100'000'000;
+
+// Whether name can be an entry's name: not empty, no "/" or NUL, not "." or "..".
+bool IsEntryName(std::string_view name);
+
+// Whether the first bytes of the file at path name the listing format.
+bool IsListingFile(const std::string& path);
+
+// A tree read from a listing instead of the disk: each directory a scan asks for, in the
+// order the listing holds them (directories it skips, left out by exclusions, say, are passed
+// over). A fault of the listing, or a directory asked for that is not in it, makes every
+// listing and the root's identity fail with EBADMSG from then on, so that the run ends as not
+// complete; Failure() tells what was wrong.
+class ListingFileSystem : public FileSystem {
+ public:
+  // Reads from path, or from fd when it is not -1 (a stream that can be read once).
+  static std::unique_ptr<ListingFileSystem> Open(const std::string& path, int fd,
+                                                 std::string& failure);
+  ~ListingFileSystem() override;
+
+  // The root as the comparison names it: the recorded absolute root, ending in "/".
+  std::string RootPath() const;
+  const ListingHeader& Header() const { return reader_->Header(); }
+
+  Listing List(const std::string& dirPath, const ListRequest& request) override;
+  void NewRun(const std::vector<std::string>& roots) override;
+  Listing Identify(const std::string& dirPath) override;
+
+  // Reads what is left of the listing, to check its end: the failure, or an empty string.
+  std::string EndOfTree() override;
+  std::string Failure() const;
+
+ private:
+  ListingFileSystem(std::string path, int fd, bool owned);
+  bool Start(std::string& failure);
+  bool FindDirectory(const std::string& relative);
+
+  std::string path_;
+  int fd_;
+  bool owned_;
+  bool used_ = false;
+  std::unique_ptr<ListingReader> reader_;
+  ListingDirectory current_;
+  bool haveCurrent_ = false;
+  std::string failure_;
+};
+
+// Where a listing's directories are numbered in Identity: a device no disk has.
+inline constexpr uint64_t kListingDevice = ~uint64_t{0};
+
+}  // namespace vantrel

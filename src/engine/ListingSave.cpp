@@ -1,0 +1,183 @@
+#include "ListingSave.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <unordered_map>
+
+#include "DirectoryScan.h"
+#include "Exclusions.h"
+#include "ListingFile.h"
+#include "Session.h"
+
+namespace vantrel {
+namespace {
+
+struct IdentityHash {
+  size_t operator()(const DirIdentity& identity) const {
+    return std::hash<uint64_t>()(identity.Inode) * 31 + std::hash<uint64_t>()(identity.Device);
+  }
+};
+
+EntryType TypeOf(mode_t mode) {
+  if (S_ISREG(mode)) return EntryType::File;
+  if (S_ISDIR(mode)) return EntryType::Directory;
+  if (S_ISLNK(mode)) return EntryType::Link;
+  return EntryType::Other;
+}
+
+// What the listing adds to what the scan is told: the entry's type on disk, its time and a
+// link's target, from the directory open as dirFd (-1 when it could not be opened again).
+void Describe(int dirFd, const ListedEntry& listed, bool followLinks, ListingEntry& entry) {
+  entry.Name = listed.Name;
+  entry.ComparedAs = listed.Kind;
+  entry.Error = listed.Error;
+  entry.Length = listed.Error == 0 ? listed.Length : 0;
+  entry.Type = listed.Kind == EntryKind::Directory ? EntryType::Directory
+               : listed.Kind == EntryKind::Unknown ? EntryType::Unknown
+                                                   : EntryType::File;
+  struct stat st;
+  if (dirFd < 0 || fstatat(dirFd, entry.Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;
+  const EntryType type = TypeOf(st.st_mode);
+  // An entry that changed its kind since it was listed keeps what the scan saw.
+  if ((type == EntryType::Directory) != (listed.Kind == EntryKind::Directory) &&
+      type != EntryType::Link) {
+    return;
+  }
+  if (listed.Kind == EntryKind::Unknown && type != EntryType::Link) return;
+  entry.Type = type;
+  if (type == EntryType::Link) {
+    std::string target(PATH_MAX, '\0');
+    const ssize_t length = readlinkat(dirFd, entry.Name.c_str(), target.data(), target.size());
+    if (length >= 0) target.resize(static_cast<size_t>(length));
+    entry.Target = length >= 0 ? target : std::string();
+    struct stat led;
+    if (followLinks && listed.Kind != EntryKind::Unknown &&
+        fstatat(dirFd, entry.Name.c_str(), &led, 0) == 0) {
+      st = led;
+    }
+  }
+  entry.HasTime = listed.Error == 0;
+  entry.Seconds = st.st_mtim.tv_sec;
+  entry.Nanoseconds = static_cast<uint32_t>(st.st_mtim.tv_nsec);
+}
+
+// Lists through the disk and writes each listing as the scan takes it, with the patterns'
+// entries left out, its names in byte order and each directory numbered by its device and
+// inode, so that a scan of the listing meets the same loops.
+class RecordingFileSystem : public FileSystem {
+ public:
+  RecordingFileSystem(Session& S, ListingWriter& writer, std::string root, std::string name)
+      : S_(S), inner_(S.FS), writer_(writer), root_(std::move(root)), name_(std::move(name)) {}
+
+  Listing List(const std::string& dirPath, const ListRequest& request) override {
+    Listing listing = inner_.List(dirPath, request);
+    const std::string relative = dirPath.substr(std::min(root_.size(), dirPath.size()));
+    std::erase_if(listing.Entries,
+                  [](const ListedEntry& entry) { return entry.Name == "." || entry.Name == ".."; });
+    RemoveExcluded(S_, listing, relative, CountExcluded::All);
+    std::sort(listing.Entries.begin(), listing.Entries.end(),
+              [](const ListedEntry& a, const ListedEntry& b) { return a.Name < b.Name; });
+    ListingDirectory dir;
+    dir.Path = relative;
+    dir.Error = listing.Error;
+    ++written_;
+    if (listing.Identity != DirIdentity{}) {
+      dir.Identity = numbers_.emplace(listing.Identity, written_).first->second;
+    }
+    const int dirFd =
+        listing.Error == 0 ? open(dirPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC) : -1;
+    dir.Entries.resize(listing.Entries.size());
+    for (size_t k = 0; k < listing.Entries.size(); ++k) {
+      Describe(dirFd, listing.Entries[k], request.FollowLinks, dir.Entries[k]);
+    }
+    if (dirFd >= 0) close(dirFd);
+    writer_.WriteDirectory(dir);
+    if (writer_.Error() != 0 && !S_.Result.RunFailure) FailRun(S_, name_, writer_.Error());
+    return listing;
+  }
+  void WillList(const std::string& dirPath, const ListRequest& request) override {
+    inner_.WillList(dirPath, request);
+  }
+  int PrefetchWindow() const override { return inner_.PrefetchWindow(); }
+  void NewRun(const std::vector<std::string>& roots) override { inner_.NewRun(roots); }
+  Listing Identify(const std::string& dirPath) override { return inner_.Identify(dirPath); }
+
+ private:
+  Session& S_;
+  FileSystem& inner_;
+  ListingWriter& writer_;
+  const std::string root_;
+  const std::string name_;
+  uint64_t written_ = 0;
+  std::unordered_map<DirIdentity, uint64_t, IdentityHash> numbers_;
+};
+
+std::string AbsoluteRoot(const std::string& root) {
+  char* real = realpath(root.c_str(), nullptr);
+  if (!real) return root;
+  std::string absolute = real;
+  std::free(real);
+  return absolute;
+}
+
+std::string HostName() {
+  char host[HOST_NAME_MAX + 1] = {};
+  if (gethostname(host, sizeof host - 1) != 0) return {};
+  return host;
+}
+
+std::string UtcNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}
+
+}  // namespace
+
+bool SaveListing(Session& S, const std::string& RootAsGiven, ListingWriter& Writer,
+                 const std::string& OutputName) {
+  TreeState& tree = S.Tree[0];
+  tree.EmptyTables();
+  ListingHeader header{.Root = RootAsGiven,
+                       .AbsoluteRoot = AbsoluteRoot(RootAsGiven),
+                       .Host = HostName(),
+                       .Time = UtcNow(),
+                       .FollowLinks = S.Options.FollowLinks,
+                       .Excludes = S.Options.ExcludePatterns.Lines()};
+  Writer.WriteHeader(header);
+  RecordingFileSystem recorder(S, Writer, tree.RootPath, OutputName);
+  tree.Source = &recorder;
+  S.RunActive = true;
+  S.StopRequested = false;
+  recorder.NewRun({tree.RootPath});
+  try {
+    BuildDirTable(S, tree);
+  } catch (const std::bad_alloc&) {
+    tree.EmptyTables();
+    FailRun(S, tree.RootPath, ENOMEM);
+  }
+  tree.Source = nullptr;
+  tree.EmptyTables();
+  S.RunActive = false;
+  if (S.StopRequested || S.Result.RunFailure) return false;
+  Writer.Finish();
+  if (Writer.Error() != 0) {
+    FailRun(S, OutputName, Writer.Error());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,172 @@
+// vantrel-compare --save-listing, and a saved listing standing for its tree in a comparison.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "ToolRun.h"
+
+namespace vantrel::test {
+namespace {
+
+class ListingTest : public ToolTest {
+ protected:
+  // a: a small tree with a link, an empty directory and a file below two levels; b: a copy
+  // of it changed in every way a record can tell.
+  void MakeTrees() {
+    for (const char* side : {"a", "b"}) {
+      const std::string root = temp / side;
+      MakeDir(root + "/docs");
+      MakeDir(root + "/docs/old");
+      MakeDir(root + "/empty");
+      WriteFile(root + "/docs/report.doc", "twelve bytes");
+      WriteFile(root + "/notes.txt", "n");
+      WriteFile(root + "/docs/old/x.o", "object");
+      symlink("notes.txt", (root + "/link").c_str());
+    }
+    WriteFile(temp / "b/docs/report.doc", "a longer report");
+    unlink((temp / "b/notes.txt").c_str());
+    MakeDir(temp / "b/photos");
+    rmdir((temp / "b/empty").c_str());
+  }
+
+  std::string Saved(const std::string& dir, std::vector<std::string> options = {}) {
+    const std::string file = temp / (dir + ".vtl");
+    options.insert(options.begin(), {"--save-listing", file});
+    options.push_back(temp / dir);
+    const Outcome saved = Run(options);
+    EXPECT_EQ(saved.status, 0) << saved.err;
+    EXPECT_EQ(saved.err, "");
+    return file;
+  }
+};
+
+// The same records as comparing the trees themselves, whichever side the listing stands
+// for and whatever the options; the report names the listed root as an absolute path.
+TEST_F(ListingTest, AListingComparesAsItsTreeDoes) {
+  MakeTrees();
+  const std::vector<std::vector<std::string>> optionSets = {
+      {}, {"--follow-links"}, {"--exclude", "*.o"}, {"--exclude", "docs/"}};
+  for (const auto& options : optionSets) {
+    const std::string listing = Saved("a", options);
+    for (const char* format : {"tsv", "report"}) {
+      std::vector<std::string> trees = options;
+      trees.insert(trees.end(), {"-q", std::string("--format=") + format, temp / "a", temp / "b"});
+      const Outcome direct = Run(trees);
+      trees[trees.size() - 2] = listing;
+      const Outcome listed = Run(trees);
+      EXPECT_EQ(listed.status, direct.status);
+      EXPECT_EQ(listed.err, direct.err);
+      // The entries a listing's exclusions left out when it was made are not counted again.
+      auto records = [](const std::string& out) {
+        return out.substr(0, out.find("OPTIONS IN FORCE"));
+      };
+      EXPECT_EQ(records(listed.out), records(direct.out))
+          << "options " << options.size() << " " << format;
+      std::swap(trees[trees.size() - 2], trees.back());
+      trees.back() = listing;
+      trees[trees.size() - 2] = temp / "b";
+      const Outcome swapped = Run(trees);
+      EXPECT_EQ(swapped.status, 1);
+      EXPECT_NE(
+          swapped.out.find(std::string(format) == "tsv" ? "dir-missing\t1\tphotos/" : "/PHOTOS/"),
+          std::string::npos);
+    }
+    // Against its own tree nothing differs.
+    std::vector<std::string> own = options;
+    own.insert(own.end(), {"-q", listing, temp / "a"});
+    const Outcome same = Run(own);
+    EXPECT_EQ(same.status, 0) << same.out << same.err;
+  }
+}
+
+TEST_F(ListingTest, ReportNamesTheListedRootAndAStreamStandsAsWell) {
+  MakeTrees();
+  // Relative roots, so that the listed root's absolute name shows.
+  auto inTemp = [this](std::vector<std::string> args) {
+    Launch launch = Tool(std::move(args));
+    launch.cwd = temp.Path();
+    return RunTool(launch);
+  };
+  EXPECT_EQ(inTemp({"--save-listing", "a.vtl", "a"}).status, 0);
+  const Outcome listed = inTemp({"-q", "a.vtl", "b"});
+  const Outcome direct = inTemp({"-q", "a", "b"});
+  EXPECT_EQ(listed.status, 1);
+  char* real = realpath((temp / "a").c_str(), nullptr);
+  std::string upper = "\"   ";
+  for (char c : std::string(real))
+    upper += static_cast<char>(toupper(c));
+  std::free(real);
+  std::string expected = direct.out;
+  for (size_t at = 0; (at = expected.find("\"   A/", at)) != std::string::npos;
+       at += upper.size()) {
+    expected.replace(at, 5, upper);
+  }
+  EXPECT_NE(expected, direct.out);
+  EXPECT_EQ(listed.out, expected);
+
+  Launch piped = Tool({"-c", std::string(VANTREL_COMPARE) + " --save-listing - a | " +
+                                 VANTREL_COMPARE + " -q /dev/stdin b"});
+  piped.program = "/bin/sh";
+  piped.cwd = temp.Path();
+  const Outcome streamed = RunTool(piped);
+  EXPECT_EQ(streamed.status, 1) << streamed.err;
+  EXPECT_EQ(streamed.out, listed.out);
+}
+
+TEST_F(ListingTest, EntriesNotReadWhenListedAreNotReadWhenCompared) {
+  if (!CanRunUnprivileged()) GTEST_SKIP() << "needs a user without access";
+  MakeDir(temp / "a/private");
+  WriteFile(temp / "a/private/secret", "s");
+  chmod((temp / "a/private").c_str(), 0);
+  MakeDir(temp / "b/private");
+  const std::string file = temp / "a.vtl";
+  Outcome saved = Run({"--save-listing", "-", temp / "a"}, true);
+  WriteFile(file, saved.out);
+  chmod((temp / "a/private").c_str(), 0755);
+  EXPECT_EQ(saved.status, 0);
+  EXPECT_NE(saved.err.find("private/: Permission denied"), std::string::npos) << saved.err;
+  const Outcome listed = Run({"-q", "--format=tsv", file, temp / "b"});
+  EXPECT_EQ(listed.status, 2);
+  EXPECT_NE(listed.out.find("unreadable\t1\tprivate/\t\t\t\tPermission denied"), std::string::npos)
+      << listed.out;
+}
+
+TEST_F(ListingTest, ADamagedListingIsTroubleAndNeverAComparison) {
+  MakeTrees();
+  const std::string listing = Saved("a");
+  const std::string good = ReadFile(listing);
+  const struct {
+    std::string bytes;
+    std::string says;
+  } cases[] = {
+      {good.substr(0, good.size() - 5), "cut short"},
+      {good.substr(0, 30), "cut short"},
+      {std::string("VANTREL-LISTING 9\n") + good.substr(18), "format version 9 is newer"},
+  };
+  for (const auto& c : cases) {
+    WriteFile(temp / "bad.vtl", c.bytes);
+    const Outcome run = Run({"-q", temp / "bad.vtl", temp / "a"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("vantrel-compare: " + temp / "bad.vtl" + ": at byte "),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find("NO FILE SIZE ERRORS FOUND\r\n\r\n"), std::string::npos)
+        << "a damaged listing is never a complete comparison";
+  }
+}
+
+TEST_F(ListingTest, SavingToAPlaceThatCannotBeWrittenIsTrouble) {
+  const Outcome run = Run({"--save-listing", temp / "no/such/dir/a.vtl", temp / "a"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("No such file or directory"), std::string::npos) << run.err;
+  EXPECT_EQ(Run({"--save-listing", temp / "x.vtl", temp / "a", temp / "b"}).status, 2);
+}
+
+}  // namespace
+}  // namespace vantrel::test

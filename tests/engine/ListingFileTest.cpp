@@ -1,0 +1,210 @@
+// The listing reader on listings made wrong on purpose: each fault is an error naming the
+// file and the place, never a crash, and nothing it says is held in memory beyond its bounds.
+
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <zstd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ListingFile.h"
+
+namespace vantrel::test {
+namespace {
+
+// A descriptor holding bytes, read from its start.
+int BytesFd(const std::string& bytes) {
+  const int fd = memfd_create("listing", MFD_CLOEXEC);
+  EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  lseek(fd, 0, SEEK_SET);
+  return fd;
+}
+
+std::string ReadBack(int fd) {
+  lseek(fd, 0, SEEK_SET);
+  std::string bytes;
+  char buffer[4096];
+  for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;)
+    bytes.append(buffer, static_cast<size_t>(got));
+  return bytes;
+}
+
+ListingEntry File(std::string name, int64_t length) {
+  ListingEntry entry;
+  entry.Name = std::move(name);
+  entry.Length = length;
+  entry.HasTime = true;
+  entry.Seconds = 1700000000;
+  return entry;
+}
+
+ListingEntry Dir(std::string name) {
+  ListingEntry entry;
+  entry.Name = std::move(name);
+  entry.Type = EntryType::Directory;
+  entry.ComparedAs = EntryKind::Directory;
+  return entry;
+}
+
+// A listing written by the writer from these directories.
+std::string Written(const std::vector<ListingDirectory>& dirs, bool finish = true) {
+  const int fd = memfd_create("listing", MFD_CLOEXEC);
+  {
+    ListingWriter writer(fd);
+    writer.WriteHeader({.Root = "t", .AbsoluteRoot = "/t", .Host = "h", .Time = "now"});
+    for (const ListingDirectory& dir : dirs)
+      writer.WriteDirectory(dir);
+    if (finish) writer.Finish();
+  }
+  std::string bytes = ReadBack(fd);
+  close(fd);
+  return bytes;
+}
+
+std::vector<ListingDirectory> GoodTree() {
+  ListingEntry link;
+  link.Name = "link";
+  link.Type = EntryType::Link;
+  link.Length = 4;
+  link.Target = "b.tx";
+  return {{"", 1, 0, {Dir("a"), File("b.txt", 12), link}},
+          {"a/", 2, 0, {File("c", 0), Dir("d")}},
+          {"a/d/", 3, 13, {}}};
+}
+
+// Reads a listing to its end: the failure, or "" for a whole one.
+std::string ReadAll(const std::string& bytes, std::vector<ListingDirectory>* dirs = nullptr) {
+  const int fd = BytesFd(bytes);
+  ListingReader reader(fd, "L.vtl");
+  ListingDirectory dir;
+  if (reader.ReadHeader()) {
+    while (reader.Next(dir)) {
+      if (dirs) dirs->push_back(dir);
+    }
+  }
+  close(fd);
+  if (!reader.Failed() && !reader.AtEnd()) return "neither failed nor ended";
+  return reader.Failure();
+}
+
+// The format line and a zstd stream of body.
+std::string Raw(const std::string& body, const std::string& line = "VANTREL-LISTING 1\n") {
+  std::string compressed(ZSTD_compressBound(body.size()), '\0');
+  compressed.resize(
+      ZSTD_compress(compressed.data(), compressed.size(), body.data(), body.size(), 1));
+  return line + compressed;
+}
+
+const std::string kHeader = std::string(
+    "H\x01\x0d"
+    "absolute-root\x02/t",
+    19);
+
+TEST(ListingFileTest, WhatIsWrittenIsReadBack) {
+  std::vector<ListingDirectory> dirs;
+  ASSERT_EQ(ReadAll(Written(GoodTree()), &dirs), "");
+  ASSERT_EQ(dirs.size(), 3u);
+  EXPECT_EQ(dirs[0].Entries[1].Name, "b.txt");
+  EXPECT_EQ(dirs[0].Entries[1].Length, 12);
+  EXPECT_EQ(dirs[0].Entries[1].Seconds, 1700000000);
+  EXPECT_EQ(dirs[0].Entries[2].Type, EntryType::Link);
+  EXPECT_EQ(dirs[0].Entries[2].Target, "b.tx");
+  EXPECT_EQ(dirs[1].Path, "a/");
+  EXPECT_EQ(dirs[2].Error, 13);
+}
+
+// The paths and names of a listing's directories, to tell two listings apart.
+std::string Shape(const std::vector<ListingDirectory>& dirs) {
+  std::string shape;
+  for (const ListingDirectory& dir : dirs) {
+    shape += dir.Path + ":";
+    for (const ListingEntry& entry : dir.Entries)
+      shape += entry.Name + "," + std::to_string(entry.Length) + ";";
+  }
+  return shape;
+}
+
+// A flipped bit the compression does not use (a reserved flag) leaves the listing as it was;
+// any other is an error.
+TEST(ListingFileTest, EveryCutAndEveryFlippedByteIsAnErrorOrChangesNothing) {
+  const std::string good = Written(GoodTree());
+  std::vector<ListingDirectory> goodDirs;
+  ASSERT_EQ(ReadAll(good, &goodDirs), "");
+  for (size_t cut = 0; cut < good.size(); ++cut) {
+    const std::string failure = ReadAll(good.substr(0, cut));
+    EXPECT_TRUE(failure.starts_with("L.vtl: at byte ")) << cut << ": " << failure;
+  }
+  for (size_t at = 0; at < good.size(); ++at) {
+    std::string bad = good;
+    bad[at] ^= 0x10;
+    std::vector<ListingDirectory> dirs;
+    if (ReadAll(bad, &dirs).empty()) EXPECT_EQ(Shape(dirs), Shape(goodDirs)) << "byte " << at;
+  }
+}
+
+TEST(ListingFileTest, FaultsAreNamedWithTheirPlace) {
+  std::vector<ListingDirectory> deep = {{"", 1, 0, {Dir("x")}}};
+  std::string path;
+  for (size_t k = 0; k <= kListingMaxDepth; ++k)
+    path += "x/";
+  deep.push_back({path, 0, 0, {}});
+  const struct {
+    std::string bytes;
+    std::string says;
+  } cases[] = {
+      {Written(GoodTree(), false), "the file is cut short"},
+      {Raw(kHeader, "VANTREL-LISTING 2\n"),
+       "format version 2 is newer than this program reads (1)"},
+      {Raw(kHeader, "something else\n"), "not a listing"},
+      {Written({{"", 1, 0, {File("a/b", 1)}}}), "holds / or NUL"},
+      {Written({{"", 1, 0, {File(std::string("a\0b", 3), 1)}}}), "holds / or NUL"},
+      {Written({{"", 1, 0, {File(".", 1)}}}), "\".\", \"..\""},
+      {Written({{"", 1, 0, {File("..", 1)}}}), "\".\", \"..\""},
+      {Written({{"", 1, 0, {File("b", 1), File("a", 1)}}}), "\"b\" and \"a\" are not in order"},
+      {Written({{"", 1, 0, {File("a", 1), File("a", 2)}}}), "are not in order, or the same"},
+      {Written({{"a/", 1, 0, {}}}), "the first directory is not the root"},
+      {Written({{"", 1, 0, {}}, {"../", 0, 0, {}}}), "not a relative path of names"},
+      {Written({{"", 1, 0, {}}, {"/etc/", 0, 0, {}}}), "not a relative path of names"},
+      {Written(deep), "or is too deep"},
+      {Written({{"", 7, 0, {}}}), "identity is out of range"},
+      {Raw(kHeader + std::string("D\x00\x01\x00\xff\xff\xff\xff\xff\xff\x01", 11)),
+       "count of entries is out of range"},
+      {Raw(kHeader + std::string("D\x00\x01\x00\x01\xff\xff\xff\xff\x0f", 10)),
+       "a name of 4294967295 bytes is longer than 4096"},
+      {Raw(kHeader + std::string("D\x00\x01\x00\x01\x01"
+                                 "a\x00\xff\xff\xff\xff\xff\xff\xff\xff\xff\x01",
+                                 18)),
+       "a size is too large"},
+      {Raw(kHeader + std::string("E\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00", 11)),
+       "the checksum does not match"},
+      {Raw(kHeader + "X"), "a record of unknown kind"},
+  };
+  for (const auto& c : cases) {
+    const std::string failure = ReadAll(c.bytes);
+    EXPECT_TRUE(failure.starts_with("L.vtl: at byte ")) << failure;
+    EXPECT_NE(failure.find(c.says), std::string::npos) << failure << "\n  expected: " << c.says;
+  }
+}
+
+TEST(ListingFileTest, ATreeReadFromAListingFailsOnceTheListingIsDamaged) {
+  std::string bad = Written(GoodTree());
+  bad.resize(bad.size() - 12);
+  const int fd = BytesFd(bad);
+  std::string failure;
+  auto fs = ListingFileSystem::Open("L.vtl", fd, failure);
+  ASSERT_TRUE(fs) << failure;
+  EXPECT_EQ(fs->RootPath(), "/t/");
+  const Listing root = fs->List("/t/", {});
+  EXPECT_EQ(root.Error, 0);
+  EXPECT_EQ(root.Entries.size(), 3u);
+  EXPECT_EQ(fs->List("/t/a/d/", {}).Error, 13) << "a directory the scan passes over is skipped";
+  EXPECT_NE(fs->EndOfTree(), "");
+  EXPECT_EQ(fs->Identify("/t/").Error, EBADMSG);
+  close(fd);
+}
+
+}  // namespace
+}  // namespace vantrel::test
