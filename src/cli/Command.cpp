@@ -391,7 +391,8 @@ int Main(int argc, char** argv) {
           "There is NO WARRANTY, to the extent permitted by law.\n",
           VANTREL_VERSION);
     }
-    if (std::fflush(stdout) == 0) return kNoDifferences;
+    // A help longer than the stream's buffer fails in its first write, before the flush.
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return kNoDifferences;
     Complain(std::string("cannot write to standard output: ") + vantrel::ErrorText(errno));
     return kTrouble;
   }
