@@ -218,6 +218,7 @@ void CompareTrees(Session& S) {
 void FinishComparison(Session& S) {
   S.Progress = kProgressDone;
   CloseAllFiles(S);
+  if (S.Result.RunFailure) KeepWholeRecords(S);
   const RunOutcome outcome = Outcome(S);
   S.Result.LastRunEnd = outcome.End;
   S.Listener.RunFinished(outcome);

@@ -1,7 +1,9 @@
 #include "ErrorFiles.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -189,6 +191,54 @@ bool CloseErrorFiles(Session& S) {
 bool CloseAllFiles(Session& S) {
   bool ok = CloseErrorFiles(S);
   return S.Files.CloseAll() && ok;
+}
+
+namespace {
+
+// The length of a work file, or -1.
+int64_t LengthOf(const Session& S, const std::string& name) {
+  const int fd = S.Work.Open(name, O_RDONLY);
+  struct stat st;
+  const int64_t length = fd >= 0 && fstat(fd, &st) == 0 ? st.st_size : -1;
+  if (fd >= 0) close(fd);
+  return length;
+}
+
+bool CutTo(const Session& S, const std::string& name, int64_t length) {
+  const int fd = S.Work.Open(name, O_WRONLY);
+  const bool cut = fd >= 0 && ftruncate(fd, length) == 0;
+  if (fd >= 0) close(fd);
+  return cut;
+}
+
+}  // namespace
+
+void KeepWholeRecords(Session& S) {
+  for (ErrorKind kind : kErrorKinds) {
+    int32_t& count = S.Result.Count(kind);
+    const int64_t textLength = LengthOf(S, ErrorFileName(kind));
+    const int64_t indexLength = LengthOf(S, RecordIndexName(kind));
+    // Files that are gone with their work directory (the program is closing) stay as they are.
+    if (textLength < 0 || indexLength < 0) continue;
+    int64_t text = 0;
+    int64_t store = 0;
+    int32_t whole = 0;
+    std::FILE* stored = S.Work.OpenStream(RecordStoreName(kind), "rbe");
+    if (!stored) continue;
+    RecordReader reader(stored, RecordStorePath(S, kind));
+    for (ErrorRecord record; whole < count && reader.Next(record);) {
+      const int64_t nextText = text + static_cast<int64_t>(RecordText(record, whole + 1).size());
+      if (nextText > textLength || (int64_t{whole} + 1) * 8 > indexLength) break;
+      text = nextText;
+      store += static_cast<int64_t>(EncodeRecord(record).size());
+      ++whole;
+    }
+    if (whole == count) continue;
+    count = whole;
+    CutTo(S, ErrorFileName(kind), text);
+    CutTo(S, RecordStoreName(kind), store);
+    CutTo(S, RecordIndexName(kind), int64_t{whole} * 8);
+  }
 }
 
 std::optional<ErrorRecord> ReadRecord(const Session& S, ErrorKind kind, int64_t number,

@@ -56,6 +56,12 @@ bool CloseErrorFiles(Session& S);
 // Closes every open file of the program.
 bool CloseAllFiles(Session& S);
 
+// After a run whose writing failed (a disk that filled up, say), with every file closed: each
+// kind's error file, record store and index are cut back to the records all three hold whole,
+// and the kind's counter to their number, so that no half of a record is ever shown or
+// reported, and the counts agree with the files.
+void KeepWholeRecords(Session& S);
+
 // Record number (counted from 1) of a kind in S's store, for example to copy its exact path.
 // A store is complete up to the last record written once its error files are closed: after a
 // run, or during a pause. Nothing when there is no such record; then error says why, or is

@@ -328,11 +328,17 @@ TEST(ReportOfAnIncompleteRun, SaysWhyAtTheEnd) {
       {"record store that cannot be written",
        [&](FakeFileSystem&, SessionFixture& fix) {
          const std::string store = RecordStorePath(fix.S, ErrorKind::FileSize);
-         // Open file 9, the store of kind 3, full from the run's first yield.
+         // Open file 9, the store of kind 3, full from the run's first yield. The size
+         // record is then in its error file but not in its store: not whole, it is left out.
          fix.Listener.OnYield = [&fix](int64_t yield) {
            if (yield == 1) test::FillUp(fix.S, 9);
          };
-         return kExampleReport + ProblemSection(store, "No space left on device") +
+         return Section("DIRECTORY MISSING ERRORS",
+                        CrLfLines({" 1-        \"   /DATA/OLD/   \"    does not exist in   \"   "
+                                   "/BACKUP/\"",
+                                   ""})) +
+                Section("FILE MISSING ERRORS", "") + Section("FILE SIZE ERRORS", "") +
+                ProblemSection(store, "No space left on device") +
                 NotComplete(store + ": No space left on device");
        }},
   };

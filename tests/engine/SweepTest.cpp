@@ -4,11 +4,16 @@
 // directory can be removed.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -256,11 +261,14 @@ struct RunSeen {
   int64_t yields = 0;
 };
 
-// A new session runs the pair once, with its work directory beside the trees.
-RunSeen RunPair(FileSystem& fs, const Pair& pair, const Mode& mode, int64_t stopAt = 0) {
+// A new session runs the pair once, with its work directory beside the trees; at every yield
+// of the run, onYield is called with the session and the yield's number.
+RunSeen RunPair(FileSystem& fs, const Pair& pair, const Mode& mode, int64_t stopAt = 0,
+                const std::function<void(Session&, int64_t)>& onYield = {}) {
   RunSeen run;
   TestListener listener;
   Session S(listener, fs);
+  if (onYield) listener.OnYield = [&](int64_t yield) { onYield(S, yield); };
   if (!CreateWorkDir(S, pair.disk.Path()).empty()) {
     run.malformed = "no work directory";
     return run;
@@ -395,6 +403,118 @@ TEST(Sweep, AStopAtEveryStep) {
       EXPECT_EQ(wrong, "") << "stopped at step " << k << " of " << full.yields;
     }
   }
+}
+
+// What is wrong with a run whose writes may have failed with error, or nothing: a run that
+// could not write its records ends as one that did not complete, for that reason; its files
+// hold the first records of a full run, each whole and as many as counted; a report that
+// cannot be written is said to be so.
+std::string JudgeWriteFailure(RunSeen run, const RunSeen& clean, int error) {
+  const size_t report = run.malformed.find("report: Cannot write the report");
+  if (report != std::string::npos &&
+      run.malformed.find(ErrorText(error), report) != std::string::npos) {
+    run.malformed.erase(report);
+  }
+  std::string problem = run.malformed + Invented(run, clean);
+  if (!run.workDirRemoved) problem += "the work directory could not be removed\n";
+  const bool failed = run.outcome.End == RunEnd::Failed;
+  if (failed != (run.outcome.FailureReason == ErrorText(error))) {
+    problem += "ended as " + run.outcome.FailureReason + "\n";
+  }
+  for (ErrorKind kind : kErrorKinds) {
+    const std::vector<ErrorRecord>& some = run.records.at(kind);
+    const std::vector<ErrorRecord>& all = clean.records.at(kind);
+    if (some.size() > all.size() || !std::equal(some.begin(), some.end(), all.begin())) {
+      problem += "not the first records\n";
+    }
+    if (!failed && some.size() != all.size()) problem += "records lost without a failure\n";
+  }
+  return problem;
+}
+
+// A disk that is full at the k-th byte of every file the run writes (a limit of the file
+// size): for every k up to the length of the longest file of records, and at the report's
+// last byte.
+TEST(Sweep, TheDiskFullAtEveryByte) {
+  const Pair pair;
+  std::unique_ptr<FileSystem> disk = MakeDiskFileSystem(1);
+  const RunSeen clean = RunPair(*disk, pair, Mode{});
+  ASSERT_EQ(clean.malformed, "");
+  TestListener listener;
+  Session S(listener, *disk);
+  ASSERT_EQ(CreateWorkDir(S, pair.disk.Path()), "");
+  StartRun(S, pair.root1, pair.root2);
+  ASSERT_EQ(BuildReport(S), "");
+  std::vector<rlim_t> limits;
+  size_t longest = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(S.WorkDir)) {
+    if (entry.path().filename() != "result.txt") longest = std::max(longest, entry.file_size());
+  }
+  for (rlim_t k = 0; k <= longest + 1; ++k)
+    limits.push_back(k);
+  const rlim_t report = ReadFile(ReportPath(S)).size();
+  limits.insert(limits.end(), {report - 1, report});
+  ASSERT_EQ(RemoveWorkDir(S), "");
+
+  ExpectInChild([&] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    std::vector<std::string> wrong;
+    for (rlim_t k : limits) {
+      rlimit limit{k, RLIM_INFINITY};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      RunSeen run = RunPair(*disk, pair, Mode{});
+      limit.rlim_cur = RLIM_INFINITY;
+      setrlimit(RLIMIT_FSIZE, &limit);
+      std::string problem;
+      if (run.records.empty()) {
+        // The work directory itself could not be made: nothing of it is left.
+        if (std::distance(std::filesystem::directory_iterator(pair.disk.Path()),
+                          std::filesystem::directory_iterator()) != 2) {
+          problem = "a work directory left that could not be made\n";
+        }
+      } else {
+        problem = JudgeWriteFailure(run, clean, EFBIG);
+      }
+      if (!problem.empty()) wrong.push_back("full at byte " + std::to_string(k) + ": " + problem);
+    }
+    for (const std::string& line : wrong)
+      std::fprintf(stderr, "%s", line.c_str());
+    return wrong.empty();
+  });
+}
+
+// Each file the run writes its records to failing from a step of the run on, as on a disk
+// that fills up then: the first step, and the step of every record and the one after it (a
+// file is written at those steps only, so a failure from any other step is one of these).
+TEST(Sweep, AFileThatFailsFromEveryStep) {
+  const Pair pair;
+  std::unique_ptr<FileSystem> disk = MakeDiskFileSystem(1);
+  std::vector<int> written;  // the numbers of the files open while the run goes on
+  std::set<int64_t> steps = {1};
+  int64_t records = 0;
+  const RunSeen clean = RunPair(*disk, pair, Mode{}, 0, [&](Session& S, int64_t yield) {
+    for (int number = 0; yield == 1 && number < 13; ++number) {
+      if (S.Files.Get(number)) written.push_back(number);
+    }
+    const int64_t now =
+        S.Result.DirMissingCount + S.Result.FileMissingCount + S.Result.SizeErrorCount;
+    if (now != records) steps.insert({yield, yield + 1});
+    records = now;
+  });
+  ASSERT_GE(written.size(), 3u);
+  ASSERT_GE(steps.size(), 7u);
+  int failures = 0;
+  for (int64_t k : steps) {
+    for (int number : written) {
+      ++failures;
+      const RunSeen run = RunPair(*disk, pair, Mode{}, 0, [&](Session& S, int64_t yield) {
+        if (yield == k && S.Files.Get(number)) FillUp(S, number);
+      });
+      EXPECT_EQ(JudgeWriteFailure(run, clean, ENOSPC), "")
+          << "file " << number << " failing from step " << k;
+    }
+  }
+  EXPECT_GT(failures, 50);
 }
 
 }  // namespace

@@ -27,32 +27,6 @@
 namespace vantrel::test {
 namespace {
 
-// Runs check in a child process and expects it to return true there; a child that has not
-// ended within the deadline is killed.
-void ExpectInChild(const std::function<bool()>& check) {
-  std::fflush(nullptr);
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    const bool passed = check();
-    std::fflush(nullptr);
-    _exit(passed ? 0 : 1);
-  }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      FAIL() << "the child did not end within a minute";
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-      << "the child " << (WIFSIGNALED(status) ? "was killed by signal " : "ended with status ")
-      << (WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status));
-}
-
 // Two trees on disk that differ, readable by every user: the example tree, and a directory
 // of 1,500 files, enough for its lengths to be shared out among threads.
 struct Trees {

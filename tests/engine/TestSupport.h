@@ -140,6 +140,11 @@ class TestListener : public RunListener {
 // so a link to /dev/full in the work directory cannot stand in for it.
 void FillUp(Session& S, int fileNumber);
 
+// Runs check in a child process of its own (for limits that must not hold for the test
+// program) and expects it to return true there; a child that has not ended within a minute is
+// killed. What it has to say it writes to standard error.
+void ExpectInChild(const std::function<bool()>& check);
+
 // A session on a given file system, with its work directory in a temporary directory.
 struct SessionFixture {
   explicit SessionFixture(FileSystem& fs);
