@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ContentComparison.h"
 #include "DirectoryComparison.h"
 #include "DirectoryScan.h"
 #include "ErrorFiles.h"
@@ -38,6 +39,8 @@ RunOutcome Outcome(const Session& S) {
   outcome.DirMissingCount = S.Result.DirMissingCount;
   outcome.FileMissingCount = S.Result.FileMissingCount;
   outcome.SizeErrorCount = S.Result.SizeErrorCount;
+  outcome.ContentErrorCount = S.Result.ContentErrorCount;
+  outcome.ComparedContents = S.Result.Options.CompareContents;
   outcome.ProblemCount = S.Result.ReadProblems.size();
   outcome.ExcludedCount = S.Result.ExcludedCount;
   if (S.Result.RunFailure) {
@@ -124,6 +127,8 @@ void MatchedDirWalk::CompareMatchedDir(int32_t i) {
   const MatchedDirList::Dir& dir = S_.MatchedDirs[i];
   const std::string& relative = paths_.Path(i);
   const std::string path[2] = {S_.Tree[0].RootPath + relative, S_.Tree[1].RootPath + relative};
+  // Whether tree 1's files here are among those the progress of the contents counts ahead.
+  const bool counted = prepared_ ? prepared_->Kept(0, i) : Kept(0, i);
   if (prepared_) prepared_->Take(sides_);
   bool listed[2] = {true, true};
   for (int t = 0; t < 2; ++t) {
@@ -138,6 +143,7 @@ void MatchedDirWalk::CompareMatchedDir(int32_t i) {
   }
   // A side that could not be listed would make every file of the other look missing.
   if (listed[0] && listed[1]) CompareFileTables(S_, path[0], path[1]);
+  if (S_.Contents) S_.Contents->DirectoryWalked(counted && listed[0]);
 }
 
 }  // namespace
@@ -196,7 +202,12 @@ void CompareTrees(Session& S) {
   S.Progress = kProgressDirsCompared;
   Yield(S);
   if (S.StopRequested) return;
+  // From here on the files of equal sizes have their contents compared, when asked for, and
+  // the progress moves by the bytes compared instead of by the directories.
+  std::unique_ptr<ContentComparison> contents;
+  if (S.Options.CompareContents) contents = std::make_unique<ContentComparison>(S);
   CompareFileTables(S, S.Tree[0].RootPath, S.Tree[1].RootPath);
+  if (contents) contents->DirectoryWalked(true);
 
   const int32_t n = S.MatchedDirCount;
   const float share =
@@ -207,9 +218,11 @@ void CompareTrees(Session& S) {
     Yield(S);
     if (S.StopRequested) return;
     walk.CompareMatchedDir(i);
+    if (contents) continue;
     if (S.Progress < kProgressDone) S.Progress = S.Progress + share;
     if (S.Progress > kProgressDone) S.Progress = kProgressDone;
   }
+  if (contents) contents->Finish();
   // A stop noticed anywhere in the walk may have cut a comparison short.
   S.Result.WalkEnded = !S.StopRequested;
   if (S.Result.WalkEnded) CheckRootsAtTheEnd(S);
@@ -275,11 +288,13 @@ void RunAgain(Session& S) {
 
 void BeginPause(Session& S) {
   S.Proceed = false;
+  if (S.Contents) S.Contents->Hold();
   CloseErrorFiles(S);
 }
 
 void EndPause(Session& S) {
   ReopenErrorFiles(S);
+  if (S.Contents) S.Contents->Release();
 }
 
 void ProgressShown(Session& S, bool shown) {
@@ -294,6 +309,8 @@ int32_t RunOutcome::Count(ErrorKind kind) const {
       return FileMissingCount;
     case ErrorKind::FileSize:
       break;
+    case ErrorKind::FileContent:
+      return ContentErrorCount;
   }
   return SizeErrorCount;
 }

@@ -251,10 +251,12 @@ void TreeScan::TakeName(ListedEntry& found) {
     EntryRec& file = Tree_.FileTable.Append();
     file.Name = found.Name;
     file.Data = found.Length;
+    file.Content = found.Content;
     if (unknown) file.State = ReadState::Unknown;
   }
   if (rootDone_ && kind != EntryKind::Directory) {
-    Tree_.Kept.Add(found.Name, found.Length, unknown || found.Error != 0, found.Error);
+    Tree_.Kept.Add(found.Name, found.Length, unknown || found.Error != 0, found.Error,
+                   found.Content);
   }
   if (kind != EntryKind::File) {
     ++n_;

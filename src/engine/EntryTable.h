@@ -19,6 +19,11 @@ enum class ReadState : uint8_t {
   ReadElsewhere,
 };
 
+// What the contents of a file are, as its listing found it: bytes to read, the target text
+// of a symbolic link, or nothing that may be read: a device, a FIFO or a socket, which is
+// never opened, since opening one can block or act on the device.
+enum class ContentKind : uint8_t { Bytes, LinkText, None };
+
 // The one record type of every table. In a file table Data is the file's length in bytes;
 // in a directory table it is the index of the parent entry (0 on the first level), and in a
 // level marker (empty Name) the index of the next level marker (0 for the last one).
@@ -29,6 +34,8 @@ struct EntryRec {
   ReadState State = ReadState::Read;
   // A directory whose listing the scan has already asked to be made ahead.
   bool Announced = false;
+  // In a file table: what the file's contents are.
+  ContentKind Content = ContentKind::Bytes;
 };
 
 using EntryTable = OneBased<EntryRec>;

@@ -17,13 +17,30 @@ namespace {
 
 constexpr size_t kBufferSize = 64 * 1024;
 
-// The open-file numbers of a kind's record store and of its index.
+// The open-file numbers of a kind's error file, record store and index (OpenFiles.h).
+constexpr int kFirstDesignedKinds = 3;
+
+int Later(ErrorKind kind) {
+  return 13 + 3 * (KindNumber(kind) - kFirstDesignedKinds - 1);
+}
+
+int FileNumber(ErrorKind kind) {
+  return KindNumber(kind) <= kFirstDesignedKinds ? KindNumber(kind) : Later(kind);
+}
+
 int StoreNumber(ErrorKind kind) {
-  return KindNumber(kind) + 6;
+  return KindNumber(kind) <= kFirstDesignedKinds ? KindNumber(kind) + 6 : Later(kind) + 1;
 }
 
 int IndexNumber(ErrorKind kind) {
-  return KindNumber(kind) + 9;
+  return KindNumber(kind) <= kFirstDesignedKinds ? KindNumber(kind) + 9 : Later(kind) + 2;
+}
+
+bool IsKind(ErrorKind kind) {
+  for (ErrorKind known : kAllErrorKinds) {
+    if (known == kind) return true;
+  }
+  return false;
 }
 
 // A file that cannot be opened or written makes the rest of the run meaningless. A file
@@ -42,11 +59,14 @@ bool OpenFile(Session& S, const std::string& name, const char* mode, int number)
   return true;
 }
 
+// The files of the kinds the run compares, and no others.
 bool OpenErrorFiles(Session& S, const char* mode) {
-  for (ErrorKind kind : kErrorKinds) {
-    if (!OpenFile(S, ErrorFileName(kind), mode, KindNumber(kind))) return false;
+  for (ErrorKind kind : kAllErrorKinds) {
+    if (!S.Result.Compared(kind)) continue;
+    if (!OpenFile(S, ErrorFileName(kind), mode, FileNumber(kind))) return false;
   }
-  for (ErrorKind kind : kErrorKinds) {
+  for (ErrorKind kind : kAllErrorKinds) {
+    if (!S.Result.Compared(kind)) continue;
     if (!OpenFile(S, RecordStoreName(kind), mode, StoreNumber(kind)) ||
         !OpenFile(S, RecordIndexName(kind), mode, IndexNumber(kind))) {
       return false;
@@ -110,6 +130,17 @@ ErrorRecord FileMissingRecord(const Session& S, Side existsIn, const std::string
   return record;
 }
 
+ErrorRecord FileContentRecord(const Session& S, const std::string& Path1, size_t Dir1Length,
+                              const std::string& Path2, size_t Dir2Length, int64_t length,
+                              int64_t firstDifference) {
+  ErrorRecord record =
+      FileSizeRecord(S, Path1.substr(0, Dir1Length), Path1.substr(Dir1Length),
+                     Path2.substr(0, Dir2Length), Path2.substr(Dir2Length), {length, length});
+  record.Kind = ErrorKind::FileContent;
+  record.FirstDifference = firstDifference;
+  return record;
+}
+
 ErrorRecord FileSizeRecord(const Session& S, const std::string& DirPath1, const std::string& Name1,
                            const std::string& DirPath2, const std::string& Name2, SizePair sizes) {
   ErrorRecord record;
@@ -152,8 +183,8 @@ int OpenErrorFile(const Session& S, ErrorKind kind) {
 }
 
 void WriteErrorRecord(Session& S, const ErrorRecord& Record) {
-  const int number = KindNumber(Record.Kind);
-  if (number >= 1 && number <= 3) {
+  if (IsKind(Record.Kind)) {
+    const int number = FileNumber(Record.Kind);
     if (S.Files.Get(number)) {
       WriteTo(S, number, ErrorFilePath(S, Record.Kind),
               RecordText(Record, S.Result.Count(Record.Kind)));
@@ -179,9 +210,9 @@ bool CloseErrorFiles(Session& S) {
     FailRun(S, path, errno ? errno : EIO);
     ok = false;
   };
-  for (ErrorKind kind : kErrorKinds)
-    close(KindNumber(kind), ErrorFilePath(S, kind));
-  for (ErrorKind kind : kErrorKinds) {
+  for (ErrorKind kind : kAllErrorKinds)
+    close(FileNumber(kind), ErrorFilePath(S, kind));
+  for (ErrorKind kind : kAllErrorKinds) {
     close(StoreNumber(kind), RecordStorePath(S, kind));
     close(IndexNumber(kind), RecordIndexPath(S, kind));
   }

@@ -11,8 +11,9 @@ namespace vantrel {
 struct Session;
 
 // A run's records and where they go: each kind's error file in the work directory ("1", "2",
-// "3", the records' text) and beside it the kind's record store and its index (RecordStore.h,
-// the same records as values), opened and closed together.
+// "3", and "4" when contents are compared: the records' text) and beside it the kind's
+// record store and its index (RecordStore.h, the same records as values), opened and closed
+// together. Only the kinds the run compares have files.
 
 // A directory found in one tree (relative path Dir, ending in "/") whose parent in the other
 // tree (relative path Parent) lacks it.
@@ -27,8 +28,15 @@ ErrorRecord FileMissingRecord(const Session& S, Side existsIn, const std::string
 ErrorRecord FileSizeRecord(const Session& S, const std::string& DirPath1, const std::string& Name1,
                            const std::string& DirPath2, const std::string& Name2, SizePair sizes);
 
-// The names of a kind's files in the work directory: "1", "2" or "3"; "1.records",
-// "2.records" or "3.records"; "1.index", "2.index" or "3.index", the index of that store.
+// A file of both trees whose sizes are equal, length, and whose bytes differ first at byte
+// firstDifference (counted from 1): Path1 of tree 1, in the directory of its first
+// Dir1Length bytes, and Path2 of tree 2 likewise.
+ErrorRecord FileContentRecord(const Session& S, const std::string& Path1, size_t Dir1Length,
+                              const std::string& Path2, size_t Dir2Length, int64_t length,
+                              int64_t firstDifference);
+
+// The names of a kind's files in the work directory: its number ("1", "2", "3" or "4"); that
+// and ".records"; that and ".index", the index of that store.
 std::string ErrorFileName(ErrorKind kind);
 std::string RecordStoreName(ErrorKind kind);
 std::string RecordIndexName(ErrorKind kind);
@@ -42,12 +50,13 @@ std::string RecordIndexPath(const Session& S, ErrorKind kind);
 int OpenErrorFile(const Session& S, ErrorKind kind);
 
 // Appends one record to its kind's error file and its record store, then yields once. The caller
-// has raised the kind's counter, whose value is the record's number. A kind outside the three
-// writes nothing but still yields. A write that fails ends the run as a failure.
+// has raised the kind's counter, whose value is the record's number. A value that is no kind
+// writes nothing but still yields, and so does a kind the run does not compare. A write that
+// fails ends the run as a failure.
 void WriteErrorRecord(Session& S, const ErrorRecord& Record);
 
-// Creates (or truncates) "1", "2" and "3" and opens them as files 1 to 3, then their record
-// stores as files 7 to 9, each with its index as files 10 to 12.
+// Creates (or truncates) the error files of the kinds the run compares, "1", "2" and "3" as
+// files 1 to 3 (and "4" as file 13), then their record stores and indices (OpenFiles.h).
 bool CreateErrorFiles(Session& S);
 // Reopens them for appending after a pause.
 bool ReopenErrorFiles(Session& S);

@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ContentComparison.h"
 #include "ErrorFiles.h"
 #include "Session.h"
 #include "TextCompare.h"
@@ -162,6 +163,8 @@ void CompareFileTables(Session& S, const std::string& DirPath1, const std::strin
         ++S.Result.SizeErrorCount;
         WriteErrorRecord(S, FileSizeRecord(S, DirPath1, file1.Name, DirPath2, file2.Name,
                                            {file1.Data, file2.Data}));
+      } else if (bothRead && S.Options.CompareContents) {
+        CompareContents(S, DirPath1, file1, DirPath2, file2);
       }
     } else if (file1.State == ReadState::Read) {
       ++S.Result.FileMissingCount;

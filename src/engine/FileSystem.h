@@ -1,12 +1,15 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "EntryTable.h"
 #include "ReadProblem.h"
 
 namespace vantrel {
@@ -14,7 +17,7 @@ namespace vantrel {
 enum class EntryKind : uint8_t { File, Directory, Unknown };
 
 // One name of a directory listing, with what the listing found out about it.
-// The kind last, so that a listing of a million names takes 48 bytes a name, not 56.
+// The kinds last, so that a listing of a million names takes 48 bytes a name, not 56.
 struct ListedEntry {
   std::string Name;
   int64_t Length = 0;  // bytes, for files when lengths were asked for
@@ -22,6 +25,7 @@ struct ListedEntry {
   // (the listing told the kind, but the length could not be read)
   int Error = 0;
   EntryKind Kind = EntryKind::File;
+  ContentKind Content = ContentKind::Bytes;  // for a file
 };
 
 // Identity of a directory on the machine, to recognise a link back to an ancestor.
@@ -46,6 +50,43 @@ struct ListRequest {
   bool FollowLinks = false;
   bool operator==(const ListRequest&) const = default;
 };
+
+// What is known of a file whose contents are read: whether two names are one file, and
+// whether it changed while it was read.
+struct FileStamp {
+  uint64_t Device = 0;
+  uint64_t Inode = 0;
+  int64_t Length = 0;
+  int64_t Modified = 0;   // the time of the last change to its data, in ns since the epoch
+  int64_t Allocated = 0;  // bytes it takes on the disk: fewer than Length where it has holes
+  bool Regular = true;    // a regular file; nothing else is read
+
+  bool SameFile(const FileStamp& other) const {
+    return Device == other.Device && Inode == other.Inode;
+  }
+  // Whether the file's length or the time of its last change is not what it was.
+  bool ChangedSince(const FileStamp& before) const {
+    return Length != before.Length || Modified != before.Modified || Regular != before.Regular;
+  }
+};
+
+// How a file is opened for its contents.
+struct ContentRequest {
+  bool FollowLinks = false;  // a link at the path leads to the file read
+  bool Sequential = false;   // it will be read from start to end, more than one read
+};
+
+// A file opened for its contents: Handle is the file system's for it, or -1 when it is not
+// open; then Error is the errno, or 0 when what is there is not a regular file (Stamp says
+// so), which is never kept open.
+struct OpenedContents {
+  int Handle = -1;
+  int Error = 0;
+  FileStamp Stamp;
+};
+
+// Where DataFrom says that only a hole follows.
+inline constexpr int64_t kNoMoreData = INT64_MAX;
 
 // The engine's only way to the file system, so that tests can feed listings in a chosen
 // order and make a listing or a query fail on purpose.
@@ -86,6 +127,33 @@ class FileSystem {
     identified.Entries.clear();
     return identified;
   }
+
+  // The contents of files, for comparing them; every call may come from any thread at once.
+  // Opens the file at Path (a full path, below a root of the run) to read its contents,
+  // through a link at Path only with FollowLinks. What turns out not to be a regular file is
+  // closed again at once, and opening never waits for a FIFO's writer.
+  virtual OpenedContents OpenContents(const std::string& /*path*/,
+                                      const ContentRequest& /*request*/) {
+    OpenedContents none;
+    none.Error = ENOTSUP;
+    return none;
+  }
+  // Reads up to size bytes at offset of an open file into into: the number read, 0 at its
+  // end, or -1 with errno set.
+  virtual int64_t ReadContents(int /*handle*/, int64_t /*offset*/, char* /*into*/,
+                               size_t /*size*/) {
+    errno = EBADF;
+    return -1;
+  }
+  // Where the data of an open file next begins at or after offset, the holes before it
+  // reading as zeros: offset itself when the file system does not tell holes from data, and
+  // kNoMoreData when only a hole follows.
+  virtual int64_t DataFrom(int /*handle*/, int64_t offset) { return offset; }
+  // The stamp of an open file now; 0, or the errno of a failure.
+  virtual int StampContents(int /*handle*/, FileStamp& /*stamp*/) { return EBADF; }
+  virtual void CloseContents(int /*handle*/) {}
+  // The target text of the symbolic link at Path; 0, or the errno of a failure.
+  virtual int ReadLinkText(const std::string& /*path*/, std::string& /*text*/) { return ENOTSUP; }
 };
 
 // The real file system through POSIX calls. Paths longer than the system accepts are opened
@@ -105,10 +173,23 @@ class PosixFileSystem : public FileSystem {
   void NewRun(const std::vector<std::string>& roots) override;
   Listing Identify(const std::string& dirPath) override;
 
+  OpenedContents OpenContents(const std::string& path, const ContentRequest& request) override;
+  int64_t ReadContents(int handle, int64_t offset, char* into, size_t size) override;
+  int64_t DataFrom(int handle, int64_t offset) override;
+  int StampContents(int handle, FileStamp& stamp) override;
+  void CloseContents(int handle) override;
+  int ReadLinkText(const std::string& path, std::string& text) override;
+
  private:
+  // The roots held for the run, as the calling thread took them for it.
+  const HeldRoots* Roots();
+
   int helpers_;
   std::mutex rootsLock_;
   std::shared_ptr<const HeldRoots> roots_;
+  // Counts the runs begun, so that a thread knows when the roots it took are no longer the
+  // run's.
+  std::atomic<uint64_t> rootsRun_{0};
 };
 
 // The file system a run reads the disk through with a number of jobs: for 1, the disk itself,

@@ -30,11 +30,15 @@ uint64_t KeptFiles::ReadNumber(const char*& at) {
   }
 }
 
-void KeptFiles::Add(std::string_view name, int64_t length, bool failed, int error) {
-  AppendNumber(adding_, (static_cast<uint64_t>(name.size()) << 1) | (failed ? 1 : 0));
+void KeptFiles::Add(std::string_view name, int64_t length, bool failed, int error,
+                    ContentKind content) {
+  const uint64_t marks = (static_cast<uint64_t>(content) << 1) | (failed ? 1 : 0);
+  AppendNumber(adding_, (static_cast<uint64_t>(name.size()) << 1) | (marks != 0 ? 1 : 0));
   adding_.append(name);
+  if (marks != 0) AppendNumber(adding_, marks);
   AppendNumber(adding_, failed ? static_cast<uint64_t>(static_cast<unsigned>(error))
                                : static_cast<uint64_t>(length));
+  if (!failed) addedLength_ += static_cast<uint64_t>(length);
   ++added_;
 }
 
@@ -42,6 +46,7 @@ void KeptFiles::Keep(int32_t index, uint64_t excluded) {
   std::string count;
   AppendNumber(count, static_cast<uint64_t>(added_));
   AppendNumber(count, excluded);
+  AppendNumber(count, addedLength_);
   auto block = std::make_unique_for_overwrite<char[]>(count.size() + adding_.size());
   std::memcpy(block.get(), count.data(), count.size());
   std::memcpy(block.get() + count.size(), adding_.data(), adding_.size());
@@ -54,6 +59,7 @@ void KeptFiles::Keep(int32_t index, uint64_t excluded) {
     adding_.clear();
   }
   added_ = 0;
+  addedLength_ = 0;
 }
 
 bool KeptFiles::Has(int32_t index) const {
@@ -67,6 +73,18 @@ int32_t KeptFiles::Count(int32_t index) const {
   return static_cast<int32_t>(ReadNumber(at));
 }
 
+int64_t KeptFiles::TotalLength() const {
+  uint64_t total = 0;
+  for (const std::unique_ptr<char[]>& dir : dirs_) {
+    if (!dir) continue;
+    const char* at = dir.get();
+    ReadNumber(at);
+    ReadNumber(at);
+    total += ReadNumber(at);
+  }
+  return static_cast<int64_t>(total);
+}
+
 void ReturnFreedMemory() {
 #ifdef __GLIBC__
   malloc_trim(0);
@@ -77,6 +95,7 @@ void KeptFiles::Erase() {
   std::vector<std::unique_ptr<char[]>>().swap(dirs_);
   std::string().swap(adding_);
   added_ = 0;
+  addedLength_ = 0;
 }
 
 }  // namespace vantrel

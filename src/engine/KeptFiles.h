@@ -12,13 +12,15 @@ namespace vantrel {
 
 // The files of the directories a scan listed, kept from the scan for the walk over the
 // matched directories, so that no directory has to be listed twice. Each directory's files
-// are one block of bytes (name, length, or the errno of a length that could not be read),
-// in the order of the listing, released as soon as they are taken.
+// are one block of bytes (name, length, or the errno of a length that could not be read,
+// and what its contents are where they are not bytes), in the order of the listing,
+// released as soon as they are taken.
 class KeptFiles {
  public:
   // One file of the directory being kept: its length, or, when Failed, the errno of the
-  // query that failed instead.
-  void Add(std::string_view name, int64_t length, bool failed, int error);
+  // query that failed instead, and what its contents are.
+  void Add(std::string_view name, int64_t length, bool failed, int error,
+           ContentKind content = ContentKind::Bytes);
   // The files added since the last call are those of the directory at table index Index,
   // which also had Excluded files left out.
   void Keep(int32_t index, uint64_t excluded = 0);
@@ -26,10 +28,12 @@ class KeptFiles {
   bool Has(int32_t index) const;
   // The number of files kept of directory Index.
   int32_t Count(int32_t index) const;
+  // The sum of the lengths of every file kept, of all directories.
+  int64_t TotalLength() const;
 
-  // Calls take(name, length, failed, error) for every file kept of directory Index, in the
-  // order they were added, as long as it returns true; then releases them. Returns the
-  // number of files left out of the directory.
+  // Calls take(name, length, failed, error, content) for every file kept of directory Index,
+  // in the order they were added, as long as it returns true; then releases them. Returns
+  // the number of files left out of the directory.
   template <typename Taker>
   uint64_t Take(int32_t index, Taker take);
 
@@ -45,6 +49,7 @@ class KeptFiles {
 
   std::string adding_;
   int32_t added_ = 0;
+  uint64_t addedLength_ = 0;
   std::vector<std::unique_ptr<char[]>> dirs_;  // by table index; null when nothing was kept
 };
 
@@ -55,14 +60,18 @@ uint64_t KeptFiles::Take(int32_t index, Taker take) {
   const char* at = block.get();
   uint64_t count = ReadNumber(at);
   const uint64_t excluded = ReadNumber(at);
+  ReadNumber(at);  // the sum of the lengths
   for (; count > 0; --count) {
     uint64_t head = ReadNumber(at);
     std::string_view name(at, static_cast<size_t>(head >> 1));
     at += name.size();
+    // A file whose length was read and whose contents are bytes has no marks.
+    const uint64_t marks = (head & 1) != 0 ? ReadNumber(at) : 0;
     uint64_t value = ReadNumber(at);
-    bool failed = (head & 1) != 0;
+    bool failed = (marks & 1) != 0;
     int64_t length = failed ? 0 : static_cast<int64_t>(value);
-    if (!take(name, length, failed, failed ? static_cast<int>(value) : 0)) break;
+    const auto content = static_cast<ContentKind>(marks >> 1);
+    if (!take(name, length, failed, failed ? static_cast<int>(value) : 0, content)) break;
   }
   return excluded;
 }
@@ -102,18 +111,19 @@ uint64_t MakeTableOfKeptFiles(KeptFiles& Kept, int32_t Index, EntryTable& Table,
   Table.Erase();
   const int32_t count = Kept.Count(Index);
   Table.Reserve(count);
-  const uint64_t excluded =
-      Kept.Take(Index, [&](std::string_view name, int64_t length, bool unread, int error) {
-        if (!goOn()) return false;
-        EntryRec& entry = Table.Append();
-        entry.Name = name;
-        entry.Data = length;
-        if (unread) {
-          entry.State = ReadState::Unknown;
-          failed(entry.Name, error);
-        }
-        return true;
-      });
+  const uint64_t excluded = Kept.Take(Index, [&](std::string_view name, int64_t length, bool unread,
+                                                 int error, ContentKind content) {
+    if (!goOn()) return false;
+    EntryRec& entry = Table.Append();
+    entry.Name = name;
+    entry.Data = length;
+    entry.Content = content;
+    if (unread) {
+      entry.State = ReadState::Unknown;
+      failed(entry.Name, error);
+    }
+    return true;
+  });
   // The files of a huge directory are given back at once, before the other side's table.
   if (count >= kHugeDirectory) ReturnFreedMemory();
   return excluded;

@@ -3,13 +3,17 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <string_view>
+
+#include "ErrorRecord.h"
 
 namespace vantrel {
 
 // The program's table of open files, addressed by small numbers: 1 to 3 the error files,
 // 5 an error file being read, 6 the report being written, 7 to 9 the record stores of
-// kinds 1 to 3, 10 to 12 their indices.
+// kinds 1 to 3, 10 to 12 their indices; each kind after those three has three numbers from
+// 13 on: its error file, its store and its index.
 class OpenFiles {
  public:
   OpenFiles() = default;
@@ -36,7 +40,7 @@ class OpenFiles {
     std::FILE* File = nullptr;
     int64_t Length = 0;
   };
-  std::array<Open, 13> files_{};
+  std::array<Open, 13 + 3 * (std::size(kAllErrorKinds) - std::size(kErrorKinds))> files_{};
 };
 
 }  // namespace vantrel

@@ -8,6 +8,7 @@ namespace vantrel {
 std::vector<std::string> OptionsInForce(const RunResult& result) {
   std::vector<std::string> options;
   if (result.Options.FollowLinks) options.push_back("Symbolic links followed");
+  if (result.Options.CompareContents) options.push_back("Contents of files of equal sizes compared");
   const std::vector<std::string>& patterns = result.Options.ExcludePatterns.Lines();
   if (!patterns.empty()) {
     // A pattern is shown as a name would be: one that could break the line is escaped.

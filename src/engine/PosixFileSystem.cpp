@@ -196,6 +196,16 @@ bool LeadsNowhere(int error) {
   return error == ENOENT || error == ENOTDIR || error == ELOOP;
 }
 
+ContentKind ContentOfType(unsigned char type) {
+  if (type == DT_REG) return ContentKind::Bytes;
+  return type == DT_LNK ? ContentKind::LinkText : ContentKind::None;
+}
+
+ContentKind ContentOfMode(mode_t mode) {
+  if (S_ISREG(mode)) return ContentKind::Bytes;
+  return S_ISLNK(mode) ? ContentKind::LinkText : ContentKind::None;
+}
+
 // Fills in the kind (and the length when asked) of one entry of the open directory dirFd.
 // A link that leads nowhere is a file with the link's own length; when links are not
 // followed, every link is. A followed link whose target is there but cannot be examined (a
@@ -209,6 +219,7 @@ void Examine(int dirFd, unsigned char type, const ListRequest& request, ListedEn
   bool file = Plain(type) || (link && !request.FollowLinks);
   if (!request.Lengths && file) {
     entry.Kind = EntryKind::File;
+    entry.Content = ContentOfType(type);
     return;
   }
   struct stat st;
@@ -223,7 +234,10 @@ void Examine(int dirFd, unsigned char type, const ListRequest& request, ListedEn
     return;
   }
   entry.Kind = S_ISDIR(st.st_mode) ? EntryKind::Directory : EntryKind::File;
-  if (entry.Kind == EntryKind::File) entry.Length = st.st_size;
+  if (entry.Kind == EntryKind::File) {
+    entry.Length = st.st_size;
+    entry.Content = ContentOfMode(st.st_mode);
+  }
 }
 
 // Entries examined by one thread; below twice this a directory is examined by its reader
@@ -301,6 +315,24 @@ class Descriptor {
   int fd_;
 };
 
+FileStamp StampOf(const struct stat& st) {
+  return {.Device = static_cast<uint64_t>(st.st_dev),
+          .Inode = static_cast<uint64_t>(st.st_ino),
+          .Length = static_cast<int64_t>(st.st_size),
+          .Modified = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+          .Allocated = static_cast<int64_t>(st.st_blocks) * 512,
+          .Regular = S_ISREG(st.st_mode)};
+}
+
+// Opens a file (not a directory) by a path of any length, from start.
+int OpenFileBelow(const Start& from, const std::string& path, int flags) {
+  if (path.size() - from.skip < PATH_MAX) return openat(from.fd, path.c_str() + from.skip, flags);
+  const size_t nameAt = path.rfind('/') + 1;
+  const Descriptor dir(OpenDirectory(from, path.substr(0, nameAt), kWalkDir));
+  if (dir.get() < 0) return -1;
+  return openat(dir.get(), path.c_str() + nameAt, flags);
+}
+
 }  // namespace
 
 // The roots of the run, each opened once when it begins, so that everything below a root is
@@ -320,6 +352,9 @@ class HeldRoots {
   }
   HeldRoots(const HeldRoots&) = delete;
   HeldRoots& operator=(const HeldRoots&) = delete;
+
+  // The run they were opened for, a number no other run of the process has.
+  uint64_t Run() const { return run_; }
 
   // Where opening path begins: the held root with the longest path that path begins with.
   Start For(const std::string& path) const {
@@ -364,9 +399,110 @@ void PosixFileSystem::NewRun(const std::vector<std::string>& roots) {
   auto held = std::make_shared<const HeldRoots>(roots);
   {
     std::lock_guard lock(rootsLock_);
+    rootsRun_.store(held->Run(), std::memory_order_release);
     roots_ = std::move(held);
   }
   // A thread still listing for the run before keeps its roots open until it is done.
+}
+
+const HeldRoots* PosixFileSystem::Roots() {
+  // Taken once per run and thread rather than under the lock at every file: threads that
+  // compare contents open thousands of files a second each. The run's number tells roots
+  // apart across file systems too, so a new file system at an old one's address cannot be
+  // mistaken for it.
+  struct Taken {
+    uint64_t run = 0;
+    std::shared_ptr<const HeldRoots> roots;
+  };
+  static thread_local Taken taken;
+  if (taken.run != rootsRun_.load(std::memory_order_acquire)) {
+    std::lock_guard lock(rootsLock_);
+    taken = {rootsRun_.load(std::memory_order_relaxed), roots_};
+  }
+  return taken.roots.get();
+}
+
+OpenedContents PosixFileSystem::OpenContents(const std::string& path,
+                                             const ContentRequest& request) {
+  OpenedContents opened;
+  const HeldRoots* roots = Roots();
+  // Without blocking, so that a FIFO put in a file's place since its listing is not waited
+  // for; a regular file reads as it would otherwise.
+  const int flags =
+      O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (request.FollowLinks ? 0 : O_NOFOLLOW);
+  const int fd = OpenFileBelow(roots ? roots->For(path) : Start{}, path, flags);
+  if (fd < 0) {
+    // Not followed, a link where a file was listed is no longer that file.
+    if (errno == ELOOP && !request.FollowLinks) {
+      opened.Stamp.Regular = false;
+    } else {
+      opened.Error = errno;
+    }
+    return opened;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    opened.Error = errno;
+    close(fd);
+    return opened;
+  }
+  opened.Stamp = StampOf(st);
+  if (!opened.Stamp.Regular) {
+    close(fd);
+    return opened;
+  }
+  if (request.Sequential) posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  opened.Handle = fd;
+  return opened;
+}
+
+int64_t PosixFileSystem::ReadContents(int handle, int64_t offset, char* into, size_t size) {
+  for (;;) {
+    const ssize_t got = pread(handle, into, size, static_cast<off_t>(offset));
+    if (got >= 0 || errno != EINTR) return got;
+  }
+}
+
+int64_t PosixFileSystem::DataFrom(int handle, int64_t offset) {
+  const off_t data = lseek(handle, static_cast<off_t>(offset), SEEK_DATA);
+  if (data >= 0) return data;
+  return errno == ENXIO ? kNoMoreData : offset;
+}
+
+int PosixFileSystem::StampContents(int handle, FileStamp& stamp) {
+  struct stat st;
+  if (fstat(handle, &st) != 0) return errno;
+  stamp = StampOf(st);
+  return 0;
+}
+
+void PosixFileSystem::CloseContents(int handle) {
+  close(handle);
+}
+
+int PosixFileSystem::ReadLinkText(const std::string& path, std::string& text) {
+  const HeldRoots* roots = Roots();
+  const Start from = roots ? roots->For(path) : Start{};
+  int dir = from.fd;
+  size_t nameAt = from.skip;
+  std::unique_ptr<Descriptor> parent;
+  if (path.size() - from.skip >= PATH_MAX) {
+    nameAt = path.rfind('/') + 1;
+    parent = std::make_unique<Descriptor>(OpenDirectory(from, path.substr(0, nameAt), kWalkDir));
+    if (parent->get() < 0) return errno;
+    dir = parent->get();
+  }
+  // A target is at most PATH_MAX long on Linux; the room grows for a file system that
+  // allows longer ones.
+  for (size_t room = 256;; room *= 2) {
+    text.resize(room);
+    const ssize_t got = readlinkat(dir, path.c_str() + nameAt, text.data(), room);
+    if (got < 0) return errno;
+    if (static_cast<size_t>(got) < room) {
+      text.resize(static_cast<size_t>(got));
+      return 0;
+    }
+  }
 }
 
 Listing PosixFileSystem::Identify(const std::string& dirPath) {

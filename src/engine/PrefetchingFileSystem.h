@@ -48,6 +48,22 @@ class PrefetchingFileSystem : public FileSystem {
   void NewRun(const std::vector<std::string>& roots) override;
   Listing Identify(const std::string& dirPath) override { return inner_.Identify(dirPath); }
 
+  // Contents are read from the wrapped file system as they are asked for.
+  OpenedContents OpenContents(const std::string& path, const ContentRequest& request) override {
+    return inner_.OpenContents(path, request);
+  }
+  int64_t ReadContents(int handle, int64_t offset, char* into, size_t size) override {
+    return inner_.ReadContents(handle, offset, into, size);
+  }
+  int64_t DataFrom(int handle, int64_t offset) override { return inner_.DataFrom(handle, offset); }
+  int StampContents(int handle, FileStamp& stamp) override {
+    return inner_.StampContents(handle, stamp);
+  }
+  void CloseContents(int handle) override { inner_.CloseContents(handle); }
+  int ReadLinkText(const std::string& path, std::string& text) override {
+    return inner_.ReadLinkText(path, text);
+  }
+
   // Enough listings ahead to keep every thread busy past a large directory; the memory they
   // hold is bounded apart from this.
   int PrefetchWindow() const override { return threads_.load(std::memory_order_relaxed) * 256; }

@@ -71,9 +71,12 @@ bool Decode(const std::string& body, ErrorRecord& record) {
   record.RootLengthB = static_cast<size_t>(in.Take<uint64_t>());
   record.Sizes.Size1 = in.Take<int64_t>();
   record.Sizes.Size2 = in.Take<int64_t>();
+  record.FirstDifference = in.Take<int64_t>();
   record.PathA = in.TakePath();
   record.PathB = in.TakePath();
-  if (!in.Done() || kind < 1 || kind > 3 || side > 2) return false;
+  if (!in.Done() || kind < 1 || kind > KindNumber(ErrorKind::FileContent) || side > 2) {
+    return false;
+  }
   record.Kind = static_cast<ErrorKind>(kind);
   record.ExistsIn = static_cast<Side>(side);
   return record.RootLengthA <= record.PathA.size() && record.RootLengthB <= record.PathB.size();
@@ -137,6 +140,7 @@ std::string EncodeRecord(const ErrorRecord& record) {
   Put(body, static_cast<uint64_t>(record.RootLengthB));
   Put(body, record.Sizes.Size1);
   Put(body, record.Sizes.Size2);
+  Put(body, record.FirstDifference);
   PutPath(body, record.PathA);
   PutPath(body, record.PathB);
   std::string out;

@@ -18,9 +18,9 @@ namespace vantrel {
 // held in memory, so a run's records cost only disk space.
 
 // One record as a store holds it: the length of the rest (4 bytes), then the kind and the
-// side (1 byte each), the two root lengths and the two sizes (8 bytes each), then each path
-// as its length (4 bytes) and its bytes. Integers are in the machine's byte order: a store
-// is read only by the program that wrote it.
+// side (1 byte each), the two root lengths, the two sizes and the first differing byte (8
+// bytes each), then each path as its length (4 bytes) and its bytes. Integers are in the machine's
+// byte order: a store is read only by the program that wrote it.
 std::string EncodeRecord(const ErrorRecord& record);
 
 // One entry of an index: the offset in its store of a record's first byte, 8 bytes in the

@@ -16,6 +16,7 @@ constexpr std::string_view kQuoteClose = "   \"";
 constexpr std::string_view kDoesNotExistIn = "    does not exist in   ";
 constexpr std::string_view kHasSize = "    has size   ";
 constexpr std::string_view kBytes = "  Bytes";
+constexpr std::string_view kDiffersAtByte = "    differs at byte   ";
 
 void Append(std::string& text, std::string_view piece) {
   text.append(piece);
@@ -31,6 +32,36 @@ void AppendQuoted(std::string& text, const std::string& path) {
   Append(text, kQuoteOpen);
   Append(text, UpperCase(path));
   Append(text, kQuoteClose);
+}
+
+// The two lines of a size or content difference, each ending in what it says of its file.
+void AppendPairLines(std::string& text, const ErrorRecord& record) {
+  const bool sizes = record.Kind == ErrorKind::FileSize;
+  const std::string_view says = sizes ? kHasSize : kDiffersAtByte;
+  AppendQuoted(text, record.PathA);
+  Append(text, says);
+  Append(text, SizeText(sizes ? record.Sizes.Size1 : record.FirstDifference));
+  if (sizes) Append(text, kBytes);
+  Append(text, kLineEnd);
+  AppendField(text, kWhile, kWhileFieldWidth);
+  AppendQuoted(text, record.PathB);
+  Append(text, says);
+  Append(text, SizeText(sizes ? record.Sizes.Size2 : record.FirstDifference));
+  if (sizes) Append(text, kBytes);
+}
+
+// Whether line ends as a line of a two-line record of kind does: a size record's in
+// "  Bytes", a content record's in "differs at byte" and a number. Names are upper-cased in
+// the record, so no piece of one ends in those lower-case letters.
+bool EndsPairLine(ErrorKind kind, std::string_view line) {
+  if (kind == ErrorKind::FileSize) {
+    return line.size() >= kBytes.size() && line.substr(line.size() - kBytes.size()) == kBytes;
+  }
+  const size_t says = line.rfind(kDiffersAtByte);
+  if (says == std::string_view::npos) return false;
+  const std::string_view number = line.substr(says + kDiffersAtByte.size());
+  return number.size() >= 2 && number[0] == ' ' &&
+         number.find_first_not_of("0123456789", 1) == std::string_view::npos;
 }
 
 }  // namespace
@@ -52,18 +83,10 @@ std::string SizeText(int64_t length) {
 
 std::string RecordText(const ErrorRecord& record, int32_t number) {
   std::string text = NumberField(number);
-  AppendQuoted(text, record.PathA);
-  if (record.Kind == ErrorKind::FileSize) {
-    Append(text, kHasSize);
-    Append(text, SizeText(record.Sizes.Size1));
-    Append(text, kBytes);
-    Append(text, kLineEnd);
-    AppendField(text, kWhile, kWhileFieldWidth);
-    AppendQuoted(text, record.PathB);
-    Append(text, kHasSize);
-    Append(text, SizeText(record.Sizes.Size2));
-    Append(text, kBytes);
+  if (record.Kind == ErrorKind::FileSize || record.Kind == ErrorKind::FileContent) {
+    AppendPairLines(text, record);
   } else {
+    AppendQuoted(text, record.PathA);
     // The missing side's path has no spaces before its closing quote.
     Append(text, kDoesNotExistIn);
     Append(text, kQuoteOpen);
@@ -76,18 +99,20 @@ std::string RecordText(const ErrorRecord& record, int32_t number) {
 }
 
 void ReportLines::Append(std::string& out, std::string_view line) {
-  const bool endsInBytes = line.size() >= kBytes.size() &&
-                           line.substr(line.size() - kBytes.size()) == kBytes;
-  if (kind_ != ErrorKind::FileSize) {
+  if (kind_ != ErrorKind::FileSize && kind_ != ErrorKind::FileContent) {
     out.append(line);
-  } else if (place_ == Place::WhileNext) {
+    out.append(kLineEnd);
+    return;
+  }
+  const bool ends = EndsPairLine(kind_, line);
+  if (place_ == Place::WhileNext) {
     // Written from the constants, so it begins with "While" whatever the name holds.
     AppendField(out, kWhile, kNumberFieldWidth);
     if (line.size() > kWhileFieldWidth) out.append(line.substr(kWhileFieldWidth));
-    place_ = endsInBytes ? Place::FirstLine : Place::SecondLine;
+    place_ = ends ? Place::FirstLine : Place::SecondLine;
   } else {
     out.append(line);
-    if (endsInBytes) place_ = place_ == Place::FirstLine ? Place::WhileNext : Place::FirstLine;
+    if (ends) place_ = place_ == Place::FirstLine ? Place::WhileNext : Place::FirstLine;
   }
   out.append(kLineEnd);
 }

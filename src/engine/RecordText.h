@@ -19,15 +19,17 @@ std::string NumberField(int32_t number);
 std::string SizeText(int64_t length);
 
 // The text of a record with its number, as its error file stores it: one line (two for a
-// size difference) and an empty line, each ending in CR LF.
+// size or content difference) and an empty line, each ending in CR LF. A content difference
+// gives the first byte that differs on each of its lines, as "differs at byte" and the number.
 std::string RecordText(const ErrorRecord& record, int32_t number);
 
 // Copies the lines of one kind's error file into the report, in order, each with its line
-// end. The second line of a size record gets a "While" field as wide as the number field
-// there, which puts its quoted path under the first line's; every other line is copied as it
-// is, also a piece of a name holding CR LF that begins with "W". A size record's own lines are
-// told apart by the "  Bytes" that ends its first and its second line, and nothing else: a
-// name is upper-cased in the record, so no piece of one ends in those lower-case letters.
+// end. The second line of a size or content record gets a "While" field as wide as the
+// number field there, which puts its quoted path under the first line's; every other line is
+// copied as it is, also a piece of a name holding CR LF that begins with "W". A size record's
+// own lines are told apart by the "  Bytes" that ends its first and its second line, a
+// content record's by "differs at byte" and a number, and nothing else: a name is
+// upper-cased in the record, so no piece of one holds those lower-case letters.
 class ReportLines {
  public:
   explicit ReportLines(ErrorKind kind) : kind_(kind) {}

@@ -21,8 +21,9 @@ constexpr int kReportFile = 6;
 constexpr int kReadFile = 5;
 constexpr size_t kChunk = 64 * 1024;
 
+// By kind, in the order of kAllErrorKinds.
 const char* const kHeadings[] = {"DIRECTORY MISSING ERRORS", "FILE MISSING ERRORS",
-                                 "FILE SIZE ERRORS"};
+                                 "FILE SIZE ERRORS", "FILE CONTENT ERRORS"};
 
 std::string Failure(const std::string& what, const std::string& path, int error) {
   return what + " " + path + ": " + ErrorText(error ? error : EIO);
@@ -110,7 +111,9 @@ std::string OptionsSection(const std::vector<std::string>& options) {
 }
 
 std::string WriteReport(Session& S, std::FILE* report) {
-  for (ErrorKind kind : kErrorKinds) {
+  for (ErrorKind kind : kAllErrorKinds) {
+    // A kind the run did not compare has no section.
+    if (!S.Result.Compared(kind)) continue;
     const std::string heading = kHeadings[KindNumber(kind) - 1];
     const bool found = S.Result.Count(kind) != 0;
     std::string text = SectionHeading(heading);

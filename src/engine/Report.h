@@ -17,10 +17,11 @@ std::string ReportPath(const Session& S);
 // Opens the report in the work directory for reading; -1 with errno set on a failure.
 int OpenReport(const Session& S);
 
-// Assembles "result.txt" in the work directory from the three error files, followed by the
-// entries that could not be read, for a run that ended early why it is not complete, and for
-// a run made with options which were in force (OptionsInForce.h). Returns an empty string
-// on success, otherwise what failed with the system's reason.
+// Assembles "result.txt" in the work directory from the error files, a section for each kind
+// the run compared, followed by the entries that could not be read, for a run that ended
+// early why it is not complete, and for a run made with options which were in force
+// (OptionsInForce.h). Returns an empty string on success, otherwise what failed with the
+// system's reason.
 std::string BuildReport(Session& S);
 
 // Builds the report and moves it to Destination (WriteOutputFile says how each kind of

@@ -23,6 +23,9 @@ struct RunOutcome {
   int32_t DirMissingCount = 0;
   int32_t FileMissingCount = 0;
   int32_t SizeErrorCount = 0;
+  int32_t ContentErrorCount = 0;
+  // Whether the run compared contents.
+  bool ComparedContents = false;
   // Entries that could not be read, the failure included.
   size_t ProblemCount = 0;
   // Entries left out by the exclusion patterns.
@@ -33,7 +36,8 @@ struct RunOutcome {
 
   int32_t Count(ErrorKind kind) const;
   bool AnyError() const {
-    return DirMissingCount != 0 || FileMissingCount != 0 || SizeErrorCount != 0;
+    return DirMissingCount != 0 || FileMissingCount != 0 || SizeErrorCount != 0 ||
+           ContentErrorCount != 0;
   }
   bool operator==(const RunOutcome&) const = default;
 };

@@ -34,6 +34,8 @@ auto& CountOf(Result& counts, ErrorKind kind) {
       return counts.FileMissingCount;
     case ErrorKind::FileSize:
       break;
+    case ErrorKind::FileContent:
+      return counts.ContentErrorCount;
   }
   return counts.SizeErrorCount;
 }
@@ -46,6 +48,10 @@ int32_t& RunResult::Count(ErrorKind kind) {
 
 int32_t RunResult::Count(ErrorKind kind) const {
   return CountOf(*this, kind);
+}
+
+bool RunResult::Compared(ErrorKind kind) const {
+  return kind != ErrorKind::FileContent || Options.CompareContents;
 }
 
 RunState StateOf(const Session& S) {

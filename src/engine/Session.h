@@ -19,6 +19,7 @@
 
 namespace vantrel {
 
+class ContentComparison;
 class FileSystem;
 class RunListener;
 
@@ -56,6 +57,12 @@ struct RunOptions {
   bool FollowLinks = false;
   // Patterns of entries left out of the comparison on both sides (ExclusionPatterns.h).
   ExclusionPatterns ExcludePatterns;
+  // Files of equal sizes have their bytes compared; those that differ are records of the
+  // kind FileContent (ContentComparison.h).
+  bool CompareContents = false;
+  // The threads that compare contents: 1 compares them on the run's own thread, 0 chooses
+  // from the cores.
+  int ContentJobs = 0;
 };
 
 // What the current or last run found, and how it ended.
@@ -64,6 +71,7 @@ struct RunResult {
   int32_t DirMissingCount = 0;
   int32_t FileMissingCount = 0;
   int32_t SizeErrorCount = 0;
+  int32_t ContentErrorCount = 0;
   // Every problem of the run in the order met, and their paths (each is recorded once).
   std::vector<ReadProblem> ReadProblems;
   std::unordered_set<std::string> ProblemPaths;
@@ -81,6 +89,9 @@ struct RunResult {
 
   int32_t& Count(ErrorKind kind);
   int32_t Count(ErrorKind kind) const;
+  // Whether the run compares kind: the first three always, the others when its options ask
+  // for them; only then has a kind an error file and a section.
+  bool Compared(ErrorKind kind) const;
 };
 
 // The states of a session, as the windows and the command line ask for them (StateOf).
@@ -141,6 +152,9 @@ struct Session {
   FileSystem& FS;
   WorkDirectory Work;
   OpenFiles Files;
+  // The comparing of contents, while the files of a run are compared with their contents:
+  // a pause holds it.
+  ContentComparison* Contents = nullptr;
 };
 
 // The file system Tree is read through: its own source, or the session's.

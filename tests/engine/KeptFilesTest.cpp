@@ -19,13 +19,15 @@ struct File {
   int64_t length = 0;
   bool failed = false;
   int error = 0;
+  ContentKind content = ContentKind::Bytes;
   bool operator==(const File&) const = default;
 };
 
 std::vector<File> TakeAll(KeptFiles& kept, int32_t index) {
   std::vector<File> files;
-  kept.Take(index, [&](std::string_view name, int64_t length, bool failed, int error) {
-    files.push_back({std::string(name), length, failed, error});
+  kept.Take(index, [&](std::string_view name, int64_t length, bool failed, int error,
+                       ContentKind content) {
+    files.push_back({std::string(name), length, failed, error, content});
     return true;
   });
   return files;
@@ -40,10 +42,13 @@ TEST(KeptFiles, GiveBackEveryFileExactlyOnceInTheOrderKept) {
       {"lost", 0, true, EACCES},
       {std::string("\xc3\xa9t\xc3\xa9\0x", 7), 128},  // bytes as they are, a NUL included
       {"", 1},
+      {"link", 9, false, 0, ContentKind::LinkText},
+      {"fifo", 0, false, 0, ContentKind::None},
+      {"lost link", 0, true, EIO, ContentKind::LinkText},
   };
   KeptFiles kept;
   for (const File& f : files)
-    kept.Add(f.name, f.length, f.failed, f.error);
+    kept.Add(f.name, f.length, f.failed, f.error, f.content);
   kept.Keep(7);
   kept.Keep(3);  // a directory without files
 
@@ -66,7 +71,9 @@ TEST(KeptFiles, KeepOnlyReleasesTheRest) {
     kept.Add("f" + std::to_string(index), index, false, 0);
     kept.Keep(index);
   }
+  EXPECT_EQ(kept.TotalLength(), 1 + 2 + 4);
   kept.KeepOnly([](int32_t index) { return index != 2; });
+  EXPECT_EQ(kept.TotalLength(), 1 + 4) << "released files are not counted";
   EXPECT_TRUE(kept.Has(1));
   EXPECT_FALSE(kept.Has(2));
   EXPECT_EQ(TakeAll(kept, 4), (std::vector<File>{{"f4", 4}}));

@@ -8,9 +8,9 @@
 namespace vantrel {
 namespace {
 
-// In the report the second line of a size record has its path under the first line's; no
-// other line changes: not one of another kind that begins with "W", nor a piece of a name
-// holding CR LF that begins with "W" (upper-cased, as a record holds it).
+// In the report the second line of a size or content record has its path under the first
+// line's; no other line changes: not one of another kind that begins with "W", nor a piece of a
+// name holding CR LF that begins with "W" (upper-cased, as a record holds it).
 TEST(ReportLinesTest, OnlyTheSecondLineOfEachSizeRecordIsWidened) {
   struct Case {
     ErrorKind kind;
@@ -31,6 +31,15 @@ TEST(ReportLinesTest, OnlyTheSecondLineOfEachSizeRecordIsWidened) {
         "WIDE", "W   \"    has size    2  Bytes", ""},
        {" 1-        \"   /A/X", "WHATEVER   \"    has size    1  Bytes", "While      \"   /B/X",
         "WIDE", "W   \"    has size    2  Bytes", ""}},
+      {ErrorKind::FileContent,
+       {" 1-        \"   /A/F   \"    differs at byte    7",
+        "While   \"   /B/F   \"    differs at byte    7", "", " 2-        \"   /A/X",
+        "WHATEVER   \"    differs at byte    1", "While   \"   /B/X", "W 2",
+        "W   \"    differs at byte    1", ""},
+       {" 1-        \"   /A/F   \"    differs at byte    7",
+        "While      \"   /B/F   \"    differs at byte    7", "", " 2-        \"   /A/X",
+        "WHATEVER   \"    differs at byte    1", "While      \"   /B/X", "W 2",
+        "W   \"    differs at byte    1", ""}},
       {ErrorKind::FileMissing,
        {" 1-        \"   /A/X", "WX\"   /A/   \"    does not exist in   \"   /S/\"", ""},
        {" 1-        \"   /A/X", "WX\"   /A/   \"    does not exist in   \"   /S/\"", ""}},
@@ -45,6 +54,21 @@ TEST(ReportLinesTest, OnlyTheSecondLineOfEachSizeRecordIsWidened) {
       expected += line + "\r\n";
     EXPECT_EQ(out, expected) << c.lines[0];
   }
+}
+
+// A content record is two lines like a size record's, each saying where the files first
+// differ; the paths are upper-cased, the words are not.
+TEST(RecordTextTest, AContentRecordGivesBothPathsAndTheFirstDifferingByte) {
+  ErrorRecord record;
+  record.Kind = ErrorKind::FileContent;
+  record.ExistsIn = Side::Both;
+  record.PathA = "/data/Report.doc";
+  record.PathB = "/backup/report.doc";
+  record.Sizes = {24576, 24576};
+  record.FirstDifference = 4097;
+  EXPECT_EQ(RecordText(record, 3),
+            " 3-        \"   /DATA/REPORT.DOC   \"    differs at byte    4097\r\n"
+            "While   \"   /BACKUP/REPORT.DOC   \"    differs at byte    4097\r\n\r\n");
 }
 
 TEST(NumberFieldTest, ElevenCharactersUpToNineDigits) {

@@ -163,7 +163,7 @@ TEST_F(SessionTest, RemoveWorkDirOfAnEmptyDirectory) {
 TEST_F(SessionTest, RemoveWorkDirLeavesForeignEntriesAndSaysSo) {
   TempDir temp;
   ASSERT_EQ(CreateWorkDir(S, temp.Path()), "");
-  for (const char* name : {"1", "2", "3", "result.txt", "notes.txt", "4"}) {
+  for (const char* name : {"1", "2", "3", "result.txt", "notes.txt", "0"}) {
     WriteFile(S.WorkDir + "/" + name, "x");
   }
   MakeDir(S.WorkDir + "/sub");
@@ -176,7 +176,7 @@ TEST_F(SessionTest, RemoveWorkDirLeavesForeignEntriesAndSaysSo) {
     EXPECT_FALSE(Exists(S.WorkDir + "/" + name)) << name;
   }
   EXPECT_TRUE(Exists(S.WorkDir + "/notes.txt"));
-  EXPECT_TRUE(Exists(S.WorkDir + "/4"));
+  EXPECT_TRUE(Exists(S.WorkDir + "/0"));
   EXPECT_TRUE(Exists(S.WorkDir + "/sub/inner"));
 }
 

@@ -1,0 +1,426 @@
+#include "ContentReading.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <utility>
+
+#include "FileSystem.h"
+#include "WorkerThread.h"
+
+namespace vantrel {
+namespace {
+
+// A read's buffer, or none when the memory cannot be had.
+std::unique_ptr<char[]> ReadBuffer() {
+  return std::unique_ptr<char[]>(new (std::nothrow) char[kContentReadSize]);
+}
+
+// Reads size bytes at offset in as many reads as it takes: the number read, fewer at the
+// file's end, or -1 with errno set.
+int64_t ReadFull(FileSystem& fs, int handle, int64_t offset, char* into, size_t size) {
+  size_t got = 0;
+  while (got < size) {
+    const int64_t n =
+        fs.ReadContents(handle, offset + static_cast<int64_t>(got), into + got, size - got);
+    if (n < 0) return -1;
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return static_cast<int64_t>(got);
+}
+
+}  // namespace
+
+bool ReadControl::GoOn() const {
+  while (held_.load(std::memory_order_acquire) && !stopped_.load(std::memory_order_acquire))
+    held_.wait(true, std::memory_order_acquire);
+  return !stopped_.load(std::memory_order_acquire);
+}
+
+void ReadControl::Hold() {
+  held_.store(true, std::memory_order_release);
+}
+
+void ReadControl::Release() {
+  held_.store(false, std::memory_order_release);
+  held_.notify_all();
+}
+
+void ReadControl::Stop() {
+  stopped_.store(true, std::memory_order_release);
+  Release();
+}
+
+// Reads the tree-2 file of a pair on a thread of its own, a read ahead of the thread that
+// compares it, into two buffers in turn: read k goes into buffer k % 2 once read k - 2 has
+// been compared.
+class TwinReader {
+ public:
+  TwinReader(FileSystem& fs, std::function<bool()> goOn) : fs_(fs), goOn_(std::move(goOn)) {}
+  ~TwinReader() {
+    {
+      std::lock_guard lock(mutex_);
+      closing_ = true;
+    }
+    changed_.notify_all();
+    thread_.Join();
+  }
+  TwinReader(const TwinReader&) = delete;
+  TwinReader& operator=(const TwinReader&) = delete;
+
+  // The buffers and the thread; false when either cannot be had.
+  bool Start() {
+    for (Slot& slot : slots_) {
+      slot.bytes = ReadBuffer();
+      if (!slot.bytes) return false;
+    }
+    return thread_.Start([this] { Work(); });
+  }
+
+  // Reads the open file handle from its start to length.
+  void Begin(int handle, int64_t length) {
+    {
+      std::lock_guard lock(mutex_);
+      handle_ = handle;
+      length_ = length;
+      filled_ = 0;
+      released_ = 0;
+      abandoned_ = false;
+      stopped_ = false;
+      working_ = true;
+      ++job_;
+    }
+    changed_.notify_all();
+  }
+
+  // Read k (from 0) once it is made: its bytes, got the number read (fewer than asked at the
+  // file's end, -1 when the read failed, with error saying why); nullptr when a stop came
+  // first.
+  const char* Wait(int64_t k, int64_t& got, int& error) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return filled_ > k || stopped_; });
+    if (filled_ <= k) return nullptr;
+    const Slot& slot = slots_[k % 2];
+    got = slot.got;
+    error = slot.error;
+    return slot.bytes.get();
+  }
+
+  // Read k has been compared: its buffer may be read into again.
+  void Done(int64_t k) {
+    {
+      std::lock_guard lock(mutex_);
+      released_ = k + 1;
+    }
+    changed_.notify_all();
+  }
+
+  // The pair is over: waits until the thread reads no more of it.
+  void End() {
+    std::unique_lock lock(mutex_);
+    abandoned_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return !working_; });
+  }
+
+ private:
+  struct Slot {
+    std::unique_ptr<char[]> bytes;
+    int64_t got = 0;
+    int error = 0;
+  };
+
+  void Work() {
+    uint64_t seen = 0;
+    for (;;) {
+      int handle = -1;
+      int64_t length = 0;
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return closing_ || job_ != seen; });
+        if (closing_) return;
+        seen = job_;
+        handle = handle_;
+        length = length_;
+      }
+      Read(handle, length);
+      {
+        std::lock_guard lock(mutex_);
+        working_ = false;
+      }
+      changed_.notify_all();
+    }
+  }
+
+  void Read(int handle, int64_t length) {
+    int64_t offset = 0;
+    for (int64_t k = 0; offset < length; ++k, offset += static_cast<int64_t>(kContentReadSize)) {
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return k - released_ < 2 || abandoned_ || closing_; });
+        if (abandoned_ || closing_) return;
+      }
+      if (!goOn_()) {
+        {
+          std::lock_guard lock(mutex_);
+          stopped_ = true;
+        }
+        changed_.notify_all();
+        return;
+      }
+      Slot& slot = slots_[k % 2];
+      const auto size = static_cast<size_t>(
+          std::min<int64_t>(static_cast<int64_t>(kContentReadSize), length - offset));
+      slot.got = ReadFull(fs_, handle, offset, slot.bytes.get(), size);
+      slot.error = slot.got < 0 ? errno : 0;
+      {
+        std::lock_guard lock(mutex_);
+        filled_ = k + 1;
+      }
+      changed_.notify_all();
+      if (slot.got != static_cast<int64_t>(size)) return;
+    }
+  }
+
+  FileSystem& fs_;
+  std::function<bool()> goOn_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  Slot slots_[2];
+  uint64_t job_ = 0;
+  int handle_ = -1;
+  int64_t length_ = 0;
+  int64_t filled_ = 0;    // reads made of the pair
+  int64_t released_ = 0;  // reads compared
+  bool abandoned_ = false;
+  bool stopped_ = false;
+  bool working_ = false;
+  bool closing_ = false;
+  WorkerThread thread_;
+};
+
+// One file of a pair: open, or a link's target text.
+struct PairReader::Side {
+  bool Link = false;
+  std::string Text;
+  int Handle = -1;
+  FileStamp Stamp;
+};
+
+PairReader::PairReader(FileSystem& fs, bool followLinks, std::function<bool()> goOn,
+                       std::atomic<int64_t>& compared, bool twin)
+    : fs_(fs),
+      followLinks_(followLinks),
+      goOn_(std::move(goOn)),
+      compared_(compared),
+      first_(ReadBuffer()),
+      second_(ReadBuffer()),
+      twinWanted_(twin) {}
+
+PairReader::~PairReader() = default;
+
+TwinReader* PairReader::Twin() {
+  if (!twinWanted_) return nullptr;
+  if (!twinTried_) {
+    // Tried once: where no thread can be had, this one reads both files.
+    twinTried_ = true;
+    try {
+      auto twin = std::make_unique<TwinReader>(fs_, goOn_);
+      if (twin->Start()) twin_ = std::move(twin);
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  return twin_.get();
+}
+
+ContentAnswer PairReader::Compare(const ContentPair& pair) {
+  ContentAnswer answer;
+  if (!goOn_()) {
+    answer.Found = ContentAnswer::Verdict::Stopped;
+    return answer;
+  }
+  Side sides[2];
+  // Both are opened, so that each file that cannot be read is told.
+  const bool first = Open(pair, 0, sides[0], answer);
+  const bool second = Open(pair, 1, sides[1], answer);
+  int64_t compared = 0;
+  if (!first || !second) {
+    answer.Found = ContentAnswer::Verdict::NotRead;
+  } else if (!sides[0].Link && !sides[1].Link && sides[0].Stamp.SameFile(sides[1].Stamp)) {
+    // One file under two names is equal to itself.
+  } else {
+    const bool holes = !sides[0].Link && !sides[1].Link && sides[0].Stamp.Allocated < pair.Length &&
+                       sides[1].Stamp.Allocated < pair.Length;
+    const bool twin = !holes && !sides[0].Link && !sides[1].Link &&
+                      pair.Length > static_cast<int64_t>(kContentReadSize) && Twin() != nullptr;
+    compared =
+        twin ? CompareWithTwin(pair, sides, answer) : CompareBytes(pair, sides, holes, answer);
+    if (answer.Found != ContentAnswer::Verdict::Stopped) CheckStamps(sides, answer);
+  }
+  Close(sides);
+  if (answer.Found != ContentAnswer::Verdict::Stopped) compared_ += pair.Length - compared;
+  return answer;
+}
+
+bool PairReader::Open(const ContentPair& pair, int t, Side& side, ContentAnswer& answer) {
+  const std::string& path = t == 0 ? pair.Path1 : pair.Path2;
+  int& failure = answer.Failure[t];
+  if ((t == 0 ? pair.Content1 : pair.Content2) == ContentKind::LinkText) {
+    side.Link = true;
+    failure = fs_.ReadLinkText(path, side.Text);
+    // EINVAL: no longer a link.
+    if (failure == EINVAL ||
+        (failure == 0 && static_cast<int64_t>(side.Text.size()) != pair.Length)) {
+      failure = kChangedWhileRead;
+    }
+    return failure == 0;
+  }
+  const OpenedContents opened =
+      fs_.OpenContents(path, {.FollowLinks = followLinks_,
+                              .Sequential = pair.Length > static_cast<int64_t>(kContentReadSize)});
+  side.Handle = opened.Handle;
+  side.Stamp = opened.Stamp;
+  if (opened.Handle < 0) {
+    failure = opened.Error != 0 ? opened.Error : kChangedWhileRead;
+  } else if (opened.Stamp.Length != pair.Length) {
+    failure = kChangedWhileRead;
+  }
+  return failure == 0;
+}
+
+namespace {
+
+// Size bytes of a file at offset: read into buffer, or in its target text. Nothing when they
+// cannot be had; then failure says why.
+const char* BytesAt(FileSystem& fs, const std::string& text, bool link, int handle, int64_t offset,
+                    size_t size, char* buffer, int& failure) {
+  if (link) return text.data() + offset;
+  const int64_t got = ReadFull(fs, handle, offset, buffer, size);
+  if (got < 0) {
+    failure = errno;
+  } else if (got != static_cast<int64_t>(size)) {
+    failure = kChangedWhileRead;  // shorter than it was when opened
+  }
+  return failure == 0 ? buffer : nullptr;
+}
+
+int64_t FirstDifferenceAt(int64_t offset, const char* a, const char* b, size_t size) {
+  return offset + (std::mismatch(a, a + size, b).first - a) + 1;
+}
+
+size_t ReadSizeAt(int64_t offset, int64_t length) {
+  return static_cast<size_t>(
+      std::min<int64_t>(static_cast<int64_t>(kContentReadSize), length - offset));
+}
+
+}  // namespace
+
+int64_t PairReader::CompareBytes(const ContentPair& pair, Side (&sides)[2], bool holes,
+                                 ContentAnswer& answer) {
+  int64_t offset = 0;
+  while (offset < pair.Length) {
+    if (!goOn_()) {
+      answer.Found = ContentAnswer::Verdict::Stopped;
+      return offset;
+    }
+    if (holes) {
+      // Where both have a hole both read zeros: the first data of either ends it.
+      const int64_t data = std::min({fs_.DataFrom(sides[0].Handle, offset),
+                                     fs_.DataFrom(sides[1].Handle, offset), pair.Length});
+      if (data > offset) {
+        compared_ += data - offset;
+        offset = data;
+        continue;
+      }
+    }
+    const size_t size = ReadSizeAt(offset, pair.Length);
+    const char* a = BytesAt(fs_, sides[0].Text, sides[0].Link, sides[0].Handle, offset, size,
+                            first_.get(), answer.Failure[0]);
+    const char* b = a == nullptr ? nullptr
+                                 : BytesAt(fs_, sides[1].Text, sides[1].Link, sides[1].Handle,
+                                           offset, size, second_.get(), answer.Failure[1]);
+    if (b == nullptr) {
+      answer.Found = ContentAnswer::Verdict::NotRead;
+      return offset;
+    }
+    if (std::memcmp(a, b, size) != 0) {
+      answer.Found = ContentAnswer::Verdict::Differs;
+      answer.FirstDifference = FirstDifferenceAt(offset, a, b, size);
+      return offset;
+    }
+    offset += static_cast<int64_t>(size);
+    compared_ += static_cast<int64_t>(size);
+  }
+  return offset;
+}
+
+int64_t PairReader::CompareWithTwin(const ContentPair& pair, Side (&sides)[2],
+                                    ContentAnswer& answer) {
+  TwinReader& twin = *twin_;
+  twin.Begin(sides[1].Handle, pair.Length);
+  int64_t offset = 0;
+  for (int64_t k = 0; offset < pair.Length; ++k) {
+    if (!goOn_()) {
+      answer.Found = ContentAnswer::Verdict::Stopped;
+      break;
+    }
+    const size_t size = ReadSizeAt(offset, pair.Length);
+    const char* a = BytesAt(fs_, sides[0].Text, false, sides[0].Handle, offset, size, first_.get(),
+                            answer.Failure[0]);
+    if (a == nullptr) {
+      answer.Found = ContentAnswer::Verdict::NotRead;
+      break;
+    }
+    int64_t got = 0;
+    int error = 0;
+    const char* b = twin.Wait(k, got, error);
+    if (b == nullptr) {
+      answer.Found = ContentAnswer::Verdict::Stopped;
+      break;
+    }
+    if (got != static_cast<int64_t>(size)) {
+      answer.Failure[1] = got < 0 ? error : kChangedWhileRead;
+      answer.Found = ContentAnswer::Verdict::NotRead;
+      break;
+    }
+    if (std::memcmp(a, b, size) != 0) {
+      answer.Found = ContentAnswer::Verdict::Differs;
+      answer.FirstDifference = FirstDifferenceAt(offset, a, b, size);
+      break;
+    }
+    twin.Done(k);
+    offset += static_cast<int64_t>(size);
+    compared_ += static_cast<int64_t>(size);
+  }
+  twin.End();
+  return offset;
+}
+
+void PairReader::CheckStamps(Side (&sides)[2], ContentAnswer& answer) {
+  for (int t = 0; t < 2; ++t) {
+    if (sides[t].Handle < 0 || answer.Failure[t] != 0) continue;
+    FileStamp now;
+    const int error = fs_.StampContents(sides[t].Handle, now);
+    if (error != 0) {
+      answer.Failure[t] = error;
+    } else if (now.ChangedSince(sides[t].Stamp)) {
+      answer.Failure[t] = kChangedWhileRead;
+    }
+  }
+  // A difference, or an equality, seen in a file that changed meanwhile proves nothing.
+  if (answer.Failure[0] != 0 || answer.Failure[1] != 0) {
+    answer.Found = ContentAnswer::Verdict::NotRead;
+  }
+}
+
+void PairReader::Close(Side (&sides)[2]) {
+  for (Side& side : sides) {
+    if (side.Handle >= 0) fs_.CloseContents(side.Handle);
+    side.Handle = -1;
+  }
+}
+
+}  // namespace vantrel

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "EntryTable.h"
+
+namespace vantrel {
+
+class FileSystem;
+
+// The size of every read of a file's contents: large reads keep the system calls few and let
+// the disk read ahead, and a few of them for each pair under way keep the memory small.
+inline constexpr size_t kContentReadSize = size_t{1} << 20;
+
+// Two files of equal sizes whose contents are compared: Path1 in tree 1 and Path2 in tree 2,
+// each a full path whose directory is its first DirLength bytes, Length bytes long, and what
+// their contents are (a pair where either has none that may be read is never compared).
+struct ContentPair {
+  std::string Path1;
+  std::string Path2;
+  uint32_t Dir1Length = 0;
+  uint32_t Dir2Length = 0;
+  int64_t Length = 0;
+  ContentKind Content1 = ContentKind::Bytes;
+  ContentKind Content2 = ContentKind::Bytes;
+};
+
+// Why a file's contents could not be compared where it was no errno: its length or the time
+// of its last change moved while it was read, or what is at its path is no longer the file
+// that was listed there.
+inline constexpr int kChangedWhileRead = -1;
+
+// What comparing a pair found.
+struct ContentAnswer {
+  enum class Verdict : uint8_t {
+    Equal,
+    Differs,  // at FirstDifference
+    NotRead,  // Failure says why, for each file that could not be read
+    Stopped,  // a stop came first: nothing is known
+  };
+  Verdict Found = Verdict::Equal;
+  int64_t FirstDifference = 0;  // the first byte that differs, counted from 1
+  int Failure[2] = {0, 0};      // an errno, kChangedWhileRead, or 0 for a file that was read
+};
+
+// What the threads that compare contents look at before every read: a pause holds them
+// until it ends, a stop ends their work.
+class ReadControl {
+ public:
+  // False once stopped; waits while held.
+  bool GoOn() const;
+  void Hold();
+  void Release();
+  void Stop();
+
+ private:
+  std::atomic<bool> held_{false};
+  std::atomic<bool> stopped_{false};
+};
+
+class TwinReader;
+
+// Compares pairs one after another, in reads of kContentReadSize into buffers of its own.
+// A pair larger than one read has its tree-2 file read on a second thread of its own while
+// this one reads the tree-1 file, where that thread can be had ('twin'). Two names of one
+// file (the same device and inode) are equal without being read, and where both files have
+// holes that the file system tells apart, the holes of both are passed over. A file is read
+// only after it is opened and found to be the regular file of the listed length; it must keep
+// its length and the time of its last change until it has been read.
+class PairReader {
+ public:
+  // goOn is asked before every read and every pair; once it says no the pair is given up as
+  // Stopped. compared grows by the bytes of each pair as they are compared, by the whole
+  // length once the pair is over whatever was found.
+  PairReader(FileSystem& fs, bool followLinks, std::function<bool()> goOn,
+             std::atomic<int64_t>& compared, bool twin);
+  ~PairReader();
+  PairReader(const PairReader&) = delete;
+  PairReader& operator=(const PairReader&) = delete;
+
+  // Whether the buffers could be had; a reader without them compares nothing.
+  bool Ready() const { return first_ != nullptr && second_ != nullptr; }
+
+  ContentAnswer Compare(const ContentPair& pair);
+
+ private:
+  struct Side;
+  bool Open(const ContentPair& pair, int t, Side& side, ContentAnswer& answer);
+  // Each compares from the start to the end or the first difference, and returns how far.
+  int64_t CompareBytes(const ContentPair& pair, Side (&sides)[2], bool holes,
+                       ContentAnswer& answer);
+  int64_t CompareWithTwin(const ContentPair& pair, Side (&sides)[2], ContentAnswer& answer);
+  void CheckStamps(Side (&sides)[2], ContentAnswer& answer);
+  void Close(Side (&sides)[2]);
+  TwinReader* Twin();
+
+  FileSystem& fs_;
+  const bool followLinks_;
+  std::function<bool()> goOn_;
+  std::atomic<int64_t>& compared_;
+  std::unique_ptr<char[]> first_;
+  std::unique_ptr<char[]> second_;
+  const bool twinWanted_;
+  bool twinTried_ = false;
+  std::unique_ptr<TwinReader> twin_;
+};
+
+}  // namespace vantrel
