@@ -213,10 +213,14 @@ TEST(ContentComparison, ASectionAfterTheSizesOnlyWhenAskedFor) {
   SessionFixture fix(fs);
   CompareContentsOf(fix, r, s);
   ASSERT_EQ(BuildReport(fix.S), "");
+  // The report then says that contents were compared, in its last section.
+  const std::string inForce =
+      "\r\n--------------------  OPTIONS IN FORCE\r\n\r\n\r\n\r\n"
+      "   Contents of files of equal sizes compared\r\n\r\n";
   std::string section = heading;
   for (const std::string& line : ContentRecordLines(1, r + "other", s + "other", 3))
     section += (line.starts_with("While") ? "While   " + line.substr(5) : line) + "\r\n";
-  EXPECT_TRUE(ReadFile(ReportPath(fix.S)).ends_with(sizes + section))
+  EXPECT_TRUE(ReadFile(ReportPath(fix.S)).ends_with(sizes + section + inForce))
       << ReadFile(ReportPath(fix.S));
 
   WriteFile(s + "other", "abc");
@@ -226,7 +230,7 @@ TEST(ContentComparison, ASectionAfterTheSizesOnlyWhenAskedFor) {
   ASSERT_EQ(BuildReport(fix.S), "");
   EXPECT_TRUE(ReadFile(ReportPath(fix.S))
                   .ends_with(sizes + heading + std::string(28, ' ') +
-                             "NO FILE CONTENT ERRORS FOUND\r\n\r\n"));
+                             "NO FILE CONTENT ERRORS FOUND\r\n\r\n" + inForce));
 }
 
 // A pair of large sparse files is compared by its data: the holes both have are passed over.
