@@ -245,7 +245,8 @@ bool CutTo(const Session& S, const std::string& name, int64_t length) {
 }  // namespace
 
 void KeepWholeRecords(Session& S) {
-  for (ErrorKind kind : kErrorKinds) {
+  for (ErrorKind kind : kAllErrorKinds) {
+    if (!S.Result.Compared(kind)) continue;
     int32_t& count = S.Result.Count(kind);
     const int64_t textLength = LengthOf(S, ErrorFileName(kind));
     const int64_t indexLength = LengthOf(S, RecordIndexName(kind));
