@@ -1,6 +1,8 @@
 #include "CliFrontend.h"
 
 #include <algorithm>
+#include <iterator>
+#include <string>
 
 #include "CountingFileSystem.h"
 #include "FileSystem.h"
@@ -12,12 +14,30 @@ namespace vantrel::cli {
 
 namespace {
 constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
-// The clock is read only every so many yields, which keeps a yield to a few nanoseconds.
+// The clock is read only every so many yields, which keeps a yield to a few nanoseconds, or
+// when the progress has moved: yields then come seldom, as when contents are compared and
+// the run waits for them between its yields.
 constexpr uint32_t kYieldsPerClockRead = 4096;
+
+// Bytes as the progress line gives them: "12.3 MiB".
+std::string ByteText(int64_t bytes) {
+  const char* const units[] = {"bytes", "KiB", "MiB", "GiB", "TiB"};
+  double value = static_cast<double>(bytes);
+  size_t unit = 0;
+  while (value >= 1024.0 && unit + 1 < std::size(units)) {
+    value /= 1024.0;
+    ++unit;
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, unit == 0 ? "%.0f %s" : "%.1f %s", value, units[unit]);
+  return text;
+}
 }  // namespace
 
 bool CliFrontend::Yield(float progress) {
-  if (showProgress_ && ++yields_ % kYieldsPerClockRead == 0) {
+  const bool moved = progress != clockedProgress_;
+  if (showProgress_ && (++yields_ % kYieldsPerClockRead == 0 || moved)) {
+    clockedProgress_ = progress;
     auto now = std::chrono::steady_clock::now();
     if (now - lastDraw_ >= kRedrawInterval) {
       lastDraw_ = now;
@@ -32,10 +52,15 @@ void CliFrontend::PhaseChanged(Phase phase) {
 }
 
 void CliFrontend::DrawProgress(float progress) {
-  char line[160];
-  const int width = std::snprintf(line, sizeof line, "%s: %5.1f%%, %lld entries seen",
-                                  phase_.c_str(), static_cast<double>(progress) / (static_cast<double>(kProgressDone) / 100.0),
-                                  static_cast<long long>(counter_.EntriesSeen()));
+  char line[200];
+  int width =
+      std::snprintf(line, sizeof line, "%s: %5.1f%%, %lld entries seen", phase_.c_str(),
+                    static_cast<double>(progress) / (static_cast<double>(kProgressDone) / 100.0),
+                    static_cast<long long>(counter_.EntriesSeen()));
+  if (const int64_t read = counter_.BytesRead(); read > 0 && width > 0) {
+    width += std::snprintf(line + width, sizeof line - static_cast<size_t>(width),
+                           ", %s of contents read", ByteText(read).c_str());
+  }
   if (escapes_) {
     std::fprintf(err_, "\r%s\x1b[K", line);
   } else {

@@ -36,6 +36,7 @@ class CliFrontend : public RunListener {
   const CountingFileSystem& counter_;
   std::string phase_ = "Starting";
   uint32_t yields_ = 0;
+  float clockedProgress_ = 0.0f;  // the progress when the clock was last read
   bool lineShown_ = false;
   int lineWidth_ = 0;  // the characters of the progress line now shown
   std::chrono::steady_clock::time_point lastDraw_{};

@@ -199,15 +199,19 @@ bool CollectPatterns(const vantrel::cli::Options& options, std::vector<std::stri
   return true;
 }
 
-// "6 directories missing, ..., 120 excluded (2.3 s)": what the run found, at its end.
+// "6 directories missing, ..., 120 excluded (2.3 s)": what the run found, at its end. The
+// contents that differ are counted only where they were compared.
 void PrintSummary(const vantrel::Session& S, bool excluding, double seconds) {
   auto count = [](int64_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
   };
   std::string line = count(S.Result.DirMissingCount, "directory missing", "directories missing") +
                      ", " + count(S.Result.FileMissingCount, "file missing", "files missing") +
-                     ", " + count(S.Result.SizeErrorCount, "size differs", "sizes differ") + ", " +
-                     count(vantrel::UnreadableCount(S), "entry not read", "entries not read");
+                     ", " + count(S.Result.SizeErrorCount, "size differs", "sizes differ") + ", ";
+  if (S.Result.Compared(vantrel::ErrorKind::FileContent)) {
+    line += count(S.Result.ContentErrorCount, "content differs", "contents differ") + ", ";
+  }
+  line += count(vantrel::UnreadableCount(S), "entry not read", "entries not read");
   if (excluding) line += ", " + std::to_string(S.Result.ExcludedCount) + " excluded";
   char elapsed[32];
   std::snprintf(elapsed, sizeof elapsed, " (%.1f s)", seconds);
@@ -236,6 +240,13 @@ int Compare(const vantrel::cli::Options& options) {
   if (!OpenSide(options.Dir1, listings[0]) || !OpenSide(options.Dir2, listings[1])) {
     return kTrouble;
   }
+  for (int t = 0; t < 2; ++t) {
+    if (options.Content && listings[t]) {
+      Complain("--content: " + QuoteName(t == 0 ? options.Dir1 : options.Dir2) +
+               " is a listing, which holds no contents");
+      return kTrouble;
+    }
+  }
   std::vector<std::string> patterns;
   if (!CollectPatterns(options, patterns) || !CheckOutput(options)) return kTrouble;
 
@@ -260,6 +271,8 @@ int Compare(const vantrel::cli::Options& options) {
   Interrupts::GuardedWorkDir workDir(S);
 
   S.Options.FollowLinks = options.FollowLinks;
+  S.Options.CompareContents = options.Content;
+  S.Options.ContentJobs = options.Jobs;
   S.Options.ExcludePatterns = vantrel::ExclusionPatterns(std::move(patterns));
   vantrel::ChooseRoots(S, options.Dir1, options.Dir2);
   for (int t = 0; t < 2; ++t) {
@@ -278,7 +291,7 @@ int Compare(const vantrel::cli::Options& options) {
   int status = kNoDifferences;
   const bool delivered = !Interrupts::Caught() && DeliverReport(S, options);
   bool differences = S.Result.DirMissingCount != 0 || S.Result.FileMissingCount != 0 ||
-                     S.Result.SizeErrorCount != 0;
+                     S.Result.SizeErrorCount != 0 || S.Result.ContentErrorCount != 0;
   if (!delivered || !S.Result.ReadProblems.empty() ||
       S.Result.LastRunEnd != vantrel::RunEnd::Completed) {
     status = kTrouble;
@@ -340,6 +353,8 @@ int SaveListingOf(const vantrel::cli::Options& options) {
   SaveListener listener;
   vantrel::Session S(listener, *disk);
   S.Options.FollowLinks = options.FollowLinks;
+  S.Options.CompareContents = options.Content;
+  S.Options.ContentJobs = options.Jobs;
   S.Options.ExcludePatterns = vantrel::ExclusionPatterns(std::move(patterns));
   S.Tree[0].RootPath = vantrel::MakeRootPath(options.Dir1);
   bool whole;

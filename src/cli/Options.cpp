@@ -11,15 +11,18 @@ const char* const kUsage =
     "Usage: vantrel-compare [OPTION]... DIR1 DIR2\n"
     "  or:  vantrel-compare [OPTION]... --save-listing=FILE DIR\n"
     "Compare two directory trees: directories missing on one side, files missing on one\n"
-    "side, and files of different size. The report goes to standard output.\n"
+    "side, and files of different size (with --content also files of equal size whose\n"
+    "bytes differ). The report goes to standard output.\n"
     "DIR1 or DIR2 may be a listing saved by --save-listing instead of a directory.\n"
     "\n"
     "  -o, --output=FILE  write the report to FILE instead (replaced only when complete)\n"
-    "  -j, --jobs=N       threads that read directories ahead of the comparison\n"
-    "                     (1: read on the comparing thread only)\n"
+    "  -j, --jobs=N       threads that read directories ahead of the comparison, and\n"
+    "                     that compare contents (1: read on the comparing thread only)\n"
     "  -q, --quiet        no progress display and no summary on standard error\n"
     "      --follow-links follow symbolic links below DIR1 and DIR2 (by default a link\n"
     "                     is compared as a file of its own length, wherever it leads)\n"
+    "      --content      compare the bytes of files of equal size too; those that\n"
+    "                     differ are listed with the first byte that differs\n"
     "      --exclude=PATTERN\n"
     "                     leave out the entries PATTERN matches, on both sides, as if\n"
     "                     they did not exist (may be given more than once)\n"
@@ -53,13 +56,23 @@ const char* const kUsage =
     "letter case counts. A PATTERN beginning with '!' (re-inclusion) is refused. An\n"
     "excluded directory is not read at all. The summary says how many entries were excluded.\n"
     "\n"
-    "Formats: tsv writes the line \"kind side path path2 size1 size2 reason\" and then a\n"
-    "line per record, its fields separated by tabs. kind is dir-missing, file-missing,\n"
-    "size, unreadable or incomplete; side is the tree the entry is in, 1 or 2 (1 for a\n"
-    "size record); path is relative to that tree, a directory's ending in '/'; path2 is\n"
-    "the tree-2 file of a size record (its letter case may differ); size1 and size2 are\n"
-    "its two sizes; reason is the system's reason for an unreadable entry, or why the\n"
-    "comparison is not complete. Backslash, tab, line feed, carriage return and bytes\n"
+    "Contents (--content) are compared only where the sizes are equal, reading both files\n"
+    "to their first difference; the report gets a section FILE CONTENT ERRORS. A symbolic\n"
+    "link is compared by its target text, or with --follow-links by what it leads to; two\n"
+    "names of one file (hard links) are equal without being read. Devices, FIFOs and\n"
+    "sockets are never opened: they are compared by their sizes alone. A file that cannot\n"
+    "be read, or whose size or time of change moves while it is read, is an entry not read.\n"
+    "\n"
+    "Formats: tsv writes the line\n"
+    "\"kind side path path2 size1 size2 reason offset time1 time2\" and then a line per\n"
+    "record, its fields separated by tabs. kind is dir-missing, file-missing, size,\n"
+    "content, unreadable or incomplete; side is the tree the entry is in, 1 or 2 (1 for a\n"
+    "size or content record); path is relative to that tree, a directory's ending in '/';\n"
+    "path2 is the tree-2 file of a size or content record (its letter case may differ);\n"
+    "size1 and size2 are its two sizes; reason is the system's reason for an unreadable\n"
+    "entry, or why the comparison is not complete; offset is the first byte that differs\n"
+    "in a content record, counted from 1 as cmp counts; time1 and time2 are empty.\n"
+    "Backslash, tab, line feed, carriage return and bytes\n"
     "that are not UTF-8 are written as \\\\, \\t, \\n, \\r and \\xHH. json writes JSON Lines,\n"
     "an object per record with the same keys, absent ones left out; a path that is not\n"
     "UTF-8 has U+FFFD for each such byte and its exact bytes, base64, in \"path_bytes\"\n"
@@ -70,6 +83,7 @@ const char* const kUsage =
     "written, for example\n"
     "  vantrel-compare: 1 directory missing, 3 files missing, 2 sizes differ,\n"
     "  0 entries not read (0.4 s)\n"
+    "and with --content the contents that differ after the sizes (\"1 content differs\").\n"
     "\n"
     "Exit status: 0 if no differences were found, 1 if some were, 2 if there was trouble\n"
     "(bad arguments, a directory that cannot be read, a comparison that could not be\n"
@@ -85,6 +99,7 @@ constexpr int kExcludeOption = 258;
 constexpr int kExcludeFromOption = 259;
 constexpr int kFormatOption = 260;
 constexpr int kSaveListingOption = 261;
+constexpr int kContentOption = 262;
 
 const option kLongOptions[] = {{"output", required_argument, nullptr, 'o'},
                                {"jobs", required_argument, nullptr, 'j'},
@@ -92,6 +107,7 @@ const option kLongOptions[] = {{"output", required_argument, nullptr, 'o'},
                                {"help", no_argument, nullptr, 'h'},
                                {"version", no_argument, nullptr, 'V'},
                                {"follow-links", no_argument, nullptr, kFollowLinksOption},
+                               {"content", no_argument, nullptr, kContentOption},
                                {"exclude", required_argument, nullptr, kExcludeOption},
                                {"exclude-from", required_argument, nullptr, kExcludeFromOption},
                                {"format", required_argument, nullptr, kFormatOption},
@@ -202,6 +218,9 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         break;
       case kFollowLinksOption:
         options.FollowLinks = true;
+        break;
+      case kContentOption:
+        options.Content = true;
         break;
       case kExcludeOption:
       case kExcludeFromOption:

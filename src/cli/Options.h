@@ -15,6 +15,7 @@ struct Options {
   std::string Output;  // empty: standard output
   bool Quiet = false;
   bool FollowLinks = false;
+  bool Content = false;  // --content: the bytes of files of equal sizes compared
   int Jobs = 0;  // 0: chosen from the core count
   bool Help = false;
   bool Version = false;

@@ -53,7 +53,8 @@ struct ContentComparison::Batch {
 struct ContentComparison::Worker {
   explicit Worker(ContentComparison& contents)
       : Reader(
-            contents.S_.FS, contents.S_.Options.FollowLinks,
+            SourceOf(contents.S_, contents.S_.Tree[0]), SourceOf(contents.S_, contents.S_.Tree[1]),
+            contents.S_.Options.FollowLinks,
             [&control = contents.control_] { return control.GoOn(); }, contents.compared_, true) {}
   PairReader Reader;
   WorkerThread Thread;
@@ -70,7 +71,7 @@ ContentComparison::ContentComparison(Session& S) : S_(S), open_(std::make_unique
   if (jobs > 1) StartWorkers(jobs);
   if (workers_.empty()) {
     own_ = std::make_unique<PairReader>(
-        S.FS, S.Options.FollowLinks,
+        SourceOf(S, S.Tree[0]), SourceOf(S, S.Tree[1]), S.Options.FollowLinks,
         [this] {
           ShowProgress();
           Yield(S_);

@@ -210,9 +210,9 @@ struct PairReader::Side {
   FileStamp Stamp;
 };
 
-PairReader::PairReader(FileSystem& fs, bool followLinks, std::function<bool()> goOn,
-                       std::atomic<int64_t>& compared, bool twin)
-    : fs_(fs),
+PairReader::PairReader(FileSystem& tree1, FileSystem& tree2, bool followLinks,
+                       std::function<bool()> goOn, std::atomic<int64_t>& compared, bool twin)
+    : fs_{&tree1, &tree2},
       followLinks_(followLinks),
       goOn_(std::move(goOn)),
       compared_(compared),
@@ -228,7 +228,7 @@ TwinReader* PairReader::Twin() {
     // Tried once: where no thread can be had, this one reads both files.
     twinTried_ = true;
     try {
-      auto twin = std::make_unique<TwinReader>(fs_, goOn_);
+      auto twin = std::make_unique<TwinReader>(*fs_[1], goOn_);
       if (twin->Start()) twin_ = std::move(twin);
     } catch (const std::bad_alloc&) {
     }
@@ -270,7 +270,7 @@ bool PairReader::Open(const ContentPair& pair, int t, Side& side, ContentAnswer&
   int& failure = answer.Failure[t];
   if ((t == 0 ? pair.Content1 : pair.Content2) == ContentKind::LinkText) {
     side.Link = true;
-    failure = fs_.ReadLinkText(path, side.Text);
+    failure = fs_[t]->ReadLinkText(path, side.Text);
     // EINVAL: no longer a link.
     if (failure == EINVAL ||
         (failure == 0 && static_cast<int64_t>(side.Text.size()) != pair.Length)) {
@@ -278,9 +278,9 @@ bool PairReader::Open(const ContentPair& pair, int t, Side& side, ContentAnswer&
     }
     return failure == 0;
   }
-  const OpenedContents opened =
-      fs_.OpenContents(path, {.FollowLinks = followLinks_,
-                              .Sequential = pair.Length > static_cast<int64_t>(kContentReadSize)});
+  const OpenedContents opened = fs_[t]->OpenContents(
+      path, {.FollowLinks = followLinks_,
+             .Sequential = pair.Length > static_cast<int64_t>(kContentReadSize)});
   side.Handle = opened.Handle;
   side.Stamp = opened.Stamp;
   if (opened.Handle < 0) {
@@ -328,8 +328,8 @@ int64_t PairReader::CompareBytes(const ContentPair& pair, Side (&sides)[2], bool
     }
     if (holes) {
       // Where both have a hole both read zeros: the first data of either ends it.
-      const int64_t data = std::min({fs_.DataFrom(sides[0].Handle, offset),
-                                     fs_.DataFrom(sides[1].Handle, offset), pair.Length});
+      const int64_t data = std::min({fs_[0]->DataFrom(sides[0].Handle, offset),
+                                     fs_[1]->DataFrom(sides[1].Handle, offset), pair.Length});
       if (data > offset) {
         compared_ += data - offset;
         offset = data;
@@ -337,10 +337,10 @@ int64_t PairReader::CompareBytes(const ContentPair& pair, Side (&sides)[2], bool
       }
     }
     const size_t size = ReadSizeAt(offset, pair.Length);
-    const char* a = BytesAt(fs_, sides[0].Text, sides[0].Link, sides[0].Handle, offset, size,
+    const char* a = BytesAt(*fs_[0], sides[0].Text, sides[0].Link, sides[0].Handle, offset, size,
                             first_.get(), answer.Failure[0]);
     const char* b = a == nullptr ? nullptr
-                                 : BytesAt(fs_, sides[1].Text, sides[1].Link, sides[1].Handle,
+                                 : BytesAt(*fs_[1], sides[1].Text, sides[1].Link, sides[1].Handle,
                                            offset, size, second_.get(), answer.Failure[1]);
     if (b == nullptr) {
       answer.Found = ContentAnswer::Verdict::NotRead;
@@ -368,8 +368,8 @@ int64_t PairReader::CompareWithTwin(const ContentPair& pair, Side (&sides)[2],
       break;
     }
     const size_t size = ReadSizeAt(offset, pair.Length);
-    const char* a = BytesAt(fs_, sides[0].Text, false, sides[0].Handle, offset, size, first_.get(),
-                            answer.Failure[0]);
+    const char* a = BytesAt(*fs_[0], sides[0].Text, false, sides[0].Handle, offset, size,
+                            first_.get(), answer.Failure[0]);
     if (a == nullptr) {
       answer.Found = ContentAnswer::Verdict::NotRead;
       break;
@@ -403,7 +403,7 @@ void PairReader::CheckStamps(Side (&sides)[2], ContentAnswer& answer) {
   for (int t = 0; t < 2; ++t) {
     if (sides[t].Handle < 0 || answer.Failure[t] != 0) continue;
     FileStamp now;
-    const int error = fs_.StampContents(sides[t].Handle, now);
+    const int error = fs_[t]->StampContents(sides[t].Handle, now);
     if (error != 0) {
       answer.Failure[t] = error;
     } else if (now.ChangedSince(sides[t].Stamp)) {
@@ -417,9 +417,9 @@ void PairReader::CheckStamps(Side (&sides)[2], ContentAnswer& answer) {
 }
 
 void PairReader::Close(Side (&sides)[2]) {
-  for (Side& side : sides) {
-    if (side.Handle >= 0) fs_.CloseContents(side.Handle);
-    side.Handle = -1;
+  for (int t = 0; t < 2; ++t) {
+    if (sides[t].Handle >= 0) fs_[t]->CloseContents(sides[t].Handle);
+    sides[t].Handle = -1;
   }
 }
 

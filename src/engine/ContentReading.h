@@ -73,10 +73,11 @@ class TwinReader;
 // its length and the time of its last change until it has been read.
 class PairReader {
  public:
-  // goOn is asked before every read and every pair; once it says no the pair is given up as
-  // Stopped. compared grows by the bytes of each pair as they are compared, by the whole
-  // length once the pair is over whatever was found.
-  PairReader(FileSystem& fs, bool followLinks, std::function<bool()> goOn,
+  // The files of tree 1 are read through tree1, those of tree 2 through tree2. goOn is asked
+  // before every read and every pair; once it says no the pair is given up as Stopped.
+  // compared grows by the bytes of each pair as they are compared, by the whole length once
+  // the pair is over whatever was found.
+  PairReader(FileSystem& tree1, FileSystem& tree2, bool followLinks, std::function<bool()> goOn,
              std::atomic<int64_t>& compared, bool twin);
   ~PairReader();
   PairReader(const PairReader&) = delete;
@@ -98,7 +99,7 @@ class PairReader {
   void Close(Side (&sides)[2]);
   TwinReader* Twin();
 
-  FileSystem& fs_;
+  FileSystem* const fs_[2];
   const bool followLinks_;
   std::function<bool()> goOn_;
   std::atomic<int64_t>& compared_;

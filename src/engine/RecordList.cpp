@@ -28,6 +28,10 @@ struct Line {
   std::optional<int64_t> Size1;
   std::optional<int64_t> Size2;
   std::optional<std::string_view> Reason;
+  std::optional<int64_t> Offset;  // the first differing byte of a content record
+  // The two times of a record that has them.
+  std::optional<std::string> Time1;
+  std::optional<std::string> Time2;
 };
 
 void AppendNumber(std::string& out, int64_t value) {
@@ -50,6 +54,12 @@ void AppendTsv(std::string& out, const Line& line) {
   if (line.Size2) AppendNumber(out, *line.Size2);
   out += '\t';
   if (line.Reason) AppendTsvField(out, *line.Reason);
+  out += '\t';
+  if (line.Offset) AppendNumber(out, *line.Offset);
+  out += '\t';
+  if (line.Time1) AppendTsvField(out, *line.Time1);
+  out += '\t';
+  if (line.Time2) AppendTsvField(out, *line.Time2);
   out += '\n';
 }
 
@@ -83,6 +93,16 @@ void AppendJson(std::string& out, const Line& line) {
     out += ",\"reason\":";
     AppendJsonString(out, *line.Reason);
   }
+  if (line.Offset) {
+    out += ",\"offset\":";
+    AppendNumber(out, *line.Offset);
+  }
+  for (const auto& [key, time] :
+       {std::pair{",\"time1\":", &line.Time1}, {",\"time2\":", &line.Time2}}) {
+    if (!*time) continue;
+    out += key;
+    AppendJsonString(out, **time);
+  }
   out += "}\n";
 }
 
@@ -102,6 +122,13 @@ Line RecordLine(const ErrorRecord& record) {
       line.Path2 = record.RelativeB();
       line.Size1 = record.Sizes.Size1;
       line.Size2 = record.Sizes.Size2;
+      break;
+    case ErrorKind::FileContent:
+      line.Kind = "content";
+      line.Path2 = record.RelativeB();
+      line.Size1 = record.Sizes.Size1;
+      line.Size2 = record.Sizes.Size2;
+      line.Offset = record.FirstDifference;
       break;
   }
   return line;
@@ -295,8 +322,10 @@ int64_t UnreadableCount(const Session& S) {
 std::string WriteRecordList(Session& S, ListFormat format) {
   CloseAllFiles(S);
   ListWriter out(format, S.Work.OpenStream(kReportName, "wb"), ReportPath(S));
-  if (format == ListFormat::Tsv) out.Write("kind\tside\tpath\tpath2\tsize1\tsize2\treason\n");
-  for (ErrorKind kind : kErrorKinds) {
+  if (format == ListFormat::Tsv) {
+    out.Write("kind\tside\tpath\tpath2\tsize1\tsize2\treason\toffset\ttime1\ttime2\n");
+  }
+  for (ErrorKind kind : kAllErrorKinds) {
     // A kind's counter says how many records its store holds; a kind without records has
     // nothing to read, as in the report.
     if (S.Result.Count(kind) == 0) continue;

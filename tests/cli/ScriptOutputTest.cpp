@@ -37,7 +37,7 @@ TEST_F(ScriptOutputTest, AnUnreadableRootGivesTheNotCompleteSectionAndTrouble) {
 }
 
 // Reads a record list back as a script would, with Python's json module or by undoing the
-// TSV escapes, and prints each record as its seven fields in hex, so that every byte shows.
+// TSV escapes, and prints each record as its ten fields in hex, so that every byte shows.
 constexpr const char* kListReader = R"(
 import base64, json, sys
 
@@ -71,18 +71,21 @@ assert data.endswith(b'\n')
 lines = data[:-1].split(b'\n')
 records = []
 if sys.argv[1] == 'tsv':
-    assert lines[0] == b'kind\tside\tpath\tpath2\tsize1\tsize2\treason', lines[0]
+    assert lines[0] == b'kind\tside\tpath\tpath2\tsize1\tsize2\treason\toffset\ttime1\ttime2', \
+        lines[0]
     for line in lines[1:]:
         fields = line.split(b'\t')
-        assert len(fields) == 7, line
+        assert len(fields) == 10, line
         records.append([unescape(f) for f in fields])
 else:
     for line in lines:
         r = json.loads(line)
         assert set(r) <= {'kind', 'side', 'path', 'path_bytes', 'path2', 'path2_bytes',
-                          'size1', 'size2', 'reason'}, r
+                          'size1', 'size2', 'reason', 'offset', 'time1', 'time2'}, r
         records.append([r['kind'].encode(), number(r, 'side'), path(r, 'path'), path(r, 'path2'),
-                        number(r, 'size1'), number(r, 'size2'), r.get('reason', '').encode()])
+                        number(r, 'size1'), number(r, 'size2'), r.get('reason', '').encode(),
+                        number(r, 'offset'), r.get('time1', '').encode(),
+                        r.get('time2', '').encode()])
 for fields in records:
     print(' '.join(f.hex() for f in fields))
 )";
@@ -97,8 +100,10 @@ std::string Hex(const std::string& bytes) {
   return out;
 }
 
-// A record as the reader prints it: kind, side, path, path2, size1, size2, reason.
-std::string Record(const std::vector<std::string>& fields) {
+// A record as the reader prints it: kind, side, path, path2, size1, size2, reason, offset,
+// time1, time2; the fields left out at the end are empty.
+std::string Record(std::vector<std::string> fields) {
+  fields.resize(10);
   std::string line;
   for (const std::string& field : fields)
     line += (line.empty() ? "" : " ") + Hex(field);
@@ -174,7 +179,8 @@ TEST_F(RecordListTest, TsvAndJsonGiveBackTheExactRecordsOfTheTrees) {
             std::string::npos)
       << json.out;
   const Outcome tsv = Run({"--format=tsv", "-q", temp / "a", temp / "b"});
-  EXPECT_NE(tsv.out.find("\nsize\t1\tcaf\\xE9\tcaf\\xE9\t3\t5\t\n"), std::string::npos) << tsv.out;
+  EXPECT_NE(tsv.out.find("\nsize\t1\tcaf\\xE9\tcaf\\xE9\t3\t5\t\t\t\t\n"), std::string::npos)
+      << tsv.out;
 }
 
 TEST_F(RecordListTest, ARunThatCouldNotCompleteEndsWithTheIncompleteLine) {
@@ -264,6 +270,60 @@ TEST_F(ScriptOutputTest, ExcludedEntriesAreAsIfTheyDidNotExist) {
   EXPECT_EQ(excluded[1].out, withoutTsv.out);
   EXPECT_NE(without.out, plain.out);
   EXPECT_EQ(without.status, 1);
+}
+
+// --content adds the files of equal sizes whose bytes differ, with their first differing
+// byte, after the sizes in the lists, counts them in the summary and makes the status that of
+// differences found; without it the same trees are equal. The same on the comparing thread.
+TEST_F(RecordListTest, ContentRecordsListTheFirstDifferingByte) {
+  WriteFile(temp / "a/same", "bytes");
+  WriteFile(temp / "b/same", "bytes");
+  WriteFile(temp / "a/caf\xe9", "hello");
+  WriteFile(temp / "b/caf\xe9", "hellp");
+  WriteFile(temp / "a/size", "1");
+  WriteFile(temp / "b/size", "12");
+  MakeDir(temp / "a/sub");
+  MakeDir(temp / "b/sub");
+  WriteFile(temp / "a/sub/Tab\tname", std::string(3 << 20, 'x'));
+  WriteFile(temp / "b/sub/tab\tNAME",
+            std::string(2 << 20, 'x') + "y" + std::string((1 << 20) - 1, 'x'));
+  const std::string expected = Record({"size", "1", "size", "size", "1", "2", ""}) +
+                               Record({"content", "1", "caf\xe9", "caf\xe9", "5", "5", "", "5"}) +
+                               Record({"content", "1", "sub/Tab\tname", "sub/tab\tNAME", "3145728",
+                                       "3145728", "", "2097153"});
+  for (const std::string jobs : {"1", "4"}) {
+    for (const std::string format : {"tsv", "json"}) {
+      SCOPED_TRACE(format + " -j " + jobs);
+      const Outcome list =
+          Run({"--content", "-j", jobs, "--format", format, temp / "a", temp / "b"});
+      EXPECT_EQ(list.status, 1);
+      EXPECT_EQ(ReadBack(format, list.out), expected) << list.out;
+      EXPECT_EQ(list.err.find("vantrel-compare: 0 directories missing, 0 files missing, 1 size "
+                              "differs, 2 contents differ, 0 entries not read ("),
+                0u)
+          << list.err;
+    }
+  }
+  WriteFile(temp / "b/size", "1");
+  const Outcome plain = Run({temp / "a", temp / "b"});
+  EXPECT_EQ(plain.status, 0);
+  EXPECT_EQ(plain.out.find("CONTENT"), std::string::npos);
+  EXPECT_EQ(plain.err.find("vantrel-compare: 0 directories missing, 0 files missing, 0 sizes "
+                           "differ, 0 entries not read ("),
+            0u)
+      << plain.err;
+}
+
+// A listing holds names and sizes, not contents: --content refuses one.
+TEST_F(ScriptOutputTest, ContentRefusesAListing) {
+  WriteFile(temp / "a/x", "1");
+  const Outcome saved = Run({"-q", "--save-listing", tmp / "a.listing", temp / "a"});
+  ASSERT_EQ(saved.status, 0) << saved.err;
+  const Outcome run = Run({"--content", tmp / "a.listing", temp / "b"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "vantrel-compare: --content: " + tmp / "a.listing" +
+                         " is a listing, which holds no contents\n");
+  EXPECT_EQ(run.out, "");
 }
 
 TEST_F(ScriptOutputTest, MistakesInTheNewOptionsAreOneLineAndTrouble) {
