@@ -99,10 +99,55 @@ void LayOutMainWindow(const MainControls& c, const std::string& shownPath1,
   PlaceResults(c, clientWidth, clientHeight);
 }
 
-void RestoreMainGeometry(QWidget* window) {
+WindowPlacement FitToArea(const WindowPlacement& placement, const QMargins& frame,
+                          const QRect& area) {
+  const int width = std::max(
+      kMinimumWidth, std::min(placement.Size.width(), area.width() - frame.left() - frame.right()));
+  const int height =
+      std::max(kMinimumHeight,
+               std::min(placement.Size.height(), area.height() - frame.top() - frame.bottom()));
+  const int outerWidth = width + frame.left() + frame.right();
+  const int outerHeight = height + frame.top() + frame.bottom();
+  const int left =
+      std::max(area.left(), std::min(placement.FramePosition.x(), area.right() + 1 - outerWidth));
+  const int top =
+      std::max(area.top(), std::min(placement.FramePosition.y(), area.bottom() + 1 - outerHeight));
+  return {QPoint(left, top), QSize(width, height)};
+}
+
+WindowPlacement FirstPlacement(const QMargins& frame, const QRect& area) {
+  const QSize size(std::max(kMinimumWidth, area.width() * 2 / 3),
+                   std::max(kMinimumHeight, area.height() * 2 / 3));
+  const QSize outer = size.grownBy(frame);
+  const QPoint centred(area.left() + (area.width() - outer.width()) / 2,
+                       area.top() + (area.height() - outer.height()) / 2);
+  return FitToArea({centred, size}, frame, area);
+}
+
+namespace {
+
+QScreen* ScreenOf(const QWidget* window) {
+  QScreen* screen = QGuiApplication::screenAt(window->geometry().center());
+  return screen != nullptr ? screen : QGuiApplication::primaryScreen();
+}
+
+void Place(QWidget* window, const WindowPlacement& placement) {
+  window->resize(placement.Size);
+  window->move(placement.FramePosition);
+}
+
+}  // namespace
+
+bool RestoreMainGeometry(QWidget* window) {
+  if (!vantrel::HasStoredMainGeometry()) {
+    if (QScreen* screen = ScreenOf(window)) {
+      Place(window, FirstPlacement(FrameMargins(window), screen->availableGeometry()));
+      return true;
+    }
+  }
   const vantrel::MainGeometry stored = vantrel::ReadMainGeometry();
-  // Positions and sizes are those of the window itself; the decoration around it belongs to
-  // the window manager and is not counted, so a stored size comes back unchanged.
+  // Positions are those of the frame and sizes those of the window itself; the decoration
+  // belongs to the window manager and is not counted, so a stored size comes back unchanged.
   window->move(Pixels(stored.Left), Pixels(stored.Top));
   int width = Pixels(stored.Width);
   int height = Pixels(stored.Height);
@@ -110,19 +155,28 @@ void RestoreMainGeometry(QWidget* window) {
   if (height * kTwipsPerPixel < kMinimumHeightTwips) height = kMinimumHeight;
   window->resize(width, height);
   KeepOnScreen(window);
+  return false;
 }
 
 void KeepOnScreen(QWidget* window) {
-  QScreen* screen = QGuiApplication::screenAt(window->geometry().center());
-  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  QScreen* screen = ScreenOf(window);
   if (screen == nullptr) return;
-  const QRect area = screen->availableGeometry();
-  const int width = std::max(kMinimumWidth, std::min(window->width(), area.width()));
-  const int height = std::max(kMinimumHeight, std::min(window->height(), area.height()));
-  const int left = std::max(area.left(), std::min(window->x(), area.right() + 1 - width));
-  const int top = std::max(area.top(), std::min(window->y(), area.bottom() + 1 - height));
-  window->resize(width, height);
-  window->move(left, top);
+  const WindowPlacement fitted =
+      FitToArea({window->pos(), window->size()}, FrameMargins(window), screen->availableGeometry());
+  if (fitted != WindowPlacement{window->pos(), window->size()}) Place(window, fitted);
+}
+
+void CentreOnScreen(QWidget* window) {
+  QScreen* screen = ScreenOf(window);
+  if (screen == nullptr) return;
+  Place(window, FirstPlacement(FrameMargins(window), screen->availableGeometry()));
+}
+
+QMargins FrameMargins(const QWidget* window) {
+  const QRect frame = window->frameGeometry();
+  const QRect inner = window->geometry();
+  return QMargins(inner.left() - frame.left(), inner.top() - frame.top(),
+                  frame.right() - inner.right(), frame.bottom() - inner.bottom());
 }
 
 void StoreMainGeometry(const QWidget* window) {

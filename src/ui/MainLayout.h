@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QMargins>
+#include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <string>
 
@@ -32,12 +35,36 @@ void PlaceFixedControls(const MainControls& controls);
 void LayOutMainWindow(const MainControls& controls, const std::string& shownPath1,
                       const std::string& shownPath2);
 
+// Where a window stands and how large it is: the top-left corner of its frame (the window
+// manager's decoration, whose margins are known only once it is shown) and the size of the
+// window itself, as the settings store keeps them.
+struct WindowPlacement {
+  QPoint FramePosition;
+  QSize Size;
+  bool operator==(const WindowPlacement&) const = default;
+};
+
+// The placement fitted into area, frame and all: the frame no larger than the area (unless
+// the window's minimum size needs more) and moved inside it, as little as it can be.
+WindowPlacement FitToArea(const WindowPlacement& placement, const QMargins& frame,
+                          const QRect& area);
+// The placement of a first start, when nothing is stored: two thirds of the area in each
+// direction, but not below the minimum size, centred in it.
+WindowPlacement FirstPlacement(const QMargins& frame, const QRect& area);
+
 // The geometry from the settings store, with its defaults and the minimum size, fitted to
-// the screen the window opens on.
-void RestoreMainGeometry(QWidget* window);
+// the screen the window opens on; with nothing stored, the first placement on that screen.
+// Returns whether it was the first placement.
+bool RestoreMainGeometry(QWidget* window);
 // A stored geometry may come from a larger screen or another scale factor: the window is
-// made to fit the screen it opens on, but never below its minimum size.
+// made to fit the screen it opens on, with its frame once the window manager has put one
+// around it, but never below its minimum size.
 void KeepOnScreen(QWidget* window);
+// The first placement again, once the frame is known.
+void CentreOnScreen(QWidget* window);
+// The margins of the frame the window manager put around the window; none before it is
+// shown, or without a window manager.
+QMargins FrameMargins(const QWidget* window);
 // Stores the window's position and size, in twips.
 void StoreMainGeometry(const QWidget* window);
 

@@ -27,6 +27,12 @@ MainGeometry ReadMainGeometry() {
   return geometry;
 }
 
+bool HasStoredMainGeometry() {
+  const QSettings store(QStringLiteral("Vantrel"), QStringLiteral("Vantrel"));
+  return store.contains(QStringLiteral("Settings/MainWidth")) ||
+         store.contains(QStringLiteral("Settings/MainHeight"));
+}
+
 void SaveMainGeometry(int left, int top, int width, int height) {
   QSettings store(QStringLiteral("Vantrel"), QStringLiteral("Vantrel"));
   store.setValue(QStringLiteral("Settings/MainLeft"), QString::number(left));

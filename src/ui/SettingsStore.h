@@ -17,6 +17,9 @@ struct MainGeometry {
 
 // The stored geometry; a value that is absent or not a number gives its default.
 MainGeometry ReadMainGeometry();
+// Whether a size of the main window has been stored at all: before the first close, there
+// is none.
+bool HasStoredMainGeometry();
 
 // Stores the four values as decimal text, in the order Left, Top, Width, Height.
 void SaveMainGeometry(int left, int top, int width, int height);

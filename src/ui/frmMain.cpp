@@ -165,7 +165,10 @@ void frmMain::CreateActions() {
 QString frmMain::Load() {
   const std::string failed = vantrel::CreateWorkDir(S);
   if (!failed.empty()) return vantrel::DecodePath(failed);
-  RestoreMainGeometry(this);
+  // The window manager keeps the window to its minimum size; the warning of a resize below
+  // it is for one that does not.
+  setMinimumSize(kMinimumWidth, kMinimumHeight);
+  firstPlacement_ = RestoreMainGeometry(this);
 
   PlaceFixedControls(controls_);
 
@@ -214,11 +217,30 @@ void frmMain::Layout() {
 void frmMain::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (loaded_) Layout();
+  if (!event->spontaneous() && !shown_) {
+    shown_ = true;
+    // The frame the window manager puts around the window is known only once it has, a
+    // moment after the first show; without one there is nothing more to fit.
+    framePending_ = true;
+    QTimer::singleShot(0, this, &frmMain::FitFrame);
+    QTimer::singleShot(kFrameWait, this, [this] { framePending_ = false; });
+  }
+}
+
+void frmMain::FitFrame() {
+  if (!framePending_ || FrameMargins(this).isNull() || isMaximized() || isFullScreen()) return;
+  framePending_ = false;
+  if (firstPlacement_) {
+    CentreOnScreen(this);
+  } else {
+    KeepOnScreen(this);
+  }
 }
 
 void frmMain::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
   if (!loaded_) return;
+  FitFrame();
   if (!isMinimized()) {
     const bool tooSmall = BelowWarningSize(size());
     // The flag is raised before the box opens: resize events that arrive while it is up
@@ -240,6 +262,7 @@ void frmMain::resizeEvent(QResizeEvent* event) {
 
 void frmMain::moveEvent(QMoveEvent* event) {
   QMainWindow::moveEvent(event);
+  FitFrame();
   if (progress_ && progress_->isVisible()) progress_->Centre();
 }
 

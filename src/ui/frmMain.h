@@ -135,6 +135,10 @@ class frmMain : public QMainWindow, private vantrel::RunListener {
   void ShowCounts(const vantrel::RunOutcome* outcome);
   void FillRecentMenu();
   void UnloadProgressWindow();
+  // The first show fits the window to the screen again once its frame is known, or centres
+  // it there on a first start (nothing stored); a window manager adds the frame within
+  // kFrameWait of the show or not at all.
+  void FitFrame();
 
   QAction* AddCommand(const char* name, const char* caption, void (frmMain::*command)());
   void CreateActions();
@@ -150,6 +154,10 @@ class frmMain : public QMainWindow, private vantrel::RunListener {
   bool loaded_ = false;
   bool closed_ = false;
   bool resizeBoxOpen_ = false;
+  static constexpr int kFrameWait = 2000;  // milliseconds, see FitFrame
+  bool firstPlacement_ = false;
+  bool shown_ = false;
+  bool framePending_ = false;
   QPointer<ResultView> keyboardBox_;
 
   // Menus, toolbar, frames, boxes and status bar, by their objectNames (ObjectNames.h).

@@ -1,5 +1,6 @@
 // The main window's layout and geometry: where each control goes, the stored geometry with
 // its defaults and limits, the resize warning and the fit to the screen.
+#include "MainLayout.h"
 #include "MainWindowFixture.h"
 
 TEST_F(MainWindowTest, LayoutDividesTheClientAreaAndShortensPaths) {
@@ -49,12 +50,28 @@ TEST_F(MainWindowTest, LayoutDividesTheClientAreaAndShortensPaths) {
 }
 
 TEST_F(MainWindowTest, GeometryComesFromTheStoreWithDefaultsAndMinimums) {
+  // With nothing stored, two thirds of the screen, centred, but not below the minimum.
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  const QSize first(std::max(410, area.width() * 2 / 3), std::max(434, area.height() * 2 / 3));
   Open(disk, false);
-  EXPECT_EQ(window->pos(), QPoint(67, 67));    // 1000 twips
-  EXPECT_EQ(window->size(), QSize(467, 533));  // 7000 x 8000 twips
+  EXPECT_EQ(window->size(), first);
+  EXPECT_EQ(window->geometry().center(), area.center());
+  // The window manager is told the minimum.
+  EXPECT_EQ(window->minimumSize(), QSize(410, 434));
   window->show();
   window->close();
-  EXPECT_EQ(StoredSettings(), QStringList({"1005", "1005", "7005", "7995"}));
+  const QPoint at = window->pos();
+  EXPECT_EQ(
+      StoredSettings(),
+      QStringList({QString::number(at.x() * 15), QString::number(at.y() * 15),
+                   QString::number(first.width() * 15), QString::number(first.height() * 15)}));
+  window.reset();
+
+  // What was stored is used exactly, a size of the design's default included.
+  StoreSettings("1005", "1005", "7005", "7995");
+  Open(disk, false);
+  EXPECT_EQ(window->pos(), QPoint(67, 67));
+  EXPECT_EQ(window->size(), QSize(467, 533));
   window.reset();
 
   StoreSettings("1500", "3000", "5000", "6000");
@@ -90,8 +107,11 @@ TEST_F(MainWindowTest, GeometryIsNotStoredWhenMaximisedOrMinimised) {
 
 TEST_F(MainWindowTest, ShrinkingTooFarWarnsOnceAndClamps) {
   Open();
+  // The window manager keeps the window to its minimum size; these are the resizes of one
+  // that does not.
+  QWindow* native = window->windowHandle();
   answers.AnswerBox(QMessageBox::Ok);
-  window->resize(390, 533);  // 5850 twips wide
+  native->resize(390, 533);  // 5850 twips wide
   // The box is answered inside the resize, before the clamp that follows it.
   ASSERT_TRUE(QTest::qWaitFor([&] { return window->width() == 410; }));
   DeliverPendingEvents();
@@ -103,13 +123,13 @@ TEST_F(MainWindowTest, ShrinkingTooFarWarnsOnceAndClamps) {
   EXPECT_FALSE(window->ResizeWarningShown);
 
   // Between the limits: clamped without a word.
-  window->resize(406, 533);  // 6090 twips
+  native->resize(406, 533);  // 6090 twips
   ASSERT_TRUE(QTest::qWaitFor([&] { return window->width() == 410; }));
   DeliverPendingEvents();
   EXPECT_EQ(answers.Boxes.size(), 1u);
 
   answers.AnswerBox(QMessageBox::Ok);
-  window->resize(467, 420);  // 6300 twips high
+  native->resize(467, 420);  // 6300 twips high
   ASSERT_TRUE(QTest::qWaitFor([&] { return window->height() == 434; }));
   DeliverPendingEvents();
   EXPECT_EQ(answers.Boxes.size(), 2u);
@@ -119,6 +139,8 @@ TEST_F(MainWindowTest, AMinimisedWindowIsNeitherWarnedAboutNorClamped) {
   Open();
   window->showMinimized();
   ASSERT_TRUE(QTest::qWaitFor([&] { return window->isMinimized(); }));
+  // Without the minimum the window manager is told, as one that ignores it would resize.
+  window->setMinimumSize(0, 0);
   window->resize(300, 300);
   DeliverPendingEvents();
   EXPECT_EQ(window->size(), QSize(300, 300));
@@ -143,4 +165,33 @@ TEST_F(MainWindowTest, AStoredGeometryLargerThanTheScreenIsFittedToIt) {
   StoreSettings("0", "0", "6150", "6500");
   Open(disk, false);
   EXPECT_EQ(window->size(), QSize(410, 434));
+}
+
+// The frame the window manager draws counts: a window is fitted to the screen frame and all,
+// never below its minimum size, and moved in as little as it can be.
+TEST(MainWindowPlacement, TheFrameIsFittedIntoTheScreen) {
+  const QRect area(0, 24, 1280, 1000);  // a panel takes the top 24 pixels
+  const QMargins frame(4, 26, 4, 4);
+  struct Case {
+    const char* What;
+    WindowPlacement Given;
+    WindowPlacement Fitted;
+  };
+  const Case cases[] = {
+      {"fits as it is", {{100, 100}, {600, 500}}, {{100, 100}, {600, 500}}},
+      {"taller than the screen", {{100, 24}, {600, 1000}}, {{100, 24}, {600, 970}}},
+      {"wider and taller", {{0, 0}, {3000, 3000}}, {{0, 24}, {1272, 970}}},
+      {"reaching past the lower right", {{1000, 800}, {600, 500}}, {{672, 494}, {600, 500}}},
+      {"above and left of the area", {{-50, 0}, {600, 500}}, {{0, 24}, {600, 500}}},
+      {"the minimum beyond a small screen", {{0, 0}, {410, 434}}, {{0, 24}, {410, 434}}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FitToArea(c.Given, frame, area), c.Fitted) << c.What;
+  const WindowPlacement small = FitToArea({{0, 0}, {410, 434}}, frame, QRect(0, 0, 400, 300));
+  EXPECT_EQ(small.Size, QSize(410, 434));
+
+  // A first start: two thirds of the area, the frame centred in it.
+  const WindowPlacement first = FirstPlacement(frame, area);
+  EXPECT_EQ(first.Size, QSize(853, 666));
+  EXPECT_EQ(first.FramePosition, QPoint((1280 - 861) / 2, 24 + (1000 - 696) / 2));
 }
