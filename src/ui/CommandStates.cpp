@@ -62,5 +62,6 @@ bool ReportSaysMore(const vantrel::RunOutcome& outcome) {
 
 void SetRunOptionsEnabled(const MainControls& c, bool enabled) {
   c.FollowLinks->setEnabled(enabled);
+  c.CompareContents->setEnabled(enabled);
   c.Exclusions->setEnabled(enabled);
 }

@@ -68,6 +68,7 @@ void BuildMenus(QMainWindow* window, MainControls& c) {
   c.RunMenu->addAction(c.CompareAgain);
   addBar(c.RunMenu, names::kRunBar1);
   c.RunMenu->addAction(c.FollowLinks);
+  c.RunMenu->addAction(c.CompareContents);
   c.RunMenu->addAction(c.Exclusions);
 
   c.ViewMenu = addMenu(QT_TR_NOOP("&View"), names::kViewMenu);
@@ -161,6 +162,8 @@ void BuildFrames(MainControls& c) {
        QT_TR_NOOP("File Missing Errors")},
       {&c.SizeErrorFrame, names::kSizeErrorFrame, QT_TR_NOOP("File Size Errors"),
        QT_TR_NOOP("File Size Errors")},
+      {&c.ContentErrorFrame, names::kContentErrorFrame, QT_TR_NOOP("File Content Errors"),
+       QT_TR_NOOP("File Content Errors")},
   };
   const QFont frameFont = vantrel::SerifFont(14.25, true);
   for (const FrameInfo& info : frames) {
@@ -171,8 +174,10 @@ void BuildFrames(MainControls& c) {
     *info.Frame = frame;
   }
 
-  QGroupBox* const resultFrames[] = {c.DirMissingFrame, c.FileMissingFrame, c.SizeErrorFrame};
-  for (int i = 0; i < 3; ++i) {
+  c.ContentErrorFrame->hide();
+  QGroupBox* const resultFrames[] = {c.DirMissingFrame, c.FileMissingFrame, c.SizeErrorFrame,
+                                     c.ContentErrorFrame};
+  for (size_t i = 0; i < std::size(resultFrames); ++i) {
     auto* count = new QLabel(c.Client);
     count->setObjectName(QString::fromLatin1(names::kCountLabels[i]));
     count->setFont(MainWindowFont());
@@ -222,6 +227,8 @@ void BuildBoxes(MainControls& c) {
   c.DirMissingBox = makeResultBox(names::kDirMissingBox, c.DirMissingFrame);
   c.FileMissingBox = makeResultBox(names::kFileMissingBox, c.FileMissingFrame);
   c.SizeErrorBox = makeResultBox(names::kSizeErrorBox, c.SizeErrorFrame);
+  c.ContentErrorBox = makeResultBox(names::kContentErrorBox, c.ContentErrorFrame);
+  c.ContentErrorBox->hide();
 }
 
 }  // namespace
@@ -242,8 +249,31 @@ ResultView* MainControls::ResultBox(vantrel::ErrorKind kind) const {
       return FileMissingBox;
     case vantrel::ErrorKind::FileSize:
       break;
+    case vantrel::ErrorKind::FileContent:
+      return ContentErrorBox;
   }
   return SizeErrorBox;
+}
+
+QGroupBox* MainControls::ResultFrame(vantrel::ErrorKind kind) const {
+  switch (kind) {
+    case vantrel::ErrorKind::DirectoryMissing:
+      return DirMissingFrame;
+    case vantrel::ErrorKind::FileMissing:
+      return FileMissingFrame;
+    case vantrel::ErrorKind::FileSize:
+      break;
+    case vantrel::ErrorKind::FileContent:
+      return ContentErrorFrame;
+  }
+  return SizeErrorFrame;
+}
+
+std::vector<vantrel::ErrorKind> MainControls::ShownKinds() const {
+  std::vector<vantrel::ErrorKind> kinds(std::begin(vantrel::kErrorKinds),
+                                        std::end(vantrel::kErrorKinds));
+  if (CompareContents->isChecked()) kinds.push_back(vantrel::ErrorKind::FileContent);
+  return kinds;
 }
 
 QToolButton* MainControls::ToolbarButton(int index) const {

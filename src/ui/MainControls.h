@@ -1,5 +1,8 @@
 #pragma once
 
+#include <iterator>
+#include <vector>
+
 #include "ErrorRecord.h"
 
 class QAction;
@@ -37,6 +40,7 @@ struct MainControls {
   QAction* ToolbarStart = nullptr;
   QAction* CompareAgain = nullptr;
   QAction* FollowLinks = nullptr;
+  QAction* CompareContents = nullptr;
   QAction* Exclusions = nullptr;
   // View > Show Entries Not Read: the box of the last run's entries not read, again.
   QAction* ShowNotRead = nullptr;
@@ -75,12 +79,21 @@ struct MainControls {
   ResultView* DirMissingBox = nullptr;
   ResultView* FileMissingBox = nullptr;
   ResultView* SizeErrorBox = nullptr;
-  // After each result frame's caption: how many records the last run wrote of its kind.
-  QLabel* CountLabels[3] = {};
+  // The frame and box of the contents that differ, below the sizes', shown only while Run >
+  // Compare Contents is checked.
+  QGroupBox* ContentErrorFrame = nullptr;
+  ResultView* ContentErrorBox = nullptr;
+  // After each result frame's caption: how many records the last run wrote of its kind, by
+  // the kinds' order (kAllErrorKinds).
+  QLabel* CountLabels[std::size(vantrel::kAllErrorKinds)] = {};
 
   QFileDialog* SaveDialog = nullptr;  // CommonDialog1
 
   ResultView* ResultBox(vantrel::ErrorKind kind) const;
+  QGroupBox* ResultFrame(vantrel::ErrorKind kind) const;
+  // The result kinds whose boxes the window shows now, in their order: the three every run
+  // compares, and the contents' while Compare Contents is checked.
+  std::vector<vantrel::ErrorKind> ShownKinds() const;
   // Toolbar button 2, 4, 6 or 8; nullptr for any other index.
   QToolButton* ToolbarButton(int index) const;
 };

@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "DisplayForms.h"
 #include "MainControls.h"
@@ -53,25 +54,27 @@ void PlaceCount(QLabel* count, const QRectF& frame) {
   count->raise();
 }
 
-// The three result frames share the client height below pixel 125 in equal parts with
-// 10-pixel gaps, ending 25 pixels above the bottom, which the status bar takes.
+// The result frames shown share the client height below pixel 125 in equal parts with
+// 10-pixel gaps, ending 25 pixels above the bottom, which the status bar takes: the three
+// of every run, and below them the contents' while they are compared, one above the other
+// at the whole width, since records are long lines. With three frames every edge is where
+// the arithmetic for exactly three puts it.
 void PlaceResults(const MainControls& c, double clientWidth, double clientHeight) {
-  const QRectF frame1 =
-      Place(c.DirMissingFrame, 15, 125, clientWidth - 30, (clientHeight - 170) / 3);
-  Place(c.DirMissingBox, frame1.left() + 10, frame1.top() + 30, frame1.width() - 20,
-        frame1.height() - 40);
-  const QRectF frame2 = Place(c.FileMissingFrame, frame1.left(),
-                              frame1.top() + frame1.height() + 10, frame1.width(), frame1.height());
-  Place(c.FileMissingBox, frame2.left() + 10, frame2.top() + 30, frame2.width() - 20,
-        frame2.height() - 40);
-  const QRectF frame3 =
-      Place(c.SizeErrorFrame, frame1.left(), frame1.top() + 2 * frame1.height() + 20,
-            frame1.width(), frame1.height());
-  Place(c.SizeErrorBox, frame3.left() + 10, frame3.top() + 30, frame3.width() - 20,
-        frame3.height() - 40);
-  const QRectF frames[] = {frame1, frame2, frame3};
-  for (int i = 0; i < 3; ++i)
-    PlaceCount(c.CountLabels[i], frames[i]);
+  const std::vector<vantrel::ErrorKind> kinds = c.ShownKinds();
+  const auto rows = static_cast<double>(kinds.size());
+  QRectF first;
+  for (size_t i = 0; i < kinds.size(); ++i) {
+    QGroupBox* frameBox = c.ResultFrame(kinds[i]);
+    const auto row = static_cast<double>(i);
+    const QRectF frame =
+        i == 0 ? Place(frameBox, 15, 125, clientWidth - 30, (clientHeight - 140 - 10 * rows) / rows)
+               : Place(frameBox, first.left(), first.top() + row * first.height() + 10 * row,
+                       first.width(), first.height());
+    if (i == 0) first = frame;
+    Place(c.ResultBox(kinds[i]), frame.left() + 10, frame.top() + 30, frame.width() - 20,
+          frame.height() - 40);
+    PlaceCount(c.CountLabels[vantrel::KindNumber(kinds[i]) - 1], frame);
+  }
 }
 
 int Pixels(double twips) {

@@ -27,6 +27,7 @@ inline constexpr char kStop[] = "mnuRunStop";
 inline constexpr char kCompareAgain[] = "mnuRunAgain";
 inline constexpr char kRunBar1[] = "mnuRunBar1";
 inline constexpr char kFollowLinks[] = "mnuRunFollowLinks";
+inline constexpr char kCompareContents[] = "mnuRunContents";
 inline constexpr char kExclusions[] = "mnuRunExclusions";
 inline constexpr char kViewMenu[] = "mnuView";
 inline constexpr char kShowNotRead[] = "mnuViewNotRead";
@@ -61,8 +62,11 @@ inline constexpr char kSizeErrorFrame[] = "Frame3";
 inline constexpr char kDirMissingBox[] = "Text1";
 inline constexpr char kFileMissingBox[] = "Text2";
 inline constexpr char kSizeErrorBox[] = "Text3";
+// The frame and box of the contents that differ, there only while contents are compared.
+inline constexpr char kContentErrorFrame[] = "FrameContent";
+inline constexpr char kContentErrorBox[] = "TextContent";
 // The counts after the result frames' captions, in the boxes' order.
-inline constexpr const char* kCountLabels[] = {"Count1", "Count2", "Count3"};
+inline constexpr const char* kCountLabels[] = {"Count1", "Count2", "Count3", "CountContent"};
 inline constexpr char kSaveDialog[] = "CommonDialog1";
 }  // namespace mainwindow
 

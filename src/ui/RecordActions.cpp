@@ -40,7 +40,7 @@ std::function<bool(const QUrl&)> RecordActions::OpenFolder = [](const QUrl& fold
 RecordActions::RecordActions(const vantrel::Session& session, const MainControls& controls,
                              QWidget* window)
     : S(session), controls_(controls), window_(window) {
-  for (vantrel::ErrorKind kind : vantrel::kErrorKinds)
+  for (vantrel::ErrorKind kind : vantrel::kAllErrorKinds)
     Connect(kind);
 }
 
@@ -95,7 +95,7 @@ QString RecordActions::ToolTip(vantrel::ErrorKind kind, qsizetype line) const {
   const std::optional<ShownRecord> shown = RecordOnLine(kind, line);
   if (!shown) return {};
   const vantrel::ErrorRecord& record = shown->Record;
-  if (kind == vantrel::ErrorKind::FileSize) {
+  if (kind == vantrel::ErrorKind::FileSize || kind == vantrel::ErrorKind::FileContent) {
     return vantrel::DecodePath(record.PathA) + QLatin1Char('\n') +
            vantrel::DecodePath(record.PathB);
   }

@@ -1,5 +1,7 @@
 #include "RunResults.h"
 
+#include <QAction>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
@@ -34,8 +36,14 @@ void ShowRunNotComplete(const MainControls& c, const vantrel::RunOutcome& outcom
       {ErrorKind::FileSize,
        stopped ? tr("No files of different size were found before the comparison was stopped.")
                : tr("No files of different size were found before the comparison ended early.")},
+      {ErrorKind::FileContent,
+       stopped ? tr("No files of different contents were found before the comparison was "
+                    "stopped.")
+               : tr("No files of different contents were found before the comparison ended "
+                    "early.")},
   };
   for (const auto& [kind, text] : nothingFound) {
+    if (kind == ErrorKind::FileContent && !outcome.ComparedContents) continue;
     if (outcome.Count(kind) == 0) c.ResultBox(kind)->setPlainText(text);
   }
   c.RunStatePanel->setText(stopped ? tr("Stopped") : tr("Not complete"));
@@ -56,8 +64,10 @@ void ShowFinishedResults(const MainControls& c, const vantrel::Session& S,
       {ErrorKind::FileSize, QT_TR_NOOP("NO FILE SIZE ERRORS FOUND")},
       {ErrorKind::DirectoryMissing, QT_TR_NOOP("NO DIRECTORY MISSING ERRORS FOUND")},
       {ErrorKind::FileMissing, QT_TR_NOOP("NO FILE MISSING ERRORS FOUND")},
+      {ErrorKind::FileContent, QT_TR_NOOP("NO FILE CONTENT ERRORS FOUND")},
   };
   for (const NothingFound& box : boxes) {
+    if (box.Kind == ErrorKind::FileContent && !outcome.ComparedContents) continue;
     if (outcome.Count(box.Kind) != 0) {
       c.ResultBox(box.Kind)->LoadErrorFile(vantrel::OpenErrorFile(S, box.Kind),
                                            vantrel::ErrorFilePath(S, box.Kind));
@@ -69,30 +79,42 @@ void ShowFinishedResults(const MainControls& c, const vantrel::Session& S,
 }
 
 void ShowResultsSoFar(const MainControls& c, const vantrel::Session& S) {
-  for (vantrel::ErrorKind kind : vantrel::kErrorKinds)
+  for (vantrel::ErrorKind kind : vantrel::kAllErrorKinds) {
+    if (!S.Result.Compared(kind)) continue;
     c.ResultBox(kind)->LoadErrorFile(vantrel::OpenErrorFile(S, kind),
                                      vantrel::ErrorFilePath(S, kind));
+  }
 }
 
 void ClearResults(const MainControls& c) {
-  for (ResultView* box : {c.DirMissingBox, c.FileMissingBox, c.SizeErrorBox})
-    box->setPlainText(QString());
+  for (vantrel::ErrorKind kind : vantrel::kAllErrorKinds)
+    c.ResultBox(kind)->setPlainText(QString());
 }
 
 void ShowCounts(const MainControls& c, const vantrel::RunOutcome* outcome) {
-  for (int i = 0; i < 3; ++i) {
-    QLabel* count = c.CountLabels[i];
-    if (outcome == nullptr) {
+  for (vantrel::ErrorKind kind : vantrel::kAllErrorKinds) {
+    QLabel* count = c.CountLabels[vantrel::KindNumber(kind) - 1];
+    // A kind the run did not compare has no count, and neither has a box not shown.
+    if (outcome == nullptr ||
+        (kind == vantrel::ErrorKind::FileContent && !outcome->ComparedContents)) {
       count->clear();
       count->hide();
       continue;
     }
-    const int32_t n = outcome->Count(vantrel::kErrorKinds[i]);
+    const int32_t n = outcome->Count(kind);
     count->setText(n == 0   ? tr("none")
                    : n == 1 ? tr("1 error")
                             : tr("%1 errors").arg(QLocale().toString(n)));
-    count->show();
+    count->setVisible(c.ResultFrame(kind)->isVisibleTo(c.Client));
   }
+}
+
+void ShowOptionBoxes(const MainControls& c) {
+  const bool contents = c.CompareContents->isChecked();
+  c.ContentErrorFrame->setVisible(contents);
+  c.ContentErrorBox->setVisible(contents);
+  QLabel* count = c.CountLabels[vantrel::KindNumber(vantrel::ErrorKind::FileContent) - 1];
+  count->setVisible(contents && !count->text().isEmpty());
 }
 
 void ShowReadProblems(QWidget* window, const vantrel::Session& S) {

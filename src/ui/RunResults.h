@@ -22,6 +22,9 @@ void ClearResults(const MainControls& controls);
 // The number of records of each kind after each result frame's caption; nullptr clears and
 // hides them. The window lays itself out again after a change, as the numbers' widths vary.
 void ShowCounts(const MainControls& controls, const vantrel::RunOutcome* outcome);
+// The frames and boxes of the kinds that options add, shown while their option is checked
+// and hidden otherwise, with their counts; the window then lays itself out again.
+void ShowOptionBoxes(const MainControls& controls);
 // The entries the last run could not read, in one box over window, with what that means for
 // the results; nothing when there were none.
 void ShowReadProblems(QWidget* window, const vantrel::Session& S);

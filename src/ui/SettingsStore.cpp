@@ -52,6 +52,16 @@ void SaveFollowLinks(bool follow) {
   store.setValue(QStringLiteral("Settings/FollowLinks"), follow);
 }
 
+bool ReadCompareContents() {
+  const QSettings store(QStringLiteral("Vantrel"), QStringLiteral("Vantrel"));
+  return store.value(QStringLiteral("Settings/CompareContents"), false).toBool();
+}
+
+void SaveCompareContents(bool compare) {
+  QSettings store(QStringLiteral("Vantrel"), QStringLiteral("Vantrel"));
+  store.setValue(QStringLiteral("Settings/CompareContents"), compare);
+}
+
 QStringList ReadExclusions() {
   const QSettings store(QStringLiteral("Vantrel"), QStringLiteral("Vantrel"));
   return store.value(QStringLiteral("Settings/Exclusions")).toStringList();

@@ -28,6 +28,10 @@ void SaveMainGeometry(int left, int top, int width, int height);
 bool ReadFollowLinks();
 void SaveFollowLinks(bool follow);
 
+// Run > Compare Contents, under "CompareContents"; off when absent.
+bool ReadCompareContents();
+void SaveCompareContents(bool compare);
+
 // Run > Exclusions..., one pattern a value, under "Exclusions".
 QStringList ReadExclusions();
 void SaveExclusions(const QStringList& patterns);

@@ -36,14 +36,14 @@ StatusHints::StatusHints(const MainControls& controls, QObject* parent)
   Watch(c.ToolBar, this);
   for (int index : {2, 4, 6, 8})
     Watch(c.ToolbarButton(index), this);
-  for (QWidget* frame :
-       {c.SelectedDirsFrame, c.DirMissingFrame, c.FileMissingFrame, c.SizeErrorFrame}) {
+  for (QWidget* frame : {c.SelectedDirsFrame, c.DirMissingFrame, c.FileMissingFrame,
+                         c.SizeErrorFrame, c.ContentErrorFrame}) {
     Watch(frame, this);
   }
   Watch(c.Dir1PathBox, this);
   Watch(c.Dir2PathBox, this);
   // A result box's mouse moves arrive at its viewport.
-  for (ResultView* box : {c.DirMissingBox, c.FileMissingBox, c.SizeErrorBox}) {
+  for (ResultView* box : {c.DirMissingBox, c.FileMissingBox, c.SizeErrorBox, c.ContentErrorBox}) {
     Watch(box->viewport(), this);
     Watch(box, this);
   }
@@ -83,6 +83,12 @@ QString StatusHints::BoxHint(const QObject* over) const {
        QT_TR_NOOP("Displaying file size errors")},
       {c.SizeErrorBox, c.SizeErrorBox, QT_TR_NOOP("The file size errors will be displayed here"),
        QT_TR_NOOP("Displaying file size errors")},
+      {c.ContentErrorFrame, c.ContentErrorBox,
+       QT_TR_NOOP("The file content errors will be displayed here"),
+       QT_TR_NOOP("Displaying file content errors")},
+      {c.ContentErrorBox, c.ContentErrorBox,
+       QT_TR_NOOP("The file content errors will be displayed here"),
+       QT_TR_NOOP("Displaying file content errors")},
       {c.SelectedDirsFrame, c.Dir1PathBox,
        QT_TR_NOOP("The selected directories will be displayed here"),
        QT_TR_NOOP("Displaying selected directories")},
@@ -124,8 +130,8 @@ void StatusHints::ShowHint(QObject* over, const QPoint& pos) {
 bool StatusHints::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseMove) {
     QObject* over = watched;
-    for (ResultView* box :
-         {controls_.DirMissingBox, controls_.FileMissingBox, controls_.SizeErrorBox}) {
+    for (ResultView* box : {controls_.DirMissingBox, controls_.FileMissingBox,
+                            controls_.SizeErrorBox, controls_.ContentErrorBox}) {
       if (watched == box->viewport()) over = box;
     }
     ShowHint(over, static_cast<QMouseEvent*>(event)->position().toPoint());

@@ -126,6 +126,10 @@ void frmMain::CreateActions() {
   controls_.FollowLinks->setObjectName(QString::fromLatin1(names::kFollowLinks));
   controls_.FollowLinks->setCheckable(true);
   connect(controls_.FollowLinks, &QAction::toggled, this, &frmMain::SetFollowLinks);
+  controls_.CompareContents = new QAction(tr("Compare &Contents"), this);
+  controls_.CompareContents->setObjectName(QString::fromLatin1(names::kCompareContents));
+  controls_.CompareContents->setCheckable(true);
+  connect(controls_.CompareContents, &QAction::toggled, this, &frmMain::SetCompareContents);
 
   // The usual keys beside the access letters. F5 is Start and Resume while a session has not
   // finished and Compare Again once it has; the two are never available together.
@@ -174,8 +178,8 @@ QString frmMain::Load() {
 
   const QColor face = palette().color(QPalette::Window);
   // The result boxes are read-only by nature.
-  for (ResultView* box :
-       {controls_.DirMissingBox, controls_.FileMissingBox, controls_.SizeErrorBox}) {
+  for (ResultView* box : {controls_.DirMissingBox, controls_.FileMissingBox, controls_.SizeErrorBox,
+                          controls_.ContentErrorBox}) {
     QPalette colours = box->palette();
     colours.setColor(QPalette::Base, face);
     box->setPalette(colours);
@@ -191,6 +195,12 @@ QString frmMain::Load() {
     const QSignalBlocker quiet(controls_.FollowLinks);
     controls_.FollowLinks->setChecked(S.Options.FollowLinks);
   }
+  S.Options.CompareContents = vantrel::ReadCompareContents();
+  {
+    const QSignalBlocker quiet(controls_.CompareContents);
+    controls_.CompareContents->setChecked(S.Options.CompareContents);
+  }
+  ShowOptionBoxes(controls_);
   S.Options.ExcludePatterns = ParsedPatterns(vantrel::ReadExclusions());
 
   loaded_ = true;
@@ -452,6 +462,14 @@ void frmMain::SetFollowLinks(bool follow) {
   vantrel::SaveFollowLinks(follow);
 }
 
+void frmMain::SetCompareContents(bool compare) {
+  if (vantrel::InRun(vantrel::StateOf(S))) return;
+  S.Options.CompareContents = compare;
+  vantrel::SaveCompareContents(compare);
+  ShowOptionBoxes(controls_);
+  Layout();
+}
+
 void frmMain::EditExclusions() {
   if (vantrel::InRun(vantrel::StateOf(S))) return;
   ExclusionsDialog dialog(this, vantrel::ReadExclusions());
@@ -592,7 +610,7 @@ void frmMain::RememberKeyboard() {
 
 void frmMain::GiveKeyboardToResults() {
   ResultView* box = keyboardBox_;
-  for (vantrel::ErrorKind kind : vantrel::kErrorKinds) {
+  for (vantrel::ErrorKind kind : vantrel::kAllErrorKinds) {
     if (box == nullptr && S.Result.Count(kind) != 0) box = controls_.ResultBox(kind);
   }
   if (box == nullptr) box = controls_.DirMissingBox;

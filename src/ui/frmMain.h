@@ -62,6 +62,7 @@ class frmMain : public QMainWindow, private vantrel::RunListener {
   // Run > Follow Symbolic Links and Run > Exclusions..., both remembered in the settings
   // store and unavailable while a run is active.
   void SetFollowLinks(bool follow);
+  void SetCompareContents(bool compare);
   void EditExclusions();
   // File > Recent: the pair at index (0 the latest) chosen again, when both still exist.
   void ChooseRecent(int index);

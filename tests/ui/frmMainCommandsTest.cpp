@@ -266,6 +266,83 @@ TEST_F(MainWindowTest, FollowSymbolicLinksIsRememberedAndHoldsForWholeRuns) {
   EXPECT_TRUE(S().Options.FollowLinks);
 }
 
+// Run > Compare Contents is remembered and unavailable during a run; while it is checked the
+// contents' records have a result box of their own below the sizes', with its caption, count,
+// record actions and spoken name, and the other boxes make room; unchecked, the window is
+// laid out exactly as without it.
+TEST_F(MainWindowTest, CompareContentsIsRememberedAndHasAResultBoxOfItsOwn) {
+  TempDir temp;
+  for (const char* dir : {"A", "B"})
+    MakeDir(temp / dir);
+  WriteFile(temp / "A/Same Size.txt", "abc");
+  WriteFile(temp / "B/same size.TXT", "abd");
+  Open();
+  QAction* contents = Action(names::kCompareContents);
+  auto* frame = Find<QGroupBox>(names::kContentErrorFrame);
+  auto* box = Find<ResultView>(names::kContentErrorBox);
+  auto* count = Find<QLabel>(names::kCountLabels[3]);
+  EXPECT_TRUE(contents->isCheckable());
+  EXPECT_FALSE(contents->isChecked());
+  EXPECT_FALSE(frame->isVisible() || box->isVisible());
+  auto geometries = [&] {
+    std::vector<QRect> all;
+    for (const char* name :
+         {names::kDirMissingFrame, names::kFileMissingFrame, names::kSizeErrorFrame,
+          names::kDirMissingBox, names::kFileMissingBox, names::kSizeErrorBox})
+      all.push_back(Find<QWidget>(name)->geometry());
+    return all;
+  };
+  const std::vector<QRect> designed = geometries();
+
+  Select(temp / "A", temp / "B");
+  Start();
+  EXPECT_EQ(S().Result.ContentErrorCount, 0) << "not compared unless asked for";
+  EXPECT_FALSE(count->isVisible());
+
+  contents->trigger();
+  EXPECT_TRUE(S().Options.CompareContents);
+  EXPECT_TRUE(frame->isVisible() && box->isVisible());
+  EXPECT_EQ(frame->title(), "File Content Errors");
+  EXPECT_EQ(box->accessibleName(), "File Content Errors");
+  const QRect sizes = Find<QWidget>(names::kSizeErrorFrame)->geometry();
+  EXPECT_EQ(frame->geometry().top(), sizes.bottom() + 1 + 10);
+  // Each edge is rounded on its own: the rows' heights differ by a pixel at most.
+  EXPECT_NEAR(frame->geometry().height(), sizes.height(), 1);
+  EXPECT_EQ(frame->geometry().width(), sizes.width());
+  EXPECT_LT(sizes.height(), designed[2].height());
+  EXPECT_EQ(frame->geometry().bottom() + 1, window->centralWidget()->height() - 25);
+
+  bool availableDuringRun = true;
+  window->OnYield = [&](int64_t) { availableDuringRun = contents->isEnabled(); };
+  Action(names::kCompareAgain)->trigger();
+  EXPECT_FALSE(availableDuringRun);
+  EXPECT_TRUE(contents->isEnabled());
+  ASSERT_EQ(S().Result.ContentErrorCount, 1);
+  EXPECT_EQ(box->toPlainText(), AsShown(ReadFile(workDir + "/4")));
+  EXPECT_TRUE(box->toPlainText().contains("differs at byte    3"));
+  EXPECT_EQ(count->text(), "1 error");
+  EXPECT_TRUE(count->isVisible());
+  window->Records().CopyPath(vantrel::ErrorKind::FileContent, 1);
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), temp / "B/same size.TXT");
+  EXPECT_EQ(box->LineToolTip(0), QString::fromStdString(temp / "A/Same Size.txt") + "\n" +
+                                     QString::fromStdString(temp / "B/same size.TXT"));
+
+  contents->trigger();
+  EXPECT_FALSE(S().Options.CompareContents);
+  EXPECT_FALSE(frame->isVisible() || box->isVisible() || count->isVisible());
+  EXPECT_EQ(geometries(), designed);
+  contents->trigger();
+  window->close();
+  window.reset();
+
+  QSettings store(QStringLiteral("Vantrel"), QStringLiteral("Vantrel"));
+  EXPECT_TRUE(store.value("Settings/CompareContents").toBool());
+  Open();
+  EXPECT_TRUE(Action(names::kCompareContents)->isChecked());
+  EXPECT_TRUE(S().Options.CompareContents);
+  EXPECT_TRUE(Find<QGroupBox>(names::kContentErrorFrame)->isVisible());
+}
+
 TEST_F(MainWindowTest, ExclusionsAreEditedOneALineAndRemembered) {
   DifferentTrees trees;
   Open();
