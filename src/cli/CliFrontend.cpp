@@ -14,9 +14,8 @@ namespace vantrel::cli {
 
 namespace {
 constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
-// The clock is read only every so many yields, which keeps a yield to a few nanoseconds, or
-// when the progress has moved: yields then come seldom, as when contents are compared and
-// the run waits for them between its yields.
+// The clock is read only every so many yields, which keeps a yield to a few nanoseconds, and
+// at every yield while the run waits.
 constexpr uint32_t kYieldsPerClockRead = 4096;
 
 // Bytes as the progress line gives them: "12.3 MiB".
@@ -35,16 +34,21 @@ std::string ByteText(int64_t bytes) {
 }  // namespace
 
 bool CliFrontend::Yield(float progress) {
-  const bool moved = progress != clockedProgress_;
-  if (showProgress_ && (++yields_ % kYieldsPerClockRead == 0 || moved)) {
-    clockedProgress_ = progress;
-    auto now = std::chrono::steady_clock::now();
-    if (now - lastDraw_ >= kRedrawInterval) {
-      lastDraw_ = now;
-      DrawProgress(progress);
-    }
-  }
+  if (showProgress_ && ++yields_ % kYieldsPerClockRead == 0) DrawWhenDue(progress);
   return Interrupts::Caught() != 0;
+}
+
+bool CliFrontend::YieldWhileWaiting(float progress) {
+  if (showProgress_) DrawWhenDue(progress);
+  return Interrupts::Caught() != 0;
+}
+
+void CliFrontend::DrawWhenDue(float progress) {
+  auto now = std::chrono::steady_clock::now();
+  if (now - lastDraw_ >= kRedrawInterval) {
+    lastDraw_ = now;
+    DrawProgress(progress);
+  }
 }
 
 void CliFrontend::PhaseChanged(Phase phase) {

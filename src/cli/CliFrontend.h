@@ -22,12 +22,15 @@ class CliFrontend : public RunListener {
       : err_(err), showProgress_(showProgress), escapes_(escapes), counter_(counter) {}
 
   bool Yield(float progress) override;
+  bool YieldWhileWaiting(float progress) override;
   void PhaseChanged(Phase phase) override;
   void ProblemMet(const ReadProblem& problem) override;
   // Clears the progress line, if one is shown.
   void ClearProgress();
 
  private:
+  // Draws the progress line when it was last drawn long enough ago.
+  void DrawWhenDue(float progress);
   void DrawProgress(float progress);
 
   std::FILE* err_;
@@ -36,7 +39,6 @@ class CliFrontend : public RunListener {
   const CountingFileSystem& counter_;
   std::string phase_ = "Starting";
   uint32_t yields_ = 0;
-  float clockedProgress_ = 0.0f;  // the progress when the clock was last read
   bool lineShown_ = false;
   int lineWidth_ = 0;  // the characters of the progress line now shown
   std::chrono::steady_clock::time_point lastDraw_{};

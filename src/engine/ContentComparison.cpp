@@ -74,7 +74,7 @@ ContentComparison::ContentComparison(Session& S) : S_(S), open_(std::make_unique
         SourceOf(S, S.Tree[0]), SourceOf(S, S.Tree[1]), S.Options.FollowLinks,
         [this] {
           ShowProgress();
-          Yield(S_);
+          YieldWhileWaiting(S_);
           return !S_.StopRequested;
         },
         compared_, false);
@@ -184,7 +184,7 @@ bool ContentComparison::WaitUntil(Ready ready) {
     }
     ShowWhere();
     ShowProgress();
-    Yield(S_);
+    YieldWhileWaiting(S_);
     if (S_.StopRequested) return false;
   }
 }

@@ -54,6 +54,10 @@ class RunListener {
   // progress is the run's Progress at this step. Returning true asks for a stop, as the Stop
   // command does (an interrupt of the command line, a test's stop at an exact step).
   virtual bool Yield(float progress) = 0;
+  // A yield where the run waits for its threads (contents being compared), or for a read
+  // that may take long: such yields come seldom, so a listener that looks at its clock only
+  // every so many yields looks now.
+  virtual bool YieldWhileWaiting(float progress) { return Yield(progress); }
 
   virtual void PhaseChanged(Phase /*phase*/) {}
   // Called once for every problem, as it is met.

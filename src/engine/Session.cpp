@@ -13,6 +13,10 @@ void Yield(Session& S) {
   if (S.Listener.Yield(S.Progress)) S.StopRequested = true;
 }
 
+void YieldWhileWaiting(Session& S) {
+  if (S.Listener.YieldWhileWaiting(S.Progress)) S.StopRequested = true;
+}
+
 void TreeState::EmptyTables() {
   Kept.Erase();
   RootIdentity = {};

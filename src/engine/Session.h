@@ -168,6 +168,8 @@ const TreeState& TreeOf(const Session& S, Side side);
 
 // One yield to the event loop through the listener, which may ask for a stop.
 void Yield(Session& S);
+// The same where the run waits for its threads or for a long read (RunListener).
+void YieldWhileWaiting(Session& S);
 
 // Records a problem of the run (each path once) and tells the listener.
 void NoteReadProblem(Session& S, const std::string& path, int error);

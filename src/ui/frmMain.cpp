@@ -534,6 +534,16 @@ bool frmMain::Yield(float /*progress*/) {
   // A run yields tens of millions of times; the clock is read only every so many yields,
   // which are still far apart enough in time for the windows to answer within a frame.
   if (yields_ % kYieldsPerClockRead != 0) return false;
+  return ProcessEventsWhenDue();
+}
+
+bool frmMain::YieldWhileWaiting(float /*progress*/) {
+  ++yields_;
+  if (OnYield) OnYield(yields_);
+  return ProcessEventsWhenDue();
+}
+
+bool frmMain::ProcessEventsWhenDue() {
   const auto now = std::chrono::steady_clock::now();
   if (now - lastEvents_ < kEventInterval) return false;
   lastEvents_ = now;

@@ -112,6 +112,9 @@ class frmMain : public QMainWindow, private vantrel::RunListener {
   // milliseconds; between those moments it is a counter (and now and then a clock read), so
   // that a run of millions of steps loses nothing to it.
   bool Yield(float progress) override;
+  bool YieldWhileWaiting(float progress) override;
+  // Processes the pending events unless that was done within the last few milliseconds.
+  bool ProcessEventsWhenDue();
   void PhaseChanged(vantrel::Phase phase) override;
   void RunFinished(const vantrel::RunOutcome& outcome) override;
   void SessionReset() override;
