@@ -13,7 +13,8 @@ namespace {
 // and each arena beside the main one reserves 64 MiB of address space: with 16 readers and
 // the helpers of a large directory, over a gigabyte. The threads allocate little (names
 // too long to be held in place, a table's growth) and mostly from their per-thread caches,
-// so the main arena and one more, shared among them all, cost no measurable time.
+// so the main arena and one more are shared among them all (bench/README.md has the
+// figures).
 constexpr int kArenas = 2;
 
 void* RunWork(void* work) {
