@@ -113,15 +113,15 @@ class FileSystem {
   // root's path meanwhile.
   virtual void NewRun(const std::vector<std::string>& /*roots*/) {}
 
-  // The device and inode of the directory at DirPath now, reached through any links on its
-  // way, not through a root held for the run; Error is the errno when there is none. The
-  // entries are left empty. A run asks this of its roots, to learn whether each still leads
-  // to the directory it reads.
   // A scan has read the whole tree through this file system: an empty string, or why what it
   // read is not the whole tree as it was (a listing cut short or damaged after the last
   // directory read).
   virtual std::string EndOfTree() { return {}; }
 
+  // The device and inode of the directory at DirPath now, reached through any links on its
+  // way, not through a root held for the run; Error is the errno when there is none. The
+  // entries are left empty. A run asks this of its roots, to learn whether each still leads
+  // to the directory it reads.
   virtual Listing Identify(const std::string& dirPath) {
     Listing identified = List(dirPath, {.Identity = true});
     identified.Entries.clear();

@@ -36,16 +36,19 @@
 namespace vantrel::test {
 namespace {
 
-// A call of the file system a run can meet a failure in: the listing of a directory, or the
-// examining of one entry of a listing (its kind, its length, where a link leads).
+// A call of the file system a run can meet a failure in: the listing of a directory, the
+// examining of one entry of a listing (its kind, its length, where a link leads), and where
+// contents are compared the opening and the reading of a file and the reading of a link.
 struct CallPoint {
-  enum Kind { ListDirectory, ExamineEntry } kind = ListDirectory;
-  std::string path;        // the directory listed
+  enum Kind { ListDirectory, ExamineEntry, OpenFile, ReadFile, ReadLink } kind = ListDirectory;
+  std::string path;        // the directory listed, or the file or link
   std::string name;        // the entry, when examining one
   bool directory = false;  // the entry examined is a directory
 
+  bool OfContents() const { return kind == OpenFile || kind == ReadFile || kind == ReadLink; }
+
   // The path a problem of the failed call is told under.
-  std::string ProblemPath() const { return kind == ListDirectory ? path : path + name; }
+  std::string ProblemPath() const { return kind == ExamineEntry ? path + name : path; }
   bool operator<(const CallPoint& other) const {
     return std::tie(kind, path, name) < std::tie(other.kind, other.path, other.name);
   }
@@ -74,6 +77,10 @@ class FailingFileSystem : public FileSystem {
   std::set<CallPoint> Met() {
     std::lock_guard lock(mutex_);
     return met_;
+  }
+  void Forget() {
+    std::lock_guard lock(mutex_);
+    met_.clear();
   }
 
   Listing List(const std::string& dirPath, const ListRequest& request) override {
@@ -105,7 +112,56 @@ class FailingFileSystem : public FileSystem {
   void NewRun(const std::vector<std::string>& roots) override { inner_.NewRun(roots); }
   Listing Identify(const std::string& dirPath) override { return inner_.Identify(dirPath); }
 
+  OpenedContents OpenContents(const std::string& path, const ContentRequest& request) override {
+    const CallPoint point{CallPoint::OpenFile, path};
+    if (Failing(point)) {
+      OpenedContents failed;
+      failed.Error = Error();
+      return failed;
+    }
+    OpenedContents opened = inner_.OpenContents(path, request);
+    std::lock_guard lock(mutex_);
+    met_.insert(point);
+    if (opened.Handle >= 0) {
+      opened_[opened.Handle] = path;
+      met_.insert({CallPoint::ReadFile, path});
+    }
+    return opened;
+  }
+  int64_t ReadContents(int handle, int64_t offset, char* into, size_t size) override {
+    if (Failing({CallPoint::ReadFile, PathOf(handle)})) {
+      errno = Error();
+      return -1;
+    }
+    return inner_.ReadContents(handle, offset, into, size);
+  }
+  int64_t DataFrom(int handle, int64_t offset) override { return inner_.DataFrom(handle, offset); }
+  int StampContents(int handle, FileStamp& stamp) override {
+    return inner_.StampContents(handle, stamp);
+  }
+  void CloseContents(int handle) override {
+    {
+      std::lock_guard lock(mutex_);
+      opened_.erase(handle);
+    }
+    inner_.CloseContents(handle);
+  }
+  int ReadLinkText(const std::string& path, std::string& text) override {
+    const CallPoint point{CallPoint::ReadLink, path};
+    if (Failing(point)) return Error();
+    {
+      std::lock_guard lock(mutex_);
+      met_.insert(point);
+    }
+    return inner_.ReadLinkText(path, text);
+  }
+
  private:
+  std::string PathOf(int handle) {
+    std::lock_guard lock(mutex_);
+    const auto found = opened_.find(handle);
+    return found == opened_.end() ? std::string() : found->second;
+  }
   bool Failing(const CallPoint& point) {
     std::lock_guard lock(mutex_);
     if (!armed_ || failing_.kind != point.kind || failing_.path != point.path) return false;
@@ -120,6 +176,7 @@ class FailingFileSystem : public FileSystem {
   FileSystem& inner_;
   std::mutex mutex_;
   std::set<CallPoint> met_;
+  std::map<int, std::string> opened_;  // the path of each file open for its contents
   CallPoint failing_;
   int error_ = 0;
   bool armed_ = false;
@@ -156,15 +213,18 @@ struct Pair {
   }
 };
 
-// One way of reading: on the run's own thread or with readers, links followed or not.
+// One way of reading: on the run's own thread or with readers, links followed or not,
+// contents compared or not.
 struct Mode {
   int readers = 0;
   bool followLinks = false;
+  bool contents = false;
 };
 
 std::ostream& operator<<(std::ostream& out, const Mode& mode) {
   return out << (mode.readers ? "with readers" : "on the run's thread")
-             << (mode.followLinks ? ", links followed" : "");
+             << (mode.followLinks ? ", links followed" : "")
+             << (mode.contents ? ", contents compared" : "");
 }
 
 // The records of a kind's store, in order; a store that cannot be read whole gives none.
@@ -183,7 +243,16 @@ std::string Heading(const std::string& name) {
 }
 
 const char* const kHeadings[] = {"DIRECTORY MISSING ERRORS", "FILE MISSING ERRORS",
-                                 "FILE SIZE ERRORS"};
+                                 "FILE SIZE ERRORS", "FILE CONTENT ERRORS"};
+
+// The kinds the run compared, in the report's order.
+std::vector<ErrorKind> CompareKinds(const Session& S) {
+  std::vector<ErrorKind> kinds;
+  for (ErrorKind kind : kAllErrorKinds) {
+    if (S.Result.Compared(kind)) kinds.push_back(kind);
+  }
+  return kinds;
+}
 
 // What is wrong with the files of a finished run, or nothing: each error file holds exactly
 // its store's records, as many as its counter says, each whole; the report has every section
@@ -191,7 +260,7 @@ const char* const kHeadings[] = {"DIRECTORY MISSING ERRORS", "FILE MISSING ERROR
 // run that did not complete, why.
 std::string Malformed(Session& S, const RunOutcome& outcome) {
   std::string problem;
-  for (ErrorKind kind : kErrorKinds) {
+  for (ErrorKind kind : CompareKinds(S)) {
     const std::vector<ErrorRecord> records = StoredRecords(S, kind, problem);
     std::string text;
     for (size_t k = 0; k < records.size(); ++k)
@@ -216,7 +285,7 @@ std::string Malformed(Session& S, const RunOutcome& outcome) {
       problem += "report: no " + what + " at byte " + std::to_string(at) + "\n";
     }
   };
-  for (ErrorKind kind : kErrorKinds) {
+  for (ErrorKind kind : CompareKinds(S)) {
     const std::string heading = kHeadings[KindNumber(kind) - 1];
     expect(Heading(heading), heading);
     if (outcome.Count(kind) == 0) {
@@ -274,12 +343,13 @@ RunSeen RunPair(FileSystem& fs, const Pair& pair, const Mode& mode, int64_t stop
     return run;
   }
   S.Options.FollowLinks = mode.followLinks;
+  S.Options.CompareContents = mode.contents;
   if (stopAt > 0) listener.StopAtYield(stopAt);
   StartRun(S, pair.root1, pair.root2);
   run.outcome = listener.Outcomes.back();
   run.problems = S.Result.ReadProblems;
   run.yields = listener.Yields;
-  for (ErrorKind kind : kErrorKinds)
+  for (ErrorKind kind : CompareKinds(S))
     run.records[kind] = StoredRecords(S, kind, run.malformed);
   run.malformed += Malformed(S, run.outcome);
   run.workDirRemoved = RemoveWorkDir(S).empty() && !Exists(S.WorkDir);
@@ -289,8 +359,8 @@ RunSeen RunPair(FileSystem& fs, const Pair& pair, const Mode& mode, int64_t stop
 // Every record of a kind is one the clean run has too.
 std::string Invented(const RunSeen& run, const RunSeen& clean) {
   std::string invented;
-  for (ErrorKind kind : kErrorKinds) {
-    std::vector<ErrorRecord> left = clean.records.at(kind);
+  for (const auto& [kind, records] : clean.records) {
+    std::vector<ErrorRecord> left = records;
     for (const ErrorRecord& record : run.records.at(kind)) {
       auto found = std::find(left.begin(), left.end(), record);
       if (found == left.end()) {
@@ -340,18 +410,21 @@ std::vector<Mode> Modes() {
 }
 
 // Every call a clean run makes, failing in turn with each error: at -j 1 and with readers,
-// links followed or not.
+// links followed or not; and with contents compared, every call that reads them.
 TEST(Sweep, EveryFailureAtEveryCall) {
   const Pair pair;
   PosixFileSystem disk;
   FailingFileSystem failing(disk);
   int points = 0;
-  for (const Mode& mode : Modes()) {
+  std::vector<Mode> modes = Modes();
+  modes.insert(modes.end(), {{0, false, true}, {3, true, true}});
+  for (const Mode& mode : modes) {
     SCOPED_TRACE(testing::Message() << mode);
     std::unique_ptr<PrefetchingFileSystem> ahead;
     if (mode.readers > 0) ahead = std::make_unique<PrefetchingFileSystem>(failing, mode.readers);
     FileSystem& fs = ahead ? static_cast<FileSystem&>(*ahead) : failing;
     failing.Heal();
+    failing.Forget();
     const RunSeen clean = RunPair(fs, pair, mode);
     ASSERT_EQ(clean.outcome.End, RunEnd::Completed);
     ASSERT_TRUE(clean.problems.empty());
@@ -360,6 +433,8 @@ TEST(Sweep, EveryFailureAtEveryCall) {
     ASSERT_EQ(clean.outcome.SizeErrorCount, 2);
 
     for (const CallPoint& point : failing.Met()) {
+      // The listings are swept without contents; with them, what reads contents.
+      if (mode.contents != point.OfContents()) continue;
       ++points;
       for (int error : kFailures) {
         failing.Fail(point, error);
@@ -392,9 +467,8 @@ TEST(Sweep, AStopAtEveryStep) {
       std::string wrong = run.malformed;
       if (run.outcome.End != RunEnd::Stopped) wrong += "not told as stopped\n";
       if (!run.workDirRemoved) wrong += "the work directory could not be removed\n";
-      for (ErrorKind kind : kErrorKinds) {
+      for (const auto& [kind, all] : full.records) {
         const std::vector<ErrorRecord>& some = run.records.at(kind);
-        const std::vector<ErrorRecord>& all = full.records.at(kind);
         if (some.size() > all.size() || !std::equal(some.begin(), some.end(), all.begin())) {
           wrong +=
               "kind " + std::to_string(KindNumber(kind)) + " is not a start of the full run's\n";
@@ -421,9 +495,8 @@ std::string JudgeWriteFailure(RunSeen run, const RunSeen& clean, int error) {
   if (failed != (run.outcome.FailureReason == ErrorText(error))) {
     problem += "ended as " + run.outcome.FailureReason + "\n";
   }
-  for (ErrorKind kind : kErrorKinds) {
+  for (const auto& [kind, all] : clean.records) {
     const std::vector<ErrorRecord>& some = run.records.at(kind);
-    const std::vector<ErrorRecord>& all = clean.records.at(kind);
     if (some.size() > all.size() || !std::equal(some.begin(), some.end(), all.begin())) {
       problem += "not the first records\n";
     }
