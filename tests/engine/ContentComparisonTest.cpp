@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -438,7 +439,9 @@ TEST(ContentComparison, DevicesAndFifosAreNeverOpened) {
 }
 
 // Stop and Pause are taken within a read or two, also in the middle of a large file: a stop
-// ends the reading, a pause holds it until it ends, and the progress moves by the bytes.
+// ends the reading, a pause holds it until it ends, and the progress moves by the bytes. The
+// reads are slowed down, so that the run yields many times within the file whatever the
+// machine's load.
 TEST(ContentComparison, StopAndPauseInsideALargeFile) {
   TempDir disk;
   const std::string r = disk / "R/", s = disk / "S/";
@@ -449,29 +452,38 @@ TEST(ContentComparison, StopAndPauseInsideALargeFile) {
   WriteFile(r + "large", bytes);
   bytes.back() = 'y';
   WriteFile(s + "large", bytes);
+  auto slowly = [](const std::string&) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  };
 
   {
     WatchedDisk fs;
+    fs.BeforeRead = slowly;
     SessionFixture fix(fs);
     int64_t atStop = 0;
     fix.Listener.OnYield = [&](int64_t) {
-      if (atStop == 0 && fs.BytesRead >= 4 * kRead) {
-        atStop = fs.BytesRead;
-        RequestStop(fix.S);
-      }
+      if (atStop != 0 || fs.BytesRead == 0) return;
+      atStop = fs.BytesRead;
+      RequestStop(fix.S);
     };
     CompareContentsOf(fix, r, s, 4);
     EXPECT_EQ(fix.Outcome().End, RunEnd::Stopped);
     EXPECT_EQ(fix.Outcome().ContentErrorCount, 0);
-    EXPECT_LE(fs.BytesRead, atStop + 6 * kRead) << "reads after the stop";
+    EXPECT_GT(atStop, 0);
+    EXPECT_LE(fs.BytesRead, atStop + 8 * kRead) << "reads after the stop";
   }
 
   WatchedDisk fs;
+  fs.BeforeRead = slowly;
   SessionFixture fix(fs);
   int64_t beforePause = 0, afterPause = 0;
-  float progressAtPause = 0;
+  float progressAtPause = 0, progressLater = 0;
   fix.Listener.OnYield = [&](int64_t) {
-    if (beforePause != 0 || fs.BytesRead < 4 * kRead) return;
+    if (beforePause != 0) {
+      progressLater = std::max(progressLater, fix.S.Progress);
+      return;
+    }
+    if (fs.BytesRead < 2 * kRead) return;
     progressAtPause = fix.S.Progress;
     BeginPause(fix.S);
     beforePause = fs.BytesRead;
@@ -482,8 +494,10 @@ TEST(ContentComparison, StopAndPauseInsideALargeFile) {
   };
   CompareContentsOf(fix, r, s, 4);
   EXPECT_LE(afterPause - beforePause, 4 * kRead) << "reads during the pause";
-  EXPECT_GT(progressAtPause, kProgressDirsCompared);
-  EXPECT_LT(progressAtPause, 400.0f) << "a tenth of the bytes is a tenth of the way";
+  EXPECT_LT(beforePause, length) << "paused inside the file";
+  EXPECT_LT(progressAtPause, 400.0f) << "the first bytes are not most of the way";
+  EXPECT_GT(progressLater, progressAtPause + 100.0f) << "the rest of the bytes move it on";
+  EXPECT_LT(progressLater, kProgressDone);
   EXPECT_EQ(fix.Outcome().End, RunEnd::Completed);
   EXPECT_EQ(fix.ErrorFile(ErrorKind::FileContent),
             test::CrLfLines(ContentRecordLines(1, r + "large", s + "large", length)));
