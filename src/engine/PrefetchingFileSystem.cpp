@@ -70,7 +70,8 @@ bool PrefetchingFileSystem::AddReader() {
     } catch (const std::bad_alloc&) {
     }
   }
-  // The system gives no more threads, at least for now: the readers there are go on alone.
+  // The system gives no more threads: the readers there are go on alone, and no more are
+  // asked for.
   cannotGrow_ = true;
   return false;
 }
