@@ -24,8 +24,23 @@ constexpr DirIdentity kNoIdentity{};
 // Every directory is listed once, with the lengths of its files, which are kept for the walk
 // over the matched directories; the identity notices a loop: a link followed back up the
 // tree, or a directory mounted below itself.
-ListRequest ScanRequest(const RunOptions& Options) {
-  return {.Lengths = true, .Identity = true, .FollowLinks = Options.FollowLinks};
+// The patterns go to the file system in a copy of the scan's own, which a reader may still
+// hold after the run has ended and the options have changed; they are matched against the
+// path below Root.
+ListRequest ScanRequest(const RunOptions& Options, const std::string& Root) {
+  ListRequest request{.Lengths = true, .Identity = true, .FollowLinks = Options.FollowLinks};
+  if (!Options.ExcludePatterns.empty()) {
+    request.Exclude = std::make_shared<const ExclusionPatterns>(Options.ExcludePatterns);
+    request.RootLength = Root.size();
+  }
+  return request;
+}
+
+// Empties a listing that is not to be taken at all, with the count of what it left out.
+void Drop(Listing& listing) {
+  listing.Entries.clear();
+  listing.ExcludedDirectories = 0;
+  listing.ExcludedFiles = 0;
 }
 
 // The root's files go straight into its file table, where an entry whose length could not be
@@ -73,29 +88,35 @@ class ListedDirectories {
   // After directory Index (0: the root) was listed: takes what is not read out of the
   // listing, and ends it as a loop (ELOOP) when the directory is an ancestor of its own.
   // Returns the index where the directory was listed before, or 0.
-  int32_t Listed(int32_t Index, Listing& listing) {
+  int32_t Listed(int32_t Index, Listing& listing, const ListRequest& request,
+                 const std::string& path) {
     const DirIdentity identity = listing.Identity;
     identities_.resize(static_cast<size_t>(table_.Length()) + 1);
     identities_[static_cast<size_t>(Index)] = identity;
     if (identity == kNoIdentity) return 0;
     if (identity == workDir_) {
-      listing.Entries.clear();
+      Drop(listing);
       return 0;
     }
     if (identity == workParent_) {
       std::erase_if(listing.Entries, [&](const ListedEntry& entry) {
         return entry.Name == workName_ && entry.Kind != EntryKind::File;
       });
+      // Nor is it counted among the excluded entries where the patterns exclude it.
+      if (listing.Filtered && listing.ExcludedDirectories > 0 &&
+          RequestExcludes(request, path, workName_, true)) {
+        --listing.ExcludedDirectories;
+      }
     }
     if (Index != 0 && LoopsBack(Index, identity)) {
       listing.Error = ELOOP;
-      listing.Entries.clear();
+      Drop(listing);
       return 0;
     }
     if (!followLinks_) return 0;
     const auto [first, fresh] = first_.emplace(identity, Index);
     if (fresh) return 0;
-    listing.Entries.clear();
+    Drop(listing);
     return first->second;
   }
 
@@ -123,10 +144,16 @@ std::string FullPath(const EntryTable& Table, const std::string& Root, int32_t I
   return LinkedPath(Root, Index, ParentIn(Table), NameIn(Table));
 }
 
-// Takes the excluded entries out of a listing. The root's are all counted at once; below
-// it the directories are, and the number of files is returned, to be counted when the
-// directory's files are compared, as only those of directories on both sides are.
+// Takes the excluded entries out of a listing, or counts those the file system left out. The
+// root's are all counted at once; below it the directories are, and the number of files is
+// returned, to be counted when the directory's files are compared or released.
 size_t TakeOutExcluded(Session& S, Listing& listing, std::string_view relDir, bool belowRoot) {
+  if (listing.Filtered) {
+    S.Result.ExcludedCount += listing.ExcludedDirectories;
+    if (belowRoot) return static_cast<size_t>(listing.ExcludedFiles);
+    S.Result.ExcludedCount += listing.ExcludedFiles;
+    return 0;
+  }
   if (!belowRoot) {
     RemoveExcluded(S, listing, relDir, CountExcluded::All);
     return 0;
@@ -192,6 +219,7 @@ class TreeScan {
   bool listed_ = false;
   size_t excludedFiles_ = 0;
   ListedDirectories listedDirs_{S_, Table_};
+  const ListRequest request_ = ScanRequest(S_.Options, Root_);
   // Directories are announced only within the level being listed: the next one is not
   // sorted yet, so its indices still change.
   ReadAhead ahead_{SourceOf(S_, Tree_), 1};
@@ -207,14 +235,15 @@ bool TreeScan::ListDirectory() {
   excludedFiles_ = 0;
   listed_ = cursor_ == 0 || Table_[cursor_].State == ReadState::Read;
   if (!listed_) return true;
-  listing_ = SourceOf(S_, Tree_).List(listPath_, ScanRequest(S_.Options));
+  listing_ = SourceOf(S_, Tree_).List(listPath_, request_);
   if (listing_.Error != 0 && cursor_ == 0) {
     FailRun(S_, listPath_, listing_.Error);
     return false;
   }
   if (cursor_ == 0) Tree_.RootIdentity = listing_.Identity;
   if (listing_.Error == 0) {
-    if (const int32_t first = listedDirs_.Listed(cursor_, listing_); first != 0) {
+    if (const int32_t first = listedDirs_.Listed(cursor_, listing_, request_, listPath_);
+        first != 0) {
       Table_[cursor_].State = ReadState::ReadElsewhere;
       Tree_.ReadAs[cursor_] = FullPath(Table_, "", first);
     }
@@ -337,7 +366,7 @@ bool TreeScan::GoToNext() {
 void TreeScan::AnnounceAhead() {
   ahead_.Before(cursor_, lastMarker_, [&](int32_t k) {
     if (Table_[k].State == ReadState::Read && !Table_[k].Announced) {
-      SourceOf(S_, Tree_).WillList(FullPath(Table_, Root_, k), ScanRequest(S_.Options));
+      SourceOf(S_, Tree_).WillList(FullPath(Table_, Root_, k), request_);
     }
   });
   const int window = SourceOf(S_, Tree_).PrefetchWindow();
@@ -347,7 +376,7 @@ void TreeScan::AnnounceAhead() {
     nextAnnounced_ = k;
     if (Table_[k].State != ReadState::Read) continue;
     Table_[k].Announced = true;
-    SourceOf(S_, Tree_).WillList(FullPath(Table_, Root_, k), ScanRequest(S_.Options));
+    SourceOf(S_, Tree_).WillList(FullPath(Table_, Root_, k), request_);
   }
 }
 }  // namespace

@@ -219,8 +219,14 @@ void ExclusionPatterns::Add(std::string_view pattern) {
 
   if (!anchored) {
     Glob name(pattern);
+    const std::string& literal = name.Literal();
     if (name.IsLiteral()) {
-      (directoriesOnly ? directoryNames_ : names_).insert(name.Literal());
+      literalFirst_.Add(static_cast<unsigned char>(literal.front()));
+      literalLengths_ |= uint64_t{1} << std::min<size_t>(literal.size(), 63);
+      (directoriesOnly ? directoryNames_ : names_).insert(literal);
+    } else if (name.IsSuffix() && !literal.empty()) {
+      suffixLast_.Add(static_cast<unsigned char>(literal.back()));
+      suffixes_.push_back({std::move(name), directoriesOnly});
     } else {
       nameGlobs_.push_back({std::move(name), directoriesOnly});
     }
@@ -291,12 +297,27 @@ bool ExclusionPatterns::MatchesPath(const PathPattern& pattern, std::string_view
   return p == steps.size();
 }
 
+bool ExclusionPatterns::ExcludesName(std::string_view Name, bool IsDirectory) const {
+  auto matches = [&](const NamePattern& pattern) {
+    return (IsDirectory || !pattern.DirectoriesOnly) && pattern.Name.Matches(Name);
+  };
+  if (!Name.empty()) {
+    if (literalFirst_.Has(static_cast<unsigned char>(Name.front())) &&
+        (literalLengths_ >> std::min<size_t>(Name.size(), 63) & 1) != 0 &&
+        (names_.contains(Name) || (IsDirectory && directoryNames_.contains(Name)))) {
+      return true;
+    }
+    if (suffixLast_.Has(static_cast<unsigned char>(Name.back())) &&
+        std::any_of(suffixes_.begin(), suffixes_.end(), matches)) {
+      return true;
+    }
+  }
+  return std::any_of(nameGlobs_.begin(), nameGlobs_.end(), matches);
+}
+
 bool ExclusionPatterns::Excludes(std::string_view RelDir, std::string_view Name,
                                  bool IsDirectory) const {
-  if (names_.contains(Name) || (IsDirectory && directoryNames_.contains(Name))) return true;
-  for (const NamePattern& pattern : nameGlobs_) {
-    if ((IsDirectory || !pattern.DirectoriesOnly) && pattern.Name.Matches(Name)) return true;
-  }
+  if (ExcludesName(Name, IsDirectory)) return true;
   if (paths_.empty()) return false;
   const size_t depth = static_cast<size_t>(std::count(RelDir.begin(), RelDir.end(), '/')) + 1;
   for (const PathPattern& pattern : paths_) {
@@ -305,6 +326,13 @@ bool ExclusionPatterns::Excludes(std::string_view RelDir, std::string_view Name,
     if (MatchesPath(pattern, RelDir, Name)) return true;
   }
   return false;
+}
+
+bool RequestExcludes(const ListRequest& request, std::string_view dirPath, std::string_view name,
+                     bool isDirectory) {
+  if (!request.Exclude) return false;
+  const std::string_view relDir = dirPath.substr(std::min(request.RootLength, dirPath.size()));
+  return request.Exclude->Excludes(relDir, name, isDirectory);
 }
 
 std::string PatternRefusal(std::string_view pattern) {

@@ -22,6 +22,8 @@ class Glob {
   bool Matches(std::string_view text) const;
   // The text it matches, when it holds no wildcard.
   bool IsLiteral() const { return shape_ == Shape::Literal; }
+  // Whether it is "*" and a text without wildcards, which Literal() then holds.
+  bool IsSuffix() const { return shape_ == Shape::Suffix; }
   const std::string& Literal() const { return literal_; }
 
  private:
@@ -87,13 +89,30 @@ class ExclusionPatterns {
     bool DirectoriesOnly = false;
     size_t Depth = 0;  // the number of steps of every path it matches; 0: any
   };
+  // A set of byte values, for ruling names out at a glance.
+  class ByteSet {
+   public:
+    void Add(unsigned char c) { bits_[c >> 6] |= uint64_t{1} << (c & 63); }
+    bool Has(unsigned char c) const { return (bits_[c >> 6] >> (c & 63) & 1) != 0; }
+
+   private:
+    uint64_t bits_[4] = {};
+  };
   void Add(std::string_view pattern);
+  bool ExcludesName(std::string_view Name, bool IsDirectory) const;
   static bool MatchesPath(const PathPattern& pattern, std::string_view RelDir,
                           std::string_view Name);
 
   std::vector<std::string> lines_;
   NameSet names_;           // names without wildcards, of any entry
   NameSet directoryNames_;  // and of directories only
+  // What most names are ruled out by before a set is looked up or a glob matched: the first
+  // bytes and the lengths (up to 63 and more) of the names without wildcards, and the last
+  // bytes of the "*.ext" shapes, which are matched apart from the other globs.
+  ByteSet literalFirst_;
+  uint64_t literalLengths_ = 0;
+  ByteSet suffixLast_;
+  std::vector<NamePattern> suffixes_;
   std::vector<NamePattern> nameGlobs_;
   std::vector<PathPattern> paths_;
 };

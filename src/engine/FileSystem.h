@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "EntryTable.h"
@@ -39,7 +40,14 @@ struct Listing {
   int Error = 0;         // errno when the directory could not be listed; then Entries is empty
   DirIdentity Identity;  // filled in only when asked for
   std::vector<ListedEntry> Entries;  // in the order the system returns them, "." and ".." too
+  // Whether the request's exclusions were applied: then Entries holds none of the entries
+  // they exclude, and these count them.
+  bool Filtered = false;
+  int64_t ExcludedDirectories = 0;
+  int64_t ExcludedFiles = 0;
 };
+
+class ExclusionPatterns;
 
 // What a listing finds out besides the names, and how it treats symbolic links.
 struct ListRequest {
@@ -48,6 +56,11 @@ struct ListRequest {
   // A link is a directory when what it leads to is one. Otherwise every link is a file
   // whose length is the link's own, wherever it leads.
   bool FollowLinks = false;
+  // Entries these patterns exclude may be left out of the listing before they are examined
+  // (Listing::Filtered says whether they were), matched against the directory's path less
+  // its first RootLength bytes, the path relative to its tree's root.
+  std::shared_ptr<const ExclusionPatterns> Exclude = nullptr;
+  size_t RootLength = 0;
   bool operator==(const ListRequest&) const = default;
 };
 
@@ -87,6 +100,10 @@ struct OpenedContents {
 
 // Where DataFrom says that only a hole follows.
 inline constexpr int64_t kNoMoreData = INT64_MAX;
+// Whether the request's patterns exclude the entry Name of the directory at DirPath: for a
+// file system that applies them while it lists.
+bool RequestExcludes(const ListRequest& request, std::string_view dirPath, std::string_view name,
+                     bool isDirectory);
 
 // The engine's only way to the file system, so that tests can feed listings in a chosen
 // order and make a listing or a query fail on purpose.

@@ -78,8 +78,11 @@ class RecordingFileSystem : public FileSystem {
   RecordingFileSystem(Session& S, ListingWriter& writer, std::string root, std::string name)
       : S_(S), inner_(S.FS), writer_(writer), root_(std::move(root)), name_(std::move(name)) {}
 
+  // The patterns are applied here, to what the disk lists without them.
   Listing List(const std::string& dirPath, const ListRequest& request) override {
-    Listing listing = inner_.List(dirPath, request);
+    ListRequest unfiltered = request;
+    unfiltered.Exclude = nullptr;
+    Listing listing = inner_.List(dirPath, unfiltered);
     const std::string relative = dirPath.substr(std::min(root_.size(), dirPath.size()));
     std::erase_if(listing.Entries,
                   [](const ListedEntry& entry) { return entry.Name == "." || entry.Name == ".."; });

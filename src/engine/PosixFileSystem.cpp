@@ -300,6 +300,50 @@ void ExamineAll(int dirFd, const std::vector<unsigned char>& types, const ListRe
     thread.Join();
 }
 
+// Whether an entry's kind is settled by the listing's type alone, so that the exclusions can
+// be applied before it is examined: a directory, a plain file, and a link taken as a file.
+bool KindFromType(unsigned char type, const ListRequest& request) {
+  return type == DT_DIR || Plain(type) || (type == DT_LNK && !request.FollowLinks);
+}
+
+enum class KindKnown { Unexamined, Examined };
+
+// Takes the entries the request's patterns exclude out of a listing, with their types, and
+// counts them. Before the entries are examined only those whose kind the type settles are
+// matched, so that no excluded entry of them is ever examined; the others are matched once
+// examined, by the kind found.
+void LeaveOutExcluded(const std::string& dirPath, const ListRequest& request, Listing& listing,
+                      std::vector<unsigned char>& types, KindKnown known) {
+  if (!request.Exclude) return;
+  listing.Filtered = true;
+  std::vector<ListedEntry>& entries = listing.Entries;
+  auto matchedNow = [&](size_t k) {
+    return KindFromType(types[k], request) == (known == KindKnown::Unexamined);
+  };
+  size_t k = 0;
+  while (k < entries.size() && !matchedNow(k))
+    ++k;
+  size_t kept = k;
+  for (; k < entries.size(); ++k) {
+    ListedEntry& entry = entries[k];
+    const bool matched = matchedNow(k);
+    const bool dots = entry.Name == "." || entry.Name == "..";
+    const bool directory = known == KindKnown::Examined ? entry.Kind == EntryKind::Directory
+                                                        : types[k] == DT_DIR;
+    if (matched && !dots && RequestExcludes(request, dirPath, entry.Name, directory)) {
+      ++(directory ? listing.ExcludedDirectories : listing.ExcludedFiles);
+      continue;
+    }
+    if (kept != k) {
+      entries[kept] = std::move(entry);
+      types[kept] = types[k];
+    }
+    ++kept;
+  }
+  entries.resize(kept);
+  types.resize(kept);
+}
+
 // Closes a descriptor however its scope is left.
 class Descriptor {
  public:
@@ -557,7 +601,9 @@ Listing PosixFileSystem::List(const std::string& dirPath, const ListRequest& req
       types.push_back(found->d_type);
     }
   }
+  LeaveOutExcluded(dirPath, request, listing, types, KindKnown::Unexamined);
   ExamineAll(fd, types, request, listing.Entries, helpers_);
+  LeaveOutExcluded(dirPath, request, listing, types, KindKnown::Examined);
   return listing;
 }
 

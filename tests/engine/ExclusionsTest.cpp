@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <cerrno>
 #include <string>
 #include <vector>
 
 #include "ExclusionPatterns.h"
 #include "Exclusions.h"
+#include "FileSystem.h"
 #include "RunSupport.h"
 #include "Session.h"
 #include "TestSupport.h"
@@ -202,6 +205,77 @@ TEST(Exclusions, TheCountHoldsThoseOfDirectoriesOnOneSideOnly) {
   EXPECT_EQ(fix.S.Result.FileMissingCount, 0);
   // a.o, b.o and c.o/ in only/, d.o on both sides, e.o beside the directory not read.
   EXPECT_EQ(fix.Outcome().ExcludedCount, 6);
+}
+
+// Passes every call on to the disk without the patterns, so that the run leaves the excluded
+// entries out itself, as it does with a file system that does not apply them.
+class WithoutPatterns : public FileSystem {
+ public:
+  Listing List(const std::string& dirPath, const ListRequest& request) override {
+    ListRequest plain = request;
+    plain.Exclude = nullptr;
+    plain.RootLength = 0;
+    return disk_.List(dirPath, plain);
+  }
+  void NewRun(const std::vector<std::string>& roots) override { disk_.NewRun(roots); }
+  Listing Identify(const std::string& dirPath) override { return disk_.Identify(dirPath); }
+
+ private:
+  PosixFileSystem disk_;
+};
+
+// The disk leaves the excluded entries out while it lists, before it examines them; the run
+// then finds, records and counts exactly what it finds leaving them out itself: names and
+// paths, directories only, links as files or followed, below a directory on one side only.
+TEST(Exclusions, TheDiskLeavesOutWhatTheRunWouldHave) {
+  test::TempDir temp;
+  const std::string r = temp / "R/", s = temp / "S/";
+  for (const char* dir : {"R", "R/build", "R/build/x", "R/sub", "R/sub/c.o", "R/sub/c.o/in",
+                          "R/deep", "R/only", "R/only/n", "S", "S/build", "S/sub", "S/deep",
+                          "S/.git", "S/.git/objects"}) {
+    test::MakeDir(temp / dir);
+  }
+  for (const char* file : {"R/a.o", "R/keep", "R/top.txt", "R/deep/top.txt", "R/sub/b.o",
+                           "R/sub/.hidden", "R/only/z.o", "R/only/n/w.o", "R/only/n/kept",
+                           "R/build/x/f", "S/keep", "S/build/other", "S/top.txt", "S/.git/HEAD"}) {
+    test::WriteFile(temp / file, file);
+  }
+  ASSERT_EQ(symlink("keep", (r + "link.o").c_str()), 0);
+  ASSERT_EQ(symlink("sub", (r + "dirlink").c_str()), 0);
+  ASSERT_EQ(symlink("sub", (s + "dirlink").c_str()), 0);
+  const ExclusionPatterns patterns({"*.o", "build/", "/top.txt", "dirlink/", ".git/", "n/*"});
+  for (bool follow : {false, true}) {
+    SCOPED_TRACE(follow ? "links followed" : "links not followed");
+    PosixFileSystem disk;
+    WithoutPatterns plain;
+    SessionFixture filtered(disk), unfiltered(plain);
+    for (SessionFixture* fix : {&filtered, &unfiltered}) {
+      fix->S.Options.ExcludePatterns = patterns;
+      fix->S.Options.FollowLinks = follow;
+      StartRun(fix->S, r, s);
+    }
+    EXPECT_EQ(filtered.Outcome(), unfiltered.Outcome());
+    for (ErrorKind kind : kErrorKinds)
+      EXPECT_EQ(filtered.ErrorFile(kind), unfiltered.ErrorFile(kind)) << kind;
+    EXPECT_EQ(filtered.S.Result.ReadProblems, unfiltered.S.Result.ReadProblems);
+    // a.o, link.o, top.txt, build/ of tree 1; build/, top.txt, .git/ of tree 2; below sub/
+    // b.o and c.o/; below only/ z.o and n/'s two files; dirlink/ on both sides when followed.
+    EXPECT_EQ(filtered.Outcome().ExcludedCount, follow ? 13 : 11);
+  }
+  Listing listing = PosixFileSystem().List(
+      r + "sub/", {.Lengths = true,
+                   .Exclude = std::make_shared<const ExclusionPatterns>(
+                       std::vector<std::string>{".*", "*.o"}),
+                   .RootLength = r.size()});
+  EXPECT_TRUE(listing.Filtered);
+  std::vector<std::string> names;
+  for (const ListedEntry& entry : listing.Entries)
+    names.push_back(entry.Name);
+  std::sort(names.begin(), names.end());
+  // "." and ".." are never matched.
+  EXPECT_EQ(names, (std::vector<std::string>{".", ".."}));
+  EXPECT_EQ(listing.ExcludedFiles, 2);
+  EXPECT_EQ(listing.ExcludedDirectories, 1);
 }
 
 }  // namespace
