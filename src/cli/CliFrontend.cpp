@@ -51,6 +51,17 @@ void CliFrontend::DrawWhenDue(float progress) {
   }
 }
 
+// Its yields only poll: an interrupt is seen as soon at the first of them as at any, and the
+// clock is still read once every so many.
+bool CliFrontend::YieldRepeatedly(int64_t count, float progress, const bool& /*Stop*/) {
+  if (showProgress_ && count > 1) {
+    const uint32_t before = yields_;
+    yields_ += static_cast<uint32_t>(count - 1);
+    if (yields_ / kYieldsPerClockRead != before / kYieldsPerClockRead) DrawWhenDue(progress);
+  }
+  return Yield(progress);
+}
+
 void CliFrontend::PhaseChanged(Phase phase) {
   phase_ = phase == Phase::Reading ? "Reading directories" : "Comparing";
 }

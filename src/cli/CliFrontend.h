@@ -23,6 +23,7 @@ class CliFrontend : public RunListener {
 
   bool Yield(float progress) override;
   bool YieldWhileWaiting(float progress) override;
+  bool YieldRepeatedly(int64_t count, float progress, const bool& Stop) override;
   void PhaseChanged(Phase phase) override;
   void ProblemMet(const ReadProblem& problem) override;
   // Clears the progress line, if one is shown.

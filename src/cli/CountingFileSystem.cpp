@@ -2,11 +2,28 @@
 
 namespace vantrel::cli {
 
+namespace {
+
+int64_t NamesListed(const Listing& listing) {
+  int64_t names = 0;
+  for (const ListedEntry& entry : listing.Entries) {
+    if (entry.Name != "." && entry.Name != "..") ++names;
+  }
+  return names;
+}
+
+}  // namespace
+
 Listing CountingFileSystem::List(const std::string& dirPath, const ListRequest& request) {
   Listing listing = inner_.List(dirPath, request);
-  for (const ListedEntry& entry : listing.Entries) {
-    if (entry.Name != "." && entry.Name != "..") ++entries_;
-  }
+  entries_ += NamesListed(listing);
+  return listing;
+}
+
+Listing CountingFileSystem::ListAt(const std::string& dirPath, const ListRequest& request,
+                                   DirPlace place) {
+  Listing listing = inner_.ListAt(dirPath, request, place);
+  entries_ += NamesListed(listing);
   return listing;
 }
 

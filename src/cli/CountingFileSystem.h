@@ -13,6 +13,7 @@ class CountingFileSystem : public FileSystem {
  public:
   explicit CountingFileSystem(FileSystem& inner) : inner_(inner) {}
   Listing List(const std::string& dirPath, const ListRequest& request) override;
+  Listing ListAt(const std::string& dirPath, const ListRequest& request, DirPlace place) override;
   void WillList(const std::string& dirPath, const ListRequest& request) override {
     inner_.WillList(dirPath, request);
   }

@@ -87,7 +87,13 @@ void CheckEndOfTree(Session& S, TreeState& Tree) {
 // compared.
 class MatchedDirWalk {
  public:
-  MatchedDirWalk(Session& S, int32_t count) : S_(S), count_(count), paths_(S.MatchedDirs) {
+  MatchedDirWalk(Session& S, int32_t count)
+      : S_(S),
+        count_(count),
+        paths_{MatchedPathWalk(S.MatchedDirs, S.Tree[0].RootPath),
+               MatchedPathWalk(S.MatchedDirs, S.Tree[1].RootPath)},
+        shown_{MatchedPathWalk(S.MatchedDirs, S.Tree[0].RootPath),
+               MatchedPathWalk(S.MatchedDirs, S.Tree[1].RootPath)} {
     // Where the run reads with threads, the tables are made and sorted on one more, and this
     // thread only compares them.
     if (S.FS.PrefetchWindow() > 0 && count > 0) {
@@ -109,7 +115,11 @@ class MatchedDirWalk {
   const int32_t count_;
   // A matched directory whose files the scan did not keep is listed once on either side.
   ReadAhead ahead_{S_.FS, 2};
-  MatchedPathWalk paths_;
+  // The full paths of each tree's side, and the walk of each tree's CurrentPath, which
+  // changes only when a pair's files are compared (and nothing else changes it); each goes
+  // from one directory to the next at the cost of their names, whatever the depth.
+  MatchedPathWalk paths_[2];
+  MatchedPathWalk shown_[2];
   std::unique_ptr<PreparedTables> prepared_;
   PreparedTables::Sides sides_;
   int64_t failures_[2] = {};  // listings that failed in each tree
@@ -125,24 +135,32 @@ void MatchedDirWalk::CompareMatchedDir(int32_t i) {
     }
   });
   const MatchedDirList::Dir& dir = S_.MatchedDirs[i];
-  const std::string& relative = paths_.Path(i);
-  const std::string path[2] = {S_.Tree[0].RootPath + relative, S_.Tree[1].RootPath + relative};
+  const std::string* path[2] = {&paths_[0].Path(i), &paths_[1].Path(i)};
+  const std::string_view relative = std::string_view(*path[0]).substr(S_.Tree[0].RootPath.size());
   // Whether tree 1's files here are among those the progress of the contents counts ahead.
   const bool counted = prepared_ ? prepared_->Kept(0, i) : Kept(0, i);
   if (prepared_) prepared_->Take(sides_);
   bool listed[2] = {true, true};
   for (int t = 0; t < 2; ++t) {
     if (sides_[t].Kept) {
-      PreparedTables::Use(S_, sides_[t], S_.Tree[t], path[t]);
+      PreparedTables::Use(S_, sides_[t], S_.Tree[t], *path[t]);
     } else {
-      listed[t] = TakeFileTable(S_, S_.Tree[t], dir.Index[t], path[t], relative);
+      listed[t] = TakeFileTable(S_, S_.Tree[t], dir.Index[t], *path[t], relative);
     }
   }
   for (int t = 0; t < 2; ++t) {
     if (!listed[t]) CheckRootAfterFailure(S_, S_.Tree[t], failures_[t]);
   }
   // A side that could not be listed would make every file of the other look missing.
-  if (listed[0] && listed[1]) CompareFileTables(S_, path[0], path[1]);
+  // Where the contents are compared, their progress shows other directories' paths in
+  // CurrentPath, so it cannot be walked from where the walk left it.
+  if (listed[0] && listed[1] && S_.Contents) {
+    CompareFileTables(S_, *path[0], *path[1]);
+  } else if (listed[0] && listed[1]) {
+    for (int t = 0; t < 2; ++t)
+      shown_[t].WalkTo(S_.Tree[t].CurrentPath, i);
+    CompareFileTables(S_, S_.Tree[0].CurrentPath, S_.Tree[1].CurrentPath);
+  }
   if (S_.Contents) S_.Contents->DirectoryWalked(counted && listed[0]);
 }
 

@@ -6,6 +6,7 @@
 
 #include "DirectoryScan.h"
 #include "ErrorFiles.h"
+#include "LinkedPath.h"
 #include "Session.h"
 #include "TextCompare.h"
 
@@ -61,13 +62,6 @@ class ChildIndex {
   std::unordered_map<Key, int32_t, KeyHash> children_;
 };
 
-// What the faster search needs besides FindDirEntry's arguments: the index, and the index in
-// the second table of the counterpart of the entry's parent (0 for the roots).
-struct Counterpart {
-  ChildIndex* index = nullptr;
-  int64_t parent = 0;
-};
-
 bool LongRun(const EntryTable& Table, const std::string& name, int32_t Mid) {
   int32_t length = 1;
   for (int32_t k = Mid - 1; k >= 1 && TextCompare(Table[k].Name, name) == 0; --k) {
@@ -80,10 +74,49 @@ bool LongRun(const EntryTable& Table, const std::string& name, int32_t Mid) {
 }
 
 // Entry Index's relative path: its parent's relative path, its name and "/".
-void RelativePath(Session& S, std::string& Result, int32_t Index, const EntryTable& Table) {
-  ParentPath(S, Result, "", Index, Table);
-  Result += Table[Index].Name;
-  Result += '/';
+std::string RelativePath(int32_t Index, const EntryTable& Table) {
+  return LinkedPath(
+      "", Index, [&Table](int64_t k) { return Table[static_cast<int32_t>(k)].Data; },
+      [&Table](int64_t k) -> const std::string& { return Table[static_cast<int32_t>(k)].Name; });
+}
+
+// For every entry and level marker of a table, the number of entries ParentPath walks up from
+// it (from a marker, the markers after it): what building its path costs in yields.
+std::vector<int32_t> AncestorCounts(const EntryTable& Table) {
+  std::vector<int32_t> counts(static_cast<size_t>(Table.Length()) + 1);
+  auto count = [&](int32_t k) {
+    const int64_t up = Table[k].Data;
+    counts[static_cast<size_t>(k)] = up == 0 ? 0 : counts[static_cast<size_t>(up)] + 1;
+  };
+  // A marker leads to the next one, an entry to one of a level before its own.
+  for (int32_t k = Table.Length(); k >= 1; --k) {
+    if (Table[k].Name.empty()) count(k);
+  }
+  for (int32_t k = 1; k <= Table.Length(); ++k) {
+    if (!Table[k].Name.empty()) count(k);
+  }
+  return counts;
+}
+
+// What a directory of the first table is looked for by in the second: its exact name, and
+// the entry there whose relative path is its parent's (0 for the roots). An entry of the
+// second table has the same relative path exactly when it has that name and that parent,
+// so no path is built to tell. The yields of building each probe's path stay, each a stop
+// point.
+struct Sought {
+  const EntryRec& Entry;
+  int64_t Parent = 0;
+  const std::vector<int32_t>& Ancestors;  // of the second table's entries
+  ChildIndex* Index = nullptr;            // for long runs of equal names
+
+  bool Is(const EntryTable& Table, int32_t k) const {
+    return Table[k].Data == Parent && !Table[k].Name.empty() && Table[k].Name == Entry.Name;
+  }
+};
+
+// The yields of building the path of entry k; false once a stop was seen.
+bool WalkUp(Session& S, const Sought& sought, int32_t k) {
+  return YieldRepeatedly(S, sought.Ancestors[static_cast<size_t>(k)]);
 }
 
 // Whether the children of an entry are to be examined: its parent was found in the other
@@ -115,11 +148,9 @@ void NoteReadElsewhere(Session& S, const std::string& Path, const EntryRec& entr
 
 // A pair found in both trees is compared inside only when both sides were read; otherwise
 // both are marked as not listed, so that nothing below either side is reported.
-// Path is the pair's relative path, Parent the number in MatchedDirs of the pair's parent
-// (0 on the first level). Returns the pair's own number there, or 0 when it is not compared
+// Parent is the number in MatchedDirs of the pair's parent (0 on the first level). Returns the pair's own number there, or 0 when it is not compared
 // inside.
-int32_t MatchPair(Session& S, const std::string& Path, int32_t index1, int32_t index2,
-                  int32_t parent) {
+int32_t MatchPair(Session& S, int32_t index1, int32_t index2, int32_t parent) {
   EntryRec& entry1 = S.Tree[0].DirTable[index1];
   EntryRec& entry2 = S.Tree[1].DirTable[index2];
   entry1.Matched = true;
@@ -129,7 +160,9 @@ int32_t MatchPair(Session& S, const std::string& Path, int32_t index1, int32_t i
     S.MatchedDirs.Append(parent, entry1.Name, index1, index2);
     return S.MatchedDirs.Length();
   }
-  NoteReadElsewhere(S, Path, entry1, index1, entry2, index2);
+  if (entry1.State == ReadState::ReadElsewhere || entry2.State == ReadState::ReadElsewhere) {
+    NoteReadElsewhere(S, RelativePath(index1, S.Tree[0].DirTable), entry1, index1, entry2, index2);
+  }
   if (entry1.State == ReadState::Read) entry1.State = ReadState::NotListed;
   if (entry2.State == ReadState::Read) entry2.State = ReadState::NotListed;
   return 0;
@@ -137,43 +170,41 @@ int32_t MatchPair(Session& S, const std::string& Path, int32_t index1, int32_t i
 
 // The scans around a probe whose name equals Entry's apart from case: every entry of that
 // name stands next to it within the level, under whichever parent.
-int32_t ScanEqualNames(Session& S, EntryTable& Table, const EntryRec& Entry,
-                       const std::string& Path, int32_t Mid) {
+int32_t ScanEqualNames(Session& S, EntryTable& Table, const Sought& sought, int32_t Mid) {
+  const std::string& name = sought.Entry.Name;
   int32_t Result = 0;
-  std::string probe;
-  for (int32_t k = Mid; TextCompare(Table[k].Name, Entry.Name) == 0 && k > 1;) {
+  for (int32_t k = Mid; TextCompare(Table[k].Name, name) == 0 && k > 1;) {
     Yield(S);
     --k;
-    RelativePath(S, probe, k, Table);
-    if (probe == Path) Result = k;
+    if (!WalkUp(S, sought, k)) return 0;
+    if (sought.Is(Table, k)) Result = k;
   }
-  for (int32_t k = Mid; TextCompare(Table[k].Name, Entry.Name) == 0;) {
+  for (int32_t k = Mid; TextCompare(Table[k].Name, name) == 0;) {
     Yield(S);
     ++k;
-    RelativePath(S, probe, k, Table);
-    if (probe == Path) Result = k;
+    if (!WalkUp(S, sought, k)) return 0;
+    if (sought.Is(Table, k)) Result = k;
   }
   return Result;
 }
 
-int32_t Search(Session& S, EntryTable& Table, const EntryRec& Entry, const std::string& Path,
-               int32_t Lo, int32_t Hi, const Counterpart& counterpart) {
-  std::string probe;
+int32_t Search(Session& S, EntryTable& Table, const Sought& sought, int32_t Lo, int32_t Hi) {
+  const std::string& name = sought.Entry.Name;
   // Each step of the binary search yields once, as a recursive search would at each level.
   for (;;) {
     Yield(S);
     if (S.StopRequested) return 0;
     if (Lo > Hi) return 0;
     int32_t Mid = Lo + (Hi - Lo) / 2;
-    RelativePath(S, probe, Mid, Table);
-    if (probe == Path) return Mid;
-    if (TextCompare(Table[Mid].Name, Entry.Name) == 0) {
-      if (counterpart.index && LongRun(Table, Entry.Name, Mid)) {
-        return counterpart.index->Find(counterpart.parent, Entry.Name);
+    if (!WalkUp(S, sought, Mid)) return 0;
+    if (sought.Is(Table, Mid)) return Mid;
+    if (TextCompare(Table[Mid].Name, name) == 0) {
+      if (sought.Index && LongRun(Table, name, Mid)) {
+        return sought.Index->Find(sought.Parent, name);
       }
-      return ScanEqualNames(S, Table, Entry, Path, Mid);
+      return ScanEqualNames(S, Table, sought, Mid);
     }
-    if (TextCompare(Entry.Name, Table[Mid].Name) > 0) {
+    if (TextCompare(name, Table[Mid].Name) > 0) {
       Lo = Mid + 1;
     } else {
       Hi = Mid - 1;
@@ -192,9 +223,9 @@ bool MatchTree1(Session& S) {
   const float step = static_cast<float>(span / (static_cast<double>(T1.DirCount) + 1.0));
   int32_t Marker2 = T2.FirstMarker;
   int32_t Low = 1;
-  std::string parent;
-  std::string path;
   ChildIndex index(T2.DirTable);
+  const std::vector<int32_t> ancestors1 = AncestorCounts(T1.DirTable);
+  const std::vector<int32_t> ancestors2 = AncestorCounts(T2.DirTable);
   // For every matched entry of the first table, the index of its counterpart, and its
   // number in MatchedDirs when it is compared inside.
   std::vector<int32_t> counterparts(static_cast<size_t>(T1.DirCount) + 1);
@@ -215,18 +246,21 @@ bool MatchTree1(Session& S) {
       continue;
     }
     if (!ParentExamined(T1.DirTable, entry)) continue;
-    ParentPath(S, parent, "", i, T1.DirTable);
-    path = parent + entry.Name + "/";
-    Counterpart counterpart{&index, entry.Data == 0 ? 0 : counterparts[entry.Data]};
-    int32_t k = Search(S, T2.DirTable, entry, path, Low, Marker2 - 1, counterpart);
+    // The yields of building the entry's parent path; a stop among them is seen by the
+    // search's first.
+    YieldRepeatedly(S, ancestors1[static_cast<size_t>(i)]);
+    const Sought sought{entry, entry.Data == 0 ? 0 : counterparts[entry.Data], ancestors2, &index};
+    int32_t k = Search(S, T2.DirTable, sought, Low, Marker2 - 1);
     if (S.StopRequested) return false;
     if (k != 0) {
       counterparts[static_cast<size_t>(i)] = k;
       int32_t parentNumber = entry.Data == 0 ? 0 : matchedNumbers[static_cast<size_t>(entry.Data)];
-      matchedNumbers[static_cast<size_t>(i)] = MatchPair(S, path, i, k, parentNumber);
+      matchedNumbers[static_cast<size_t>(i)] = MatchPair(S, i, k, parentNumber);
     } else if (entry.State != ReadState::Unknown) {
       ++S.Result.DirMissingCount;
-      WriteErrorRecord(S, DirectoryMissingRecord(S, Side::Tree1, path, parent));
+      const std::string parent =
+          entry.Data == 0 ? std::string() : RelativePath(static_cast<int32_t>(entry.Data), T1.DirTable);
+      WriteErrorRecord(S, DirectoryMissingRecord(S, Side::Tree1, parent + entry.Name + "/", parent));
     }
   }
   return true;
@@ -255,9 +289,10 @@ bool ReportUnmatchedInTree2(Session& S) {
 
 }  // namespace
 
-int32_t FindDirEntry(Session& S, EntryTable& Table, const EntryRec& Entry, const std::string& Path,
+int32_t FindDirEntry(Session& S, EntryTable& Table, const EntryRec& Entry, int64_t Parent,
                      int32_t Lo, int32_t Hi) {
-  return Search(S, Table, Entry, Path, Lo, Hi, Counterpart{});
+  const std::vector<int32_t> ancestors = AncestorCounts(Table);
+  return Search(S, Table, Sought{Entry, Parent, ancestors}, Lo, Hi);
 }
 
 void CompareDirTables(Session& S) {

@@ -15,8 +15,9 @@ struct Session;
 void CompareDirTables(Session& S);
 
 // The entry of Table[Lo..Hi] (or of the run of equal names around it) whose relative path is
-// exactly Path; 0 when there is none or when a stop was requested.
-int32_t FindDirEntry(Session& S, EntryTable& Table, const EntryRec& Entry,
-                     const std::string& Path, int32_t Lo, int32_t Hi);
+// exactly that of Entry: of its name exactly, and whose parent is entry Parent of Table (0 on
+// the first level). 0 when there is none or when a stop was requested.
+int32_t FindDirEntry(Session& S, EntryTable& Table, const EntryRec& Entry, int64_t Parent,
+                     int32_t Lo, int32_t Hi);
 
 }  // namespace vantrel

@@ -91,8 +91,6 @@ class ListedDirectories {
   int32_t Listed(int32_t Index, Listing& listing, const ListRequest& request,
                  const std::string& path) {
     const DirIdentity identity = listing.Identity;
-    identities_.resize(static_cast<size_t>(table_.Length()) + 1);
-    identities_[static_cast<size_t>(Index)] = identity;
     if (identity == kNoIdentity) return 0;
     if (identity == workDir_) {
       Drop(listing);
@@ -108,32 +106,39 @@ class ListedDirectories {
         --listing.ExcludedDirectories;
       }
     }
-    if (Index != 0 && LoopsBack(Index, identity)) {
+    const auto [first, last] = places_.equal_range(identity);
+    if (Index != 0 && std::any_of(first, last, [&](const auto& place) {
+          return IsAncestor(place.second, Index);
+        })) {
       listing.Error = ELOOP;
       Drop(listing);
       return 0;
     }
-    if (!followLinks_) return 0;
-    const auto [first, fresh] = first_.emplace(identity, Index);
-    if (fresh) return 0;
+    if (first == last || !followLinks_) {
+      places_.emplace(identity, Index);
+      return 0;
+    }
     Drop(listing);
     return first->second;
   }
 
  private:
-  bool LoopsBack(int32_t Index, const DirIdentity& identity) const {
+  // Whether the directory at Ancestor (0: the root) is one of those above Index.
+  bool IsAncestor(int32_t Ancestor, int32_t Index) const {
+    if (Ancestor == 0) return true;
     for (int64_t k = table_[Index].Data; k != 0; k = table_[static_cast<int32_t>(k)].Data) {
-      if (identities_[static_cast<size_t>(k)] == identity) return true;
+      if (k == Ancestor) return true;
     }
-    return identities_[0] == identity;
+    return false;
   }
 
   const EntryTable& table_;
   const bool followLinks_;
-  // By table index; 0 is the root.
-  std::vector<DirIdentity> identities_;
-  // With links followed, where each directory was listed first.
-  std::unordered_map<DirIdentity, int32_t, IdentityHash> first_;
+  // Where each directory was listed, by its identity: the places of a directory reached at
+  // several (a directory mounted twice) are walked up from only where it is met again, so
+  // that a deep tree costs no walk up per directory. With links followed, a directory is
+  // listed at the first place only.
+  std::unordered_multimap<DirIdentity, int32_t, IdentityHash> places_;
   const DirIdentity workDir_;
   DirIdentity workParent_;
   std::string workName_;
@@ -174,8 +179,9 @@ class TreeScan {
         Tree_(Tree),
         Table_(Tree.DirTable),
         Root_(Tree.RootPath),
+        tree_(&Tree == &S.Tree[1] ? 1 : 0),
         listPath_(Root_),
-        parentPath_(Root_) {}
+        parentLength_(Root_.size()) {}
 
   // Lists and takes one directory after another until the last level is closed, a stop is
   // seen or the root cannot be listed.
@@ -200,6 +206,9 @@ class TreeScan {
   void CloseLevel();
   bool GoToNext();
   void AnnounceAhead();
+  void Announce(int32_t k);
+  // The place of the directory at table index k (0: the root) among both trees'.
+  int64_t PlaceOf(int64_t k) const { return k * 2 + tree_ + 1; }
 
   Session& S_;
   TreeState& Tree_;
@@ -208,9 +217,16 @@ class TreeScan {
   int32_t n_ = 0;           // entries in the table so far
   int32_t cursor_ = 0;      // the directory being listed; 0 is the root
   int32_t lastMarker_ = 0;  // the level marker appended last
-  std::string listPath_;    // the full path of the directory to list next
-  // The full path of the cursor's parent, reused while consecutive entries share it.
-  std::string parentPath_;
+  const int tree_;          // 0 or 1, for the places of its directories
+  int32_t ancestors_ = 0;   // of each directory of the level being listed
+  // The full path of the directory to list next, of which the first parentLength_ bytes are
+  // its parent's, reused while consecutive entries share it; pathOf_ is whose it is.
+  std::string listPath_;
+  size_t parentLength_;
+  int32_t pathOf_ = 0;
+  // The length of the full path of every directory listed, by table index, so that the
+  // length of a directory's path is known before it is built.
+  std::vector<uint32_t> pathLengths_;
   bool rootDone_ = false;    // the root's own listing is finished
   bool haveParent_ = false;  // new directories get the cursor as their parent
   // The cursor's directory: its listing, whether it was listed at all, and how many of its
@@ -235,7 +251,11 @@ bool TreeScan::ListDirectory() {
   excludedFiles_ = 0;
   listed_ = cursor_ == 0 || Table_[cursor_].State == ReadState::Read;
   if (!listed_) return true;
-  listing_ = SourceOf(S_, Tree_).List(listPath_, request_);
+  if (pathLengths_.size() <= static_cast<size_t>(cursor_)) pathLengths_.resize(Table_.Length() + 1);
+  pathLengths_[static_cast<size_t>(cursor_)] =
+      static_cast<uint32_t>(std::min<size_t>(listPath_.size(), UINT32_MAX));
+  const DirPlace place{PlaceOf(cursor_), cursor_ == 0 ? 0 : PlaceOf(Table_[cursor_].Data)};
+  listing_ = SourceOf(S_, Tree_).ListAt(listPath_, request_, place);
   if (listing_.Error != 0 && cursor_ == 0) {
     FailRun(S_, listPath_, listing_.Error);
     return false;
@@ -329,6 +349,7 @@ void TreeScan::CloseLevel() {
   Table_.Append();
   Table_[lastMarker_].Data = n_;
   lastMarker_ = n_;
+  ++ancestors_;
   if (S_.Progress < kProgressTreesRead) S_.Progress = S_.Progress + kProgressPerLevel;
   ++cursor_;
 }
@@ -336,24 +357,32 @@ void TreeScan::CloseLevel() {
 // Moves the cursor to the next directory and makes its path; false when the scan is complete
 // (the cursor reached the last marker) or a stop was seen.
 bool TreeScan::GoToNext() {
+  const int32_t listed = cursor_;
   ++cursor_;
   if (cursor_ >= n_) {
     Tree_.DirCount = n_;
     return false;
   }
-  // The cursor's path starts from its parent's, as long as the parent stays the same.
-  listPath_ = parentPath_;
   if (Table_[cursor_].Name.empty()) CloseLevel();
-  // The parent path is rebuilt only when the parent changes.
-  if (cursor_ != 1 && Table_[cursor_].Data != Table_[cursor_ - 1].Data) {
-    ParentPath(S_, listPath_, Root_, cursor_, Table_);
+  // The cursor's path starts from its parent's, as long as the parent stays the same. When
+  // it changes, the ancestors are walked as ParentPath walks them, a yield each; the path is
+  // then the one just listed where that is the parent, and is built anew otherwise.
+  const int64_t parent = Table_[cursor_].Data;
+  if (cursor_ != 1 && parent != Table_[cursor_ - 1].Data) {
     // The path is incomplete after a stop; listing it would end the scan before using it, so
     // it is not listed at all.
-    if (S_.StopRequested) return false;
-    parentPath_ = listPath_;
+    if (!YieldRepeatedly(S_, ancestors_)) return false;
+    if (parent == listed && pathOf_ == listed) {
+      parentLength_ = listPath_.size();
+    } else {
+      listPath_ = FullPath(Table_, Root_, static_cast<int32_t>(parent));
+      parentLength_ = listPath_.size();
+    }
   }
+  listPath_.resize(parentLength_);
   listPath_ += Table_[cursor_].Name;
   listPath_ += '/';
+  pathOf_ = cursor_;
   AnnounceAhead();
   return true;
 }
@@ -365,9 +394,7 @@ bool TreeScan::GoToNext() {
 // finished and the next one sorted, instead of waiting for the sort.
 void TreeScan::AnnounceAhead() {
   ahead_.Before(cursor_, lastMarker_, [&](int32_t k) {
-    if (Table_[k].State == ReadState::Read && !Table_[k].Announced) {
-      SourceOf(S_, Tree_).WillList(FullPath(Table_, Root_, k), request_);
-    }
+    if (Table_[k].State == ReadState::Read && !Table_[k].Announced) Announce(k);
   });
   const int window = SourceOf(S_, Tree_).PrefetchWindow();
   if (window == 0 || cursor_ + window <= lastMarker_) return;
@@ -376,8 +403,16 @@ void TreeScan::AnnounceAhead() {
     nextAnnounced_ = k;
     if (Table_[k].State != ReadState::Read) continue;
     Table_[k].Announced = true;
-    SourceOf(S_, Tree_).WillList(FullPath(Table_, Root_, k), request_);
+    Announce(k);
   }
+}
+
+// A path too long to be announced is not even built: the parent, listed already, gives its
+// length.
+void TreeScan::Announce(int32_t k) {
+  const size_t length = pathLengths_[static_cast<size_t>(Table_[k].Data)] + Table_[k].Name.size() + 1;
+  if (length >= kLongestAnnouncedPath) return;
+  SourceOf(S_, Tree_).WillList(FullPath(Table_, Root_, k), request_);
 }
 }  // namespace
 

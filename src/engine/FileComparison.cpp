@@ -141,8 +141,9 @@ int32_t FindFileEntry(Session& S, EntryTable& Table, const EntryRec& Entry, int3
 void CompareFileTables(Session& S, const std::string& DirPath1, const std::string& DirPath2) {
   TreeState& T1 = S.Tree[0];
   TreeState& T2 = S.Tree[1];
-  T1.CurrentPath = DirPath1;
-  T2.CurrentPath = DirPath2;
+  // The walk over the matched directories hands over the current paths themselves.
+  if (&DirPath1 != &T1.CurrentPath) T1.CurrentPath = DirPath1;
+  if (&DirPath2 != &T2.CurrentPath) T2.CurrentPath = DirPath2;
 
   TwinPairing twins(S);
   const int32_t count1 = T1.FileCount;

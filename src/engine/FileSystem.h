@@ -105,6 +105,19 @@ inline constexpr int64_t kNoMoreData = INT64_MAX;
 bool RequestExcludes(const ListRequest& request, std::string_view dirPath, std::string_view name,
                      bool isDirectory);
 
+// Where a directory a scan lists is in its tree, for a file system that keeps directories
+// open to reach the next ones from: Index stands for the directory and Parent for the one it
+// is in, each the same number for the same directory throughout one run, whatever its tree;
+// 0 stands for a place not known.
+struct DirPlace {
+  int64_t Index = 0;
+  int64_t Parent = 0;
+};
+
+// Paths from this length on are never announced: they cannot be opened at once, and are
+// reached step by step from directories kept open by the thread that lists their parent.
+inline constexpr size_t kLongestAnnouncedPath = 4096;
+
 // The engine's only way to the file system, so that tests can feed listings in a chosen
 // order and make a listing or a query fail on purpose.
 class FileSystem {
@@ -114,6 +127,14 @@ class FileSystem {
   // Lists the directory DirPath (a full path ending in "/"); DirPath itself is reached through
   // any links on its way. A link that leads nowhere is always a file of the link's length.
   virtual Listing List(const std::string& dirPath, const ListRequest& request) = 0;
+
+  // The same for a directory whose place in its tree is known, so that it may be opened from
+  // its parent's, kept open, instead of by its whole path: in a deep chain of directories
+  // that saves walking the path from the top at every level.
+  virtual Listing ListAt(const std::string& dirPath, const ListRequest& request,
+                         DirPlace /*place*/) {
+    return List(dirPath, request);
+  }
 
   // Says that DirPath will be listed soon, mostly in the order of these calls (a scan also
   // announces directories of the next level before that level is sorted); an implementation
@@ -187,6 +208,7 @@ class PosixFileSystem : public FileSystem {
   explicit PosixFileSystem(int helpers = 0);
   ~PosixFileSystem() override;
   Listing List(const std::string& dirPath, const ListRequest& request) override;
+  Listing ListAt(const std::string& dirPath, const ListRequest& request, DirPlace place) override;
   void NewRun(const std::vector<std::string>& roots) override;
   Listing Identify(const std::string& dirPath) override;
 

@@ -20,21 +20,20 @@ std::string MatchedDirList::Path(int32_t i) const {
       [this](int64_t k) -> const std::string& { return (*this)[static_cast<int32_t>(k)].Name; });
 }
 
-const std::string& MatchedPathWalk::Path(int32_t i) {
+MatchedPathWalk::MatchedPathWalk(const MatchedDirList& list, std::string_view prefix)
+    : list_(list), prefix_(prefix), path_(prefix) {}
+
+void MatchedPathWalk::WalkTo(std::string& Path, int32_t i) {
   const int32_t parent = list_[i].Parent;
-  if (parent != parent_) {
-    if (parent == current_) {
-      parentPath_ = std::move(path_);
-    } else {
-      parentPath_ = parent == 0 ? std::string() : list_.Path(parent);
-    }
-    parent_ = parent;
+  if (current_ != 0 && parent == list_[current_].Parent) {
+    Path.resize(Path.size() - list_[current_].Name.size() - 1);
+  } else if (parent != current_) {
+    Path = prefix_;
+    if (parent != 0) Path += list_.Path(parent);
   }
-  path_ = parentPath_;
-  path_ += list_[i].Name;
-  path_ += '/';
+  Path += list_[i].Name;
+  Path += '/';
   current_ = i;
-  return path_;
 }
 
 }  // namespace vantrel

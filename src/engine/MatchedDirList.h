@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vantrel {
@@ -35,22 +36,28 @@ class MatchedDirList {
   std::vector<Dir> dirs_;
 };
 
-// The relative paths of a list's directories one after another, each built from the one
-// before where it can: a directory's path is its parent's and its name, and in the order found
-// the parent is most often the one of the directory before, or that directory itself.
+// The paths of a list's directories one after another, each below a prefix (a root, or
+// nothing), each made from the one before where it can: a directory's path is its parent's
+// and its name, and in the order found the parent is most often the one of the directory
+// before, or that directory itself. Going on from there costs the name, not the whole path.
 class MatchedPathWalk {
  public:
-  explicit MatchedPathWalk(const MatchedDirList& list) : list_(list) {}
+  MatchedPathWalk(const MatchedDirList& list, std::string_view prefix);
 
-  // The relative path of directory i, for i rising.
-  const std::string& Path(int32_t i);
+  // Path, holding the path of the directory last walked to (at first the prefix alone, which
+  // stands for directory 0), becomes that of directory i.
+  void WalkTo(std::string& Path, int32_t i);
+  // The same in the walk's own path.
+  const std::string& Path(int32_t i) {
+    WalkTo(path_, i);
+    return path_;
+  }
 
  private:
   const MatchedDirList& list_;
-  int32_t current_ = 0;  // whose path is in path_
-  int32_t parent_ = 0;   // whose path is in parentPath_
+  const std::string prefix_;
+  int32_t current_ = 0;  // whose path the walked path holds
   std::string path_;
-  std::string parentPath_;
 };
 
 }  // namespace vantrel

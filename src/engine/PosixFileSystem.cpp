@@ -80,58 +80,63 @@ int OpenDirectory(const Start& from, const std::string& path, int flags = kOpenD
   return fd;
 }
 
-// Parents of the last directories listed, kept open so that a listing can be opened relative
-// to its parent instead of walking its whole path from "/" again: in a deep chain of
-// directories every path is too long to open at once, and each new parent is one step below
-// the last. Per thread, for the threads that read ahead.
+// Directories with paths too long to open at once, kept open after they were listed so that
+// their subdirectories can be opened relative to them instead of walking their whole paths
+// from the top again: in a deep chain of directories each new directory is one step below
+// the last. They are known by their places in their trees, never compared as paths. Per
+// thread, for the threads that read ahead.
 // They are dropped when a run begins: a directory kept open stands for the one that was at
 // its path then, which may have been moved away since.
-
 class Anchors {
  public:
   ~Anchors() { CloseAll(); }
 
-  // Opens dirPath for listing, relative to the nearest anchor when there is one, or from
-  // start.
-  int Open(const Start& start, const std::string& dirPath) {
+  // Opens dirPath for listing: relative to its parent's anchor when the parent has one, or
+  // from start. A directory of a long path whose parent has no anchor gets its parent
+  // opened and kept first.
+  int Open(const Start& start, const std::string& dirPath, DirPlace place) {
     if (start.run != run_) {
       CloseAll();
       run_ = start.run;
     }
-    size_t parentEnd = ParentEnd(dirPath);
-    if (parentEnd != std::string::npos) {
-      std::string_view parent(dirPath.data(), parentEnd);
-      Anchor* anchor = Find(start, parent);
-      // A level is listed in name order across all its parents, so a new parent is the rule;
-      // opening it as well would cost more than the whole path does. Only a path too long
-      // to open at once gets its parent kept.
-      if (!anchor && dirPath.size() >= PATH_MAX && parentEnd > start.skip) {
-        anchor = Add(start, std::string(parent));
+    const size_t parentEnd = ParentEnd(dirPath);
+    if (place.Parent != 0 && parentEnd != std::string::npos && parentEnd > start.skip) {
+      const std::string name = dirPath.substr(parentEnd, dirPath.size() - parentEnd - 1);
+      Anchor* anchor = Find(start, place.Parent);
+      if (!anchor && dirPath.size() - start.skip >= PATH_MAX) {
+        anchor = Add(start, place.Parent,
+                     OpenDirectory(start, dirPath.substr(0, parentEnd), kWalkDir));
       }
-      std::string name = dirPath.substr(parentEnd, dirPath.size() - parentEnd - 1);
       if (anchor && name.size() <= NAME_MAX) return openat(anchor->fd, name.c_str(), kOpenDir);
     }
     return OpenDirectory(start, dirPath);
   }
 
+  // After dirPath was listed through fd: a directory of a long path keeps fd open as its
+  // anchor, for its subdirectories. True when it took fd.
+  bool Keep(const Start& start, const std::string& dirPath, DirPlace place, int fd) {
+    if (place.Index == 0 || dirPath.size() - start.skip < PATH_MAX - NAME_MAX - 1) return false;
+    return Add(start, place.Index, fd) != nullptr;
+  }
+
  private:
   struct Anchor {
-    std::string path;  // ending in "/"
+    int64_t place = 0;
     int fd = -1;
     uint64_t used = 0;
     int start = AT_FDCWD;  // the held root it was opened from
   };
 
-  // Where the last name of an absolute directory path ending in "/" begins.
+  // Where the last name of a directory path ending in "/" begins.
   static size_t ParentEnd(const std::string& dirPath) {
-    if (dirPath.size() < 3 || dirPath[0] != '/' || dirPath.back() != '/') return std::string::npos;
-    size_t slash = dirPath.rfind('/', dirPath.size() - 2);
+    if (dirPath.size() < 2 || dirPath.back() != '/') return std::string::npos;
+    const size_t slash = dirPath.rfind('/', dirPath.size() - 2);
     return slash == std::string::npos ? slash : slash + 1;
   }
 
-  Anchor* Find(const Start& start, std::string_view path) {
+  Anchor* Find(const Start& start, int64_t place) {
     for (Anchor& anchor : anchors_) {
-      if (anchor.fd >= 0 && anchor.start == start.fd && anchor.path == path) {
+      if (anchor.fd >= 0 && anchor.start == start.fd && anchor.place == place) {
         anchor.used = ++clock_;
         return &anchor;
       }
@@ -139,37 +144,15 @@ class Anchors {
     return nullptr;
   }
 
-  // The longest anchor opened from start that path lies below, for opening path relative
-  // to it.
-  Anchor* Below(const Start& start, const std::string& path) {
-    Anchor* best = nullptr;
-    for (Anchor& anchor : anchors_) {
-      if (anchor.fd >= 0 && anchor.start == start.fd && anchor.path.size() < path.size() &&
-          path.compare(0, anchor.path.size(), anchor.path) == 0 &&
-          (!best || anchor.path.size() > best->path.size())) {
-        best = &anchor;
-      }
-    }
-    return best;
-  }
-
-  // Opens path as a new anchor, relative to an anchor above it when the rest is short enough:
-  // in a deep chain of directories each new parent is then one step from the last one.
-  Anchor* Add(const Start& start, std::string path) {
-    int fd = -1;
-    Anchor* above = Below(start, path);
-    if (above && path.size() - above->path.size() < PATH_MAX) {
-      fd = openat(above->fd, path.c_str() + above->path.size(), kWalkDir);
-    } else if (path.size() - start.skip < PATH_MAX) {
-      fd = openat(start.fd, path.c_str() + start.skip, kWalkDir);
-    }
+  // Keeps fd as the anchor of place, in the place of the one used longest ago.
+  Anchor* Add(const Start& start, int64_t place, int fd) {
     if (fd < 0) return nullptr;
     Anchor* oldest = &anchors_[0];
     for (Anchor& anchor : anchors_) {
       if (anchor.used < oldest->used) oldest = &anchor;
     }
     if (oldest->fd >= 0) close(oldest->fd);
-    *oldest = {std::move(path), fd, ++clock_, start.fd};
+    *oldest = {place, fd, ++clock_, start.fd};
     return oldest;
   }
 
@@ -354,6 +337,8 @@ class Descriptor {
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
   int get() const { return fd_; }
+  // Leaves the descriptor open, to someone else.
+  void Release() { fd_ = -1; }
 
  private:
   int fd_;
@@ -562,6 +547,11 @@ Listing PosixFileSystem::Identify(const std::string& dirPath) {
 }
 
 Listing PosixFileSystem::List(const std::string& dirPath, const ListRequest& request) {
+  return ListAt(dirPath, request, {});
+}
+
+Listing PosixFileSystem::ListAt(const std::string& dirPath, const ListRequest& request,
+                                DirPlace place) {
   Listing listing;
   std::shared_ptr<const HeldRoots> roots;
   {
@@ -569,7 +559,8 @@ Listing PosixFileSystem::List(const std::string& dirPath, const ListRequest& req
     roots = roots_;
   }
   static thread_local Anchors anchors;
-  const Descriptor dir(anchors.Open(roots ? roots->For(dirPath) : Start{}, dirPath));
+  const Start start = roots ? roots->For(dirPath) : Start{};
+  Descriptor dir(anchors.Open(start, dirPath, place));
   const int fd = dir.get();
   if (fd < 0) {
     listing.Error = errno;
@@ -604,6 +595,7 @@ Listing PosixFileSystem::List(const std::string& dirPath, const ListRequest& req
   LeaveOutExcluded(dirPath, request, listing, types, KindKnown::Unexamined);
   ExamineAll(fd, types, request, listing.Entries, helpers_);
   LeaveOutExcluded(dirPath, request, listing, types, KindKnown::Examined);
+  if (listing.Error == 0 && anchors.Keep(start, dirPath, place, fd)) dir.Release();
   return listing;
 }
 

@@ -12,7 +12,6 @@ constexpr int kSpins = 200;
 // and a full window of them would hold more memory than all the listings; announcements past
 // this are passed over, and the run lists those directories itself.
 constexpr size_t kMaxAnnouncedBytes = 4 * 1024 * 1024;
-constexpr size_t kLongPath = 4096;
 // A listing from a warm local disk takes tens of microseconds; one that takes a millisecond
 // on average waits for something slower, a network round trip or a cold disk. Judged over
 // this many listings, and again after as many more, so that one large directory does not
@@ -114,7 +113,7 @@ void PrefetchingFileSystem::WillList(const std::string& dirPath, const ListReque
     if (announcedBytes_ + dirPath.size() > kMaxAnnouncedBytes) return;
     // A path too long to open at once is opened step by step from directories kept open
     // by the thread that lists its parent; another thread would have to start from the top.
-    if (dirPath.size() >= kLongPath) return;
+    if (dirPath.size() >= kLongestAnnouncedPath) return;
     announcedBytes_ += dirPath.size();
     waiting_.push_back(job);
     announced_.emplace(dirPath, job);
@@ -144,6 +143,21 @@ void PrefetchingFileSystem::NewRun(const std::vector<std::string>& roots) {
 }
 
 Listing PrefetchingFileSystem::List(const std::string& dirPath, const ListRequest& request) {
+  if (std::optional<Listing> made = TakeMade(dirPath, request)) return std::move(*made);
+  return inner_.List(dirPath, request);
+}
+
+Listing PrefetchingFileSystem::ListAt(const std::string& dirPath, const ListRequest& request,
+                                      DirPlace place) {
+  // A long path was never announced, and looking it up would cost as much as its length.
+  if (dirPath.size() < kLongestAnnouncedPath) {
+    if (std::optional<Listing> made = TakeMade(dirPath, request)) return std::move(*made);
+  }
+  return inner_.ListAt(dirPath, request, place);
+}
+
+std::optional<Listing> PrefetchingFileSystem::TakeMade(const std::string& dirPath,
+                                                       const ListRequest& request) {
   std::shared_ptr<Job> job;
   {
     std::unique_lock lock(mutex_);
@@ -181,7 +195,7 @@ Listing PrefetchingFileSystem::List(const std::string& dirPath, const ListReques
       }
     }
   }
-  return inner_.List(dirPath, request);
+  return std::nullopt;
 }
 
 void PrefetchingFileSystem::Work() {

@@ -7,6 +7,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -42,6 +43,7 @@ class PrefetchingFileSystem : public FileSystem {
   PrefetchingFileSystem& operator=(const PrefetchingFileSystem&) = delete;
 
   Listing List(const std::string& dirPath, const ListRequest& request) override;
+  Listing ListAt(const std::string& dirPath, const ListRequest& request, DirPlace place) override;
   void WillList(const std::string& dirPath, const ListRequest& request) override;
   // Also drops every listing announced and not taken (by a run that stopped): made before,
   // it may show the tree as it was.
@@ -81,6 +83,8 @@ class PrefetchingFileSystem : public FileSystem {
     std::exception_ptr failure;  // the memory ran out while it was made
   };
 
+  // The listing of dirPath made ahead, if one was announced and has been started; empty.
+  std::optional<Listing> TakeMade(const std::string& dirPath, const ListRequest& request);
   void Start(int threads);
   // Starts one more reader, with mutex_ held; false when the system gives no more threads.
   bool AddReader();

@@ -59,6 +59,19 @@ class RunListener {
   // every so many yields looks now.
   virtual bool YieldWhileWaiting(float progress) { return Yield(progress); }
 
+  // Count yields in a row with nothing done between them (one for each ancestor of a
+  // directory whose path is walked, say). Each is a stop point as a single yield is: the run
+  // goes no further than the first that asks for a stop, or after which Stop (the session's
+  // StopRequested, which a handler run inside a yield may set) holds. Returns true when a
+  // yield asked for a stop. A listener whose yields only poll may answer all of them at once.
+  virtual bool YieldRepeatedly(int64_t count, float progress, const bool& Stop) {
+    for (int64_t k = 0; k < count; ++k) {
+      if (Yield(progress)) return true;
+      if (Stop) return false;
+    }
+    return false;
+  }
+
   virtual void PhaseChanged(Phase /*phase*/) {}
   // Called once for every problem, as it is met.
   virtual void ProblemMet(const ReadProblem& /*problem*/) {}

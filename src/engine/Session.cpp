@@ -17,6 +17,13 @@ void YieldWhileWaiting(Session& S) {
   if (S.Listener.YieldWhileWaiting(S.Progress)) S.StopRequested = true;
 }
 
+bool YieldRepeatedly(Session& S, int64_t count) {
+  if (count > 0 && S.Listener.YieldRepeatedly(count, S.Progress, S.StopRequested)) {
+    S.StopRequested = true;
+  }
+  return !S.StopRequested;
+}
+
 void TreeState::EmptyTables() {
   Kept.Erase();
   RootIdentity = {};

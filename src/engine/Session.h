@@ -171,6 +171,10 @@ void Yield(Session& S);
 // The same where the run waits for its threads or for a long read (RunListener).
 void YieldWhileWaiting(Session& S);
 
+// Count yields in a row, as many calls of Yield checking for a stop after each would make
+// them; false once a stop has been requested.
+bool YieldRepeatedly(Session& S, int64_t count);
+
 // Records a problem of the run (each path once) and tells the listener.
 void NoteReadProblem(Session& S, const std::string& path, int error);
 void NoteReadProblem(Session& S, const std::string& path, const std::string& reason);

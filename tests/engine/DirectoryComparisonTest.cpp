@@ -86,27 +86,29 @@ TEST_F(DirectoryComparisonTest, ExampleTreesGiveThreeRecordsAndFiveMatches) {
 
 TEST_F(DirectoryComparisonTest, FindDirEntryMatchesTheWholePathExactly) {
   EntryTable table = ExampleTable2();
+  // The path is that of the parent (its index in the table) and the name.
   struct Case {
     std::string name, path;
+    int64_t parent;
     int32_t lo, hi, expected;
   };
-  for (const Case& c : std::vector<Case>{{"app", "app/", 1, 3, 1},
-                                         {"docs", "docs/", 1, 3, 0},
-                                         {"Docs", "Docs/", 1, 3, 2},
-                                         {"lib", "lib/", 1, 3, 3},
-                                         {"old", "Docs/old/", 5, 7, 5},
-                                         {"src", "app/src/", 5, 7, 7},
-                                         {"src", "lib/src/", 5, 7, 0},
-                                         {"util", "app/src/util/", 9, 9, 9},
-                                         {"app", "app/", 2, 1, 0}}) {
+  for (const Case& c : std::vector<Case>{{"app", "app/", 0, 1, 3, 1},
+                                         {"docs", "docs/", 0, 1, 3, 0},
+                                         {"Docs", "Docs/", 0, 1, 3, 2},
+                                         {"lib", "lib/", 0, 1, 3, 3},
+                                         {"old", "Docs/old/", 2, 5, 7, 5},
+                                         {"src", "app/src/", 1, 5, 7, 7},
+                                         {"src", "lib/src/", 3, 5, 7, 0},
+                                         {"util", "app/src/util/", 7, 9, 9, 9},
+                                         {"app", "app/", 0, 2, 1, 0}}) {
     EntryRec entry;
     entry.Name = c.name;
-    EXPECT_EQ(FindDirEntry(S, table, entry, c.path, c.lo, c.hi), c.expected) << c.path;
+    EXPECT_EQ(FindDirEntry(S, table, entry, c.parent, c.lo, c.hi), c.expected) << c.path;
   }
   S.StopRequested = true;
   EntryRec app;
   app.Name = "app";
-  EXPECT_EQ(FindDirEntry(S, table, app, "app/", 1, 3), 0);
+  EXPECT_EQ(FindDirEntry(S, table, app, 0, 1, 3), 0);
 }
 
 TEST_F(DirectoryComparisonTest, StopDuringASearch) {
