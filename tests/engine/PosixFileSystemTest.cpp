@@ -326,6 +326,74 @@ TEST_F(PosixFileSystemTest, DirectoriesAroundAndFarBeyondPathMax) {
   close(tempFd);
 }
 
+// Passes every call on to the disk by path alone, as a file system that keeps no directory
+// open by its place in the tree does.
+class ByPathAlone : public FileSystem {
+ public:
+  Listing List(const std::string& dirPath, const ListRequest& request) override {
+    return disk_.List(dirPath, request);
+  }
+  void NewRun(const std::vector<std::string>& roots) override { disk_.NewRun(roots); }
+  Listing Identify(const std::string& dirPath) override { return disk_.Identify(dirPath); }
+
+ private:
+  PosixFileSystem disk_;
+};
+
+// Two trees far deeper than PATH_MAX, forking below it into branches with directories side
+// by side, each directory reached from its parent kept open by its place in its tree: a run
+// finds what it finds opening every path from the top, on one thread and reading ahead, and
+// a tree compared with itself (both roots one path) is equal to itself.
+TEST(DeepTrees, DirectoriesReachedFromTheirParentsAsFromTheTop) {
+  TempDir temp;
+  int tempFd = open(temp.Path().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(tempFd, 0);
+  for (const char* side : {"R", "S"}) {
+    int fd = dup(tempFd);
+    std::string path = temp / side;
+    ASSERT_NO_FATAL_FAILURE(Descend(&fd, path, side));
+    for (int level = 0; level < 24; ++level)
+      ASSERT_NO_FATAL_FAILURE(Descend(&fd, path, std::string(220, 'a' + level % 26)));
+    for (const char* branch : {"b1", "b2", "b3"}) {
+      int branchFd = dup(fd);
+      std::string branchPath = path;
+      ASSERT_NO_FATAL_FAILURE(Descend(&branchFd, branchPath, branch));
+      for (int level = 0; level < 6; ++level) {
+        ASSERT_NO_FATAL_FAILURE(Descend(&branchFd, branchPath, std::string(240, 'q') + branch));
+        ASSERT_NO_FATAL_FAILURE(PutFile(branchFd, "f", side[0] == 'S' && level == 5 ? 3 : 2));
+      }
+      if (side[0] == 'S' && branch[1] == '2') {
+        ASSERT_EQ(mkdirat(branchFd, "extra", 0755), 0);
+        ASSERT_NO_FATAL_FAILURE(PutFile(branchFd, "new", 1));
+      }
+      close(branchFd);
+    }
+    close(fd);
+  }
+  const std::string r = temp / "R/", s = temp / "S/";
+  for (int jobs : {1, 4}) {
+    SCOPED_TRACE(testing::Message() << "jobs " << jobs);
+    std::unique_ptr<FileSystem> disk = MakeDiskFileSystem(jobs);
+    ByPathAlone byPath;
+    SessionFixture placed(*disk), plain(byPath);
+    for (SessionFixture* fix : {&placed, &plain})
+      test::StartRun(fix->S, r, s);
+    EXPECT_EQ(placed.Outcome(), plain.Outcome());
+    EXPECT_EQ(placed.Outcome().DirMissingCount, 1);
+    EXPECT_EQ(placed.Outcome().FileMissingCount, 1);
+    EXPECT_EQ(placed.Outcome().SizeErrorCount, 3);
+    EXPECT_EQ(placed.Outcome().ProblemCount, 0u);
+    for (ErrorKind kind : kErrorKinds)
+      EXPECT_EQ(placed.ErrorFile(kind), plain.ErrorFile(kind)) << kind;
+    test::StartRun(placed.S, r, r);
+    EXPECT_FALSE(placed.Outcome().AnyError());
+    EXPECT_EQ(placed.Outcome().ProblemCount, 0u);
+  }
+  RemoveTree(tempFd, "R");
+  RemoveTree(tempFd, "S");
+  close(tempFd);
+}
+
 // Between two runs the user may move a tree away and put another in its place; a listing in
 // the new run must read what is at the path now, never a directory that used to be there.
 TEST_F(PosixFileSystemTest, ListingFollowsTheTreeAsItIsNow) {
