@@ -169,6 +169,8 @@ void BuildFrames(MainControls& c) {
   for (const FrameInfo& info : frames) {
     auto* frame = new QGroupBox(tr(info.Caption), c.Client);
     frame->setObjectName(QString::fromLatin1(info.Name));
+    // The caption is drawn as designed; it is spoken without its doubled space.
+    frame->setAccessibleName(frame->title().simplified());
     frame->setFont(frameFont);
     frame->setToolTip(tr(info.ToolTip));
     *info.Frame = frame;
@@ -229,6 +231,10 @@ void BuildBoxes(MainControls& c) {
   c.SizeErrorBox = makeResultBox(names::kSizeErrorBox, c.SizeErrorFrame);
   c.ContentErrorBox = makeResultBox(names::kContentErrorBox, c.ContentErrorFrame);
   c.ContentErrorBox->hide();
+  // Each count labels its box, which assistive technology reads as a relation; the box's
+  // description carries the count too (RunResults).
+  for (vantrel::ErrorKind kind : vantrel::kAllErrorKinds)
+    c.CountLabels[vantrel::KindNumber(kind) - 1]->setBuddy(c.ResultBox(kind));
 }
 
 }  // namespace

@@ -94,11 +94,13 @@ void ClearResults(const MainControls& c) {
 void ShowCounts(const MainControls& c, const vantrel::RunOutcome* outcome) {
   for (vantrel::ErrorKind kind : vantrel::kAllErrorKinds) {
     QLabel* count = c.CountLabels[vantrel::KindNumber(kind) - 1];
+    ResultView* box = c.ResultBox(kind);
     // A kind the run did not compare has no count, and neither has a box not shown.
     if (outcome == nullptr ||
         (kind == vantrel::ErrorKind::FileContent && !outcome->ComparedContents)) {
       count->clear();
       count->hide();
+      box->setAccessibleDescription(QString());
       continue;
     }
     const int32_t n = outcome->Count(kind);
@@ -106,6 +108,7 @@ void ShowCounts(const MainControls& c, const vantrel::RunOutcome* outcome) {
                    : n == 1 ? tr("1 error")
                             : tr("%1 errors").arg(QLocale().toString(n)));
     count->setVisible(c.ResultFrame(kind)->isVisibleTo(c.Client));
+    box->setAccessibleDescription(count->isVisibleTo(c.Client) ? count->text() : QString());
   }
 }
 

@@ -1,6 +1,7 @@
 #include "StatusHints.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -128,7 +129,15 @@ void StatusHints::ShowHint(QObject* over, const QPoint& pos) {
 }
 
 bool StatusHints::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::MouseMove) {
+  if (event->type() == QEvent::FocusIn) {
+    // The keyboard moved there by the user tells as much as the pointer over it; the window
+    // giving it back (after a run, on activation) is no move of theirs.
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+        reason == Qt::ShortcutFocusReason) {
+      ShowHint(watched, QPoint());
+    }
+  } else if (event->type() == QEvent::MouseMove) {
     QObject* over = watched;
     for (ResultView* box : {controls_.DirMissingBox, controls_.FileMissingBox,
                             controls_.SizeErrorBox, controls_.ContentErrorBox}) {

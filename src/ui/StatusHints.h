@@ -8,9 +8,10 @@ struct MainControls;
 
 // The status bar's hints. As the pointer moves over the main window's toolbar, frames and
 // boxes, panel 1 says what the thing under it is for: over a toolbar button the button's
-// tooltip, over a result area or a path box whether the box has something to show yet. A
-// path box also takes its hint as its tooltip. A hint stays until the next one (or until
-// something else writes the panel); moving away does not clear it.
+// tooltip, over a result area or a path box whether the box has something to show yet. The
+// keyboard moved into a box by the user (Tab, Shift+Tab, a shortcut) gives the box's hint
+// as the pointer does. A path box also takes its hint as its tooltip. A hint stays until the
+// next one (or until something else writes the panel); moving away does not clear it.
 class StatusHints : public QObject {
  public:
   // Watches the pointer over the controls; parent owns the hints.

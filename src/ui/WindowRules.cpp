@@ -20,9 +20,11 @@ namespace {
 // and decorations.
 constexpr uint32_t kHintFunctions = 1;
 constexpr uint32_t kHintDecorations = 2;
+constexpr uint32_t kFunctionResize = 2;
 constexpr uint32_t kFunctionMove = 4;
 constexpr uint32_t kFunctionClose = 32;
 constexpr uint32_t kDecorationBorder = 2;
+constexpr uint32_t kDecorationResizeHandles = 4;
 constexpr uint32_t kDecorationTitle = 8;
 
 const char* const kAppliedProperty = "vantrelWindowFunctions";
@@ -33,6 +35,8 @@ uint32_t FunctionBits(WindowFunctions functions) {
       return 0;
     case WindowFunctions::Close:
       return kFunctionClose;
+    case WindowFunctions::ResizeAndClose:
+      return kFunctionResize | kFunctionClose;
     case WindowFunctions::MoveAndClose:
       break;
   }
@@ -49,8 +53,9 @@ void SetMotifHints(QWidget* window, uint32_t functions) {
       connection, xcb_intern_atom(connection, 0, sizeof kName - 1, kName), nullptr);
   if (atom == nullptr) return;
   // flags, functions, decorations, input mode, status
-  const uint32_t hints[5] = {kHintFunctions | kHintDecorations, functions,
-                             kDecorationBorder | kDecorationTitle, 0, 0};
+  const uint32_t decorations = kDecorationBorder | kDecorationTitle |
+                               ((functions & kFunctionResize) ? kDecorationResizeHandles : 0);
+  const uint32_t hints[5] = {kHintFunctions | kHintDecorations, functions, decorations, 0, 0};
   xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->winId()),
                       atom->atom, atom->atom, 32, 5, hints);
   xcb_flush(connection);

@@ -8,9 +8,10 @@ class QWidget;
 // the window manager minimise, maximise and close it (and some draw those buttons anyway);
 // these rules take the functions away as well.
 enum class WindowFunctions {
-  None,          // not moved, resized, minimised, maximised or closed by the user
-  Close,         // closed only, from the title bar's close button
-  MoveAndClose,  // moved and closed
+  None,            // not moved, resized, minimised, maximised or closed by the user
+  Close,           // closed only, from the title bar's close button
+  ResizeAndClose,  // enlarged (as far as its least size allows) and closed, never moved
+  MoveAndClose,    // moved and closed
 };
 
 // Gives the window these rules each time it is shown, on its native window before the window

@@ -67,6 +67,8 @@ frmMain::frmMain(vantrel::FileSystem& fileSystem, QWidget* parent)
   vantrel::PreferMetricCompatibleFaces();
   setObjectName(QString::fromLatin1(names::kWindow));
   setWindowTitle(QStringLiteral("Vantrel "));
+  // The caption's trailing space is the design's, not a word to speak.
+  setAccessibleName(windowTitle().trimmed());
   setWindowIcon(QIcon(QStringLiteral(":/pictures/app.svg")));
 
   controls_.Client = new QWidget(this);

@@ -92,13 +92,23 @@ void frmProgress::Unload() {
 void frmProgress::ShowReadingPhase() {
   for (QLabel* label : {comparingLabel_, path1Label_, withLabel_, path2Label_})
     label->hide();
+  // Hidden, the path labels hold no text of their design that assistive technology could
+  // read as a name.
+  path1Label_->clear();
+  path2Label_->clear();
   readingLabel_->show();
 }
 
 void frmProgress::ShowComparingPhase() {
+  ShowPaths();
   for (QLabel* label : {comparingLabel_, path1Label_, withLabel_, path2Label_})
     label->show();
   readingLabel_->hide();
+}
+
+void frmProgress::ShowPaths() {
+  path1Label_->setText(vantrel::ProgressLabelText(vantrel::DecodePath(S.Tree[0].CurrentPath)));
+  path2Label_->setText(vantrel::ProgressLabelText(vantrel::DecodePath(S.Tree[1].CurrentPath)));
 }
 
 void frmProgress::Centre() {
@@ -106,10 +116,7 @@ void frmProgress::Centre() {
 }
 
 void frmProgress::Tick() {
-  if (!comparingLabel_->isHidden()) {
-    path1Label_->setText(vantrel::ProgressLabelText(vantrel::DecodePath(S.Tree[0].CurrentPath)));
-    path2Label_->setText(vantrel::ProgressLabelText(vantrel::DecodePath(S.Tree[1].CurrentPath)));
-  }
+  if (!comparingLabel_->isHidden()) ShowPaths();
   bar_->setValue(static_cast<int>(std::lround(S.Progress * kBarScale)));
   // The shares of a long walk can fill the bar before its last directory: the window closes
   // only once the run is over, so that it can be paused to the end.

@@ -54,6 +54,9 @@ class frmProgress : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // The two directories being compared, in their labels.
+  void ShowPaths();
+
   QWidget* mainWindow_;
   vantrel::Session& S;
   bool loaded_ = true;

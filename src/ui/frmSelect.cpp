@@ -17,14 +17,17 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QSignalBlocker>
 #include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 #include <iterator>
 #include <memory>
 
 #include "DialogPlacement.h"
 #include "DirectoryList.h"
+#include "DriveList.h"
 #include "FileSystem.h"
 #include "Fonts.h"
 #include "ObjectNames.h"
@@ -66,6 +69,12 @@ QFont ListFont() {
   return font;
 }
 
+// A path too long for its field shows its end, the directory it names.
+void ShowPath(QLineEdit* field, const QString& path) {
+  field->setText(path);
+  field->setCursorPosition(static_cast<int>(path.size()));
+}
+
 }  // namespace
 
 frmSelect::frmSelect(QWidget* mainWindow, VolumeSource* volumes)
@@ -76,10 +85,12 @@ frmSelect::frmSelect(QWidget* mainWindow, VolumeSource* volumes)
   }
   setObjectName(QString::fromLatin1(names::kWindow));
   setWindowTitle(tr("Select Directories"));
-  SetUpModalDialog(this, WindowFunctions::Close);
+  SetUpModalDialog(this, WindowFunctions::ResizeAndClose);
   // The two frames and the buttons, and below the frames a row with each side's path and
-  // Browse.
-  setFixedSize(TwipsToPixels(7275), TwipsToPixels(4590));
+  // Browse. That is the dialog's size and its least: the user may enlarge it, and the lists
+  // and paths grow (PlaceControls).
+  setMinimumSize(kDesignedSize);
+  resize(kDesignedSize);
 
   // Every opening starts afresh at the program's current drive and directory.
   startDir_ = CurrentDirectory();
@@ -91,20 +102,17 @@ frmSelect::frmSelect(QWidget* mainWindow, VolumeSource* volumes)
 
   cmdOK_ = new QPushButton(tr("OK"), this);
   cmdOK_->setObjectName(QString::fromLatin1(names::kOK));
-  cmdOK_->setGeometry(TwipsRect(5880, 600, 1215, 495));
   cmdOK_->setDefault(true);
   connect(cmdOK_, &QPushButton::clicked, this, &frmSelect::cmdOK_Click);
 
   cmdCancel_ = new QPushButton(tr("CANCEL"), this);
   cmdCancel_->setObjectName(QString::fromLatin1(names::kCancel));
-  cmdCancel_->setGeometry(TwipsRect(5880, 1440, 1215, 495));
   connect(cmdCancel_, &QPushButton::clicked, this, &QDialog::reject);
 
   swapButton_ = new QPushButton(tr("S&wap"), this);
   swapButton_->setObjectName(QString::fromLatin1(names::kSwap));
   swapButton_->setToolTip(tr("Swap the two directories"));
   swapButton_->setAccessibleName(tr("Swap the two directories"));
-  swapButton_->setGeometry(TwipsRect(5880, 2280, 1215, 495));
   connect(swapButton_, &QPushButton::clicked, this, &frmSelect::Swap);
 
   QWidget* const order[] = {side1_.Dir, side1_.Drive, side1_.Path, side1_.Browse,
@@ -114,6 +122,7 @@ frmSelect::frmSelect(QWidget* mainWindow, VolumeSource* volumes)
     setTabOrder(order[i], order[i + 1]);
   side1_.Dir->setFocus();
 
+  PlaceControls();
   side1_.LastDrive = CurrentDrive(side1_);
   side2_.LastDrive = CurrentDrive(side2_);
   CentreOverMainWindow(this, mainWindow_);
@@ -122,12 +131,46 @@ frmSelect::frmSelect(QWidget* mainWindow, VolumeSource* volumes)
 
 frmSelect::~frmSelect() = default;
 
+void frmSelect::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  PlaceControls();
+}
+
+void frmSelect::PlaceControls() {
+  // What the dialog has beyond its designed size: each side takes half of the width, the
+  // lists all of the height; the path row stays under the frames and the buttons on the
+  // right.
+  const int wider = std::max(0, width() - kDesignedSize.width());
+  const int taller = std::max(0, height() - kDesignedSize.height());
+  const int half = wider / 2;
+  const struct {
+    Side& Placed;
+    int Left;   // twips, as designed
+    int Shift;  // pixels to the right
+    int Grow;   // pixels wider
+  } sides[] = {{side1_, 240, 0, half}, {side2_, 3120, half, wider - half}};
+  for (const auto& side : sides) {
+    side.Placed.Frame->setGeometry(TwipsRect(side.Left, 240, 2535, 3615)
+                                       .adjusted(side.Shift, 0, side.Shift + side.Grow, taller));
+    side.Placed.Dir->setGeometry(TwipsRect(360, 600, 1815, 2340).adjusted(0, 0, side.Grow, taller));
+    side.Placed.Drive->setGeometry(
+        TwipsRect(360, 3120, 1815, 345).translated(0, taller).adjusted(0, 0, side.Grow, 0));
+    side.Placed.Path->setGeometry(TwipsRect(side.Left, 3975, 1515, 375)
+                                      .translated(side.Shift, taller)
+                                      .adjusted(0, 0, side.Grow, 0));
+    side.Placed.Browse->setGeometry(
+        TwipsRect(side.Left + 1575, 3975, 960, 375).translated(side.Shift + side.Grow, taller));
+  }
+  cmdOK_->setGeometry(TwipsRect(5880, 600, 1215, 495).translated(wider, 0));
+  cmdCancel_->setGeometry(TwipsRect(5880, 1440, 1215, 495).translated(wider, 0));
+  swapButton_->setGeometry(TwipsRect(5880, 2280, 1215, 495).translated(wider, 0));
+}
+
 void frmSelect::BuildSide(Side& side, int number, int left) {
   const QString n = QString::number(number);
   side.Frame = new QGroupBox(tr("Directory #%1").arg(n), this);
   side.Frame->setObjectName(QString::fromLatin1(names::kFramePrefix) + n);
   side.Frame->setFont(vantrel::SerifFont(12, true));
-  side.Frame->setGeometry(TwipsRect(left, 240, 2535, 3615));
 
   // The lists sit inside their frame, so that a screen reader announces them as part of the
   // frame's group; their positions are the dialog positions less the frame's own. They keep the
@@ -136,13 +179,11 @@ void frmSelect::BuildSide(Side& side, int number, int left) {
   side.Dir = new DirectoryList(side.Frame);
   side.Dir->setObjectName(QString::fromLatin1(names::kDirectoryListPrefix) + n);
   side.Dir->setFont(plain);
-  side.Dir->setGeometry(TwipsRect(360, 600, 1815, 2340));
   side.Dir->setAccessibleName(tr("Directory #%1 folders").arg(n));
 
-  side.Drive = new QComboBox(side.Frame);
+  side.Drive = new DriveList(side.Frame);
   side.Drive->setObjectName(QString::fromLatin1(names::kDriveListPrefix) + n);
   side.Drive->setFont(plain);
-  side.Drive->setGeometry(TwipsRect(360, 3120, 1815, 345));
   side.Drive->setAccessibleName(tr("Directory #%1 drive").arg(n));
 
   FillDrives(side);
@@ -161,7 +202,6 @@ void frmSelect::BuildPathRow(Side& side, int number, int left) {
   const QString n = QString::number(number);
   side.Path = new QLineEdit(this);
   side.Path->setObjectName(QString::fromLatin1(names::kPathPrefix) + n);
-  side.Path->setGeometry(TwipsRect(left, 3975, 1515, 375));
   side.Path->setAccessibleName(tr("Directory #%1 path").arg(n));
   side.Path->setClearButtonEnabled(false);
   // Completion over the file system, directories only, as the user types.
@@ -187,13 +227,12 @@ void frmSelect::BuildPathRow(Side& side, int number, int left) {
 
   side.Browse = new QPushButton(number == 1 ? tr("&Browse...") : tr("B&rowse..."), this);
   side.Browse->setObjectName(QString::fromLatin1(names::kBrowsePrefix) + n);
-  side.Browse->setGeometry(TwipsRect(left + 1575, 3975, 960, 375));
   side.Browse->setAccessibleName(tr("Browse for directory #%1").arg(n));
   connect(side.Browse, &QPushButton::clicked, this,
           [this, &side, number] { BrowseFor(side, number); });
 
   // The field shows the list's current directory whenever the list moves.
-  auto follow = [&side] { side.Path->setText(QFile::decodeName(side.Dir->Path())); };
+  auto follow = [&side] { ShowPath(side.Path, QFile::decodeName(side.Dir->Path())); };
   connect(side.Dir, &DirectoryList::PathChanged, side.Path, follow);
   follow();
 }
@@ -258,8 +297,8 @@ void frmSelect::Swap() {
   const QByteArray listed1 = side1_.Dir->Path();
   GoTo(side1_, side2_.Dir->Path());
   GoTo(side2_, listed1);
-  side1_.Path->setText(typed2);
-  side2_.Path->setText(typed1);
+  ShowPath(side1_.Path, typed2);
+  ShowPath(side2_.Path, typed1);
 }
 
 void frmSelect::keyPressEvent(QKeyEvent* event) {

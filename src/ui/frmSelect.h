@@ -1,17 +1,18 @@
 #pragma once
 
 #include <QDialog>
+#include <QSize>
 #include <QString>
 #include <functional>
 #include <memory>
 #include <string>
 
-class QComboBox;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
 
 class DirectoryList;
+class DriveList;
 class VolumeSource;
 
 // The modal dialog in which the two directories to compare are chosen, each with a drive
@@ -44,13 +45,14 @@ class frmSelect : public QDialog {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   // One side of the dialog: its frame, drive list, directory list and the drive that the
   // drive list last showed without error.
   struct Side {
     QGroupBox* Frame = nullptr;
-    QComboBox* Drive = nullptr;
+    DriveList* Drive = nullptr;
     DirectoryList* Dir = nullptr;
     QString LastDrive;
     // The path typed, pasted, completed or shown for the directory list's current one.
@@ -58,7 +60,11 @@ class frmSelect : public QDialog {
     QPushButton* Browse = nullptr;
   };
 
+  // 7275 x 4590 twips: the two frames and the buttons, and under the frames the path row.
+  static constexpr QSize kDesignedSize{485, 306};
+
   void BuildSide(Side& side, int number, int left);
+  void PlaceControls();
   void FillDrives(Side& side);
   void DriveChanged(Side& side);
   bool ShowDrive(Side& side);

@@ -37,9 +37,30 @@ TEST_F(MainWindowTest, WindowsNameTheirPartsForAssistiveTechnology) {
                 ->text(QAccessible::Description),
             "Run state");
 
+  // Captions are spoken without the design's doubled or trailing spaces; they are drawn with.
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(Find<QGroupBox>(names::kDirMissingFrame))
+                ->text(QAccessible::Name),
+            "Directory Missing Errors");
+  EXPECT_EQ(Find<QGroupBox>(names::kDirMissingFrame)->title(), "Directory Missing  Errors");
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(window.get())->text(QAccessible::Name),
+            "Vantrel");
+  EXPECT_EQ(window->windowTitle(), "Vantrel ");
+
   Select(trees.A(), trees.B());
+  bool reading = false;
   bool checked = false;
   window->OnYield = [&](int64_t) {
+    // While the comparing labels are hidden, no design text of theirs is read as a name.
+    if (!reading &&
+        Progress()->findChild<QLabel*>(progressnames::kReadingLabel)->isVisibleTo(Progress())) {
+      reading = true;
+      for (const char* name : {progressnames::kPath1Label, progressnames::kPath2Label}) {
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(Progress()->findChild<QLabel*>(name))
+                      ->text(QAccessible::Name),
+                  "")
+            << name;
+      }
+    }
     if (checked || S().Result.FileMissingCount < 1) return;
     checked = true;
     frmProgress* progress = Progress();
@@ -65,5 +86,16 @@ TEST_F(MainWindowTest, WindowsNameTheirPartsForAssistiveTechnology) {
               "Directory of the first tree");
   };
   Start();
+  EXPECT_TRUE(reading);
   EXPECT_TRUE(checked);
+
+  // Each box carries its count as its description, and its count label is related to it.
+  QAccessibleInterface* box = QAccessible::queryAccessibleInterface(Box(2));
+  EXPECT_EQ(box->text(QAccessible::Description), "6 errors");
+  const auto labels = box->relations(QAccessible::Label);
+  bool byCount = false;
+  for (const auto& [label, relation] : labels)
+    byCount = byCount || label->object() == Find<QLabel>(names::kCountLabels[1]);
+  EXPECT_TRUE(byCount);
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(Box(1))->text(QAccessible::Description), "none");
 }

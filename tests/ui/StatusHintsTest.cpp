@@ -88,3 +88,27 @@ TEST_F(MainWindowTest, BoxHintsSayWhetherTheBoxHasSomethingToShow) {
   EXPECT_EQ(Find<QLineEdit>(names::kDir1PathBox)->toolTip(),
             Find<QLineEdit>(names::kDir1PathBox)->text());
 }
+
+// The keyboard moved into a box by the user gives the box's hint, as the pointer does; the
+// window handing the keyboard back (on its activation, after a run) leaves the panel as it is.
+TEST_F(MainWindowTest, BoxHintsFollowTheKeyboard) {
+  SixMissingFiles trees;
+  Open();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  EXPECT_EQ(Panel(1), "Welcome");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), Box(2));
+  EXPECT_EQ(Panel(1), "The file missing errors will be displayed here");
+  QTest::keyClick(Box(2), Qt::Key_Tab, Qt::ShiftModifier);
+  EXPECT_EQ(Panel(1), "The directory missing errors will be displayed here");
+
+  Select(trees.A(), trees.B());
+  Find<QLabel>(names::kMessagePanel)->setText("before");
+  Start();
+  EXPECT_EQ(Panel(1), "before");
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(Panel(1), "Displaying file missing errors");
+}

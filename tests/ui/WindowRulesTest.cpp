@@ -15,6 +15,7 @@
 
 namespace {
 
+constexpr int kResize = 2;
 constexpr int kMove = 4;
 constexpr int kClose = 32;
 
@@ -25,8 +26,9 @@ TEST(WindowRulesTest, DialogsCloseButCannotBeMinimisedOrMaximised) {
     int Functions;
   };
   const Case cases[] = {
-      // The selection dialog cannot be moved by the user; the other two can.
-      {"frmSelect", [] { return std::make_unique<frmSelect>(nullptr); }, kClose},
+      // The selection dialog cannot be moved by the user, but enlarged; the others can be
+      // moved.
+      {"frmSelect", [] { return std::make_unique<frmSelect>(nullptr); }, kResize | kClose},
       {"frmAbout", [] { return std::make_unique<frmAbout>(nullptr); }, kMove | kClose},
       {"frmContact", [] { return std::make_unique<frmContact>(nullptr); }, kMove | kClose},
       {"ExclusionsDialog",

@@ -33,6 +33,7 @@
 #include "RunListener.h"
 #include "Session.h"
 #include "VolumeSource.h"
+#include "WindowRules.h"
 #include "frmSelect.h"
 
 static void PrintTo(const QString& text, std::ostream* out) {
@@ -405,9 +406,12 @@ TEST_F(frmSelectTest, EveryControlHasASpokenNameAndTheTabOrderReads) {
     EXPECT_EQ(face->role(), control.Role) << control.Name;
     EXPECT_FALSE(face->state().disabled) << control.Name;
     if (control.Role == QAccessible::ComboBox) {
-      // On Linux a combo box speaks its current entry as its name and is introduced by the
-      // label it is related to: here its frame.
+      // A drive list is spoken by its own name (not by its current entry, as a combo box is
+      // on Linux), its entry as its value, and introduced by its frame too.
       EXPECT_EQ(widget->accessibleName(), control.Spoken);
+      EXPECT_EQ(face->text(QAccessible::Name), control.Spoken);
+      ASSERT_EQ(face->childCount(), 1) << control.Name;
+      EXPECT_EQ(face->child(0)->childCount(), Drive(dialog, 1)->count()) << "its entries";
       EXPECT_EQ(face->text(QAccessible::Value), home_ + "  [HOME]");
       const auto labels = face->relations(QAccessible::Label);
       ASSERT_EQ(labels.size(), 1) << control.Name;
@@ -590,3 +594,34 @@ TEST(SystemVolumesTest, ListTheRootAndFindTheVolumeOfADirectory) {
 }
 
 }  // namespace
+
+// The dialog can be enlarged, its designed size being its least: the lists and the path
+// fields take what it gains, the buttons stay on the right, and a long path shows its end.
+TEST_F(frmSelectTest, EnlargedTheListsAndPathsGrowAndAPathShowsItsEnd) {
+  frmSelect dialog(&main_, &volumes_);
+  EXPECT_EQ(dialog.minimumSize(), QSize(485, 306));
+  EXPECT_EQ(AppliedWindowFunctions(&dialog), 2 | 32);  // resized and closed, never moved
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  const QRect list = Dir(dialog, 2)->geometry();
+  const QRect path = PathField(dialog, 1)->geometry();
+  const QRect ok = Button(dialog, selectionnames::kOK)->geometry();
+  dialog.resize(785, 506);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.size() == QSize(785, 506); }));
+  EXPECT_EQ(Dir(dialog, 2)->geometry(), list.adjusted(0, 0, 150, 200));
+  EXPECT_EQ(PathField(dialog, 1)->geometry(), path.translated(0, 200).adjusted(0, 0, 150, 0));
+  EXPECT_EQ(PathField(dialog, 2)->geometry().right() + 1 + 4,
+            Button(dialog, selectionnames::kBrowse2)->geometry().left());
+  EXPECT_EQ(Button(dialog, selectionnames::kOK)->geometry(), ok.translated(300, 0));
+  EXPECT_LE(Button(dialog, selectionnames::kBrowse2)->geometry().right(), dialog.width());
+
+  // The field shows the end of the list's directory, also after a swap.
+  QLineEdit* field = PathField(dialog, 1);
+  Dir(dialog, 1)->SetPath("/", QFile::encodeName(home_ + "/work"));
+  ASSERT_EQ(field->text(), home_ + "/work");
+  EXPECT_EQ(field->cursorPosition(), field->text().size());
+  field->setCursorPosition(0);
+  Button(dialog, selectionnames::kSwap)->click();
+  EXPECT_EQ(PathField(dialog, 2)->text(), home_ + "/work");
+  EXPECT_EQ(PathField(dialog, 2)->cursorPosition(), PathField(dialog, 2)->text().size());
+}
