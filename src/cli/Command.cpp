@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@
 #include "OutputFile.h"
 #include "Quoting.h"
 #include "RecordList.h"
+#include "RemoteTree.h"
 #include "Report.h"
 #include "Session.h"
 
@@ -220,9 +222,18 @@ void PrintSummary(const vantrel::Session& S, bool excluding, double seconds) {
   std::fprintf(stderr, "vantrel-compare: %s\n", line.c_str());
 }
 
-// A side of the comparison: a directory, or a listing saved by --save-listing standing for
-// one, opened into Listing. False after a message when it is neither.
-bool OpenSide(const std::string& operand, std::unique_ptr<vantrel::ListingFileSystem>& listing) {
+// A side of the comparison: a directory, a listing saved by --save-listing standing for one,
+// opened into listing, or a tree on another machine, put in remote to be started later.
+// False after a message when it is none of these.
+bool OpenSide(const std::string& operand, std::unique_ptr<vantrel::ListingFileSystem>& listing,
+              std::optional<vantrel::cli::RemoteOperand>& remote) {
+  std::string refused;
+  remote = vantrel::cli::ParseRemoteOperand(operand, refused);
+  if (!refused.empty()) {
+    Complain(refused);
+    return false;
+  }
+  if (remote) return true;
   struct stat st;
   if (stat(operand.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return CheckDirectory(operand);
   // A pipe is read once, so its first bytes are not looked at before it is opened.
@@ -235,9 +246,50 @@ bool OpenSide(const std::string& operand, std::unique_ptr<vantrel::ListingFileSy
   return CheckDirectory(operand);
 }
 
+// The options the far side lists a remote tree with: those that decide what a scan reads.
+std::vector<std::string> ListingOptions(const vantrel::cli::Options& options,
+                                        const std::vector<std::string>& patterns) {
+  std::vector<std::string> listing;
+  if (options.FollowLinks) listing.push_back("--follow-links");
+  for (const std::string& pattern : patterns)
+    listing.push_back("--exclude=" + pattern);
+  return listing;
+}
+
+// Starts ssh for a remote tree and opens the listing it sends. The listing's end waits for
+// the client and fails as the client did, so that a run over a connection that failed is
+// never complete. False after a message.
+bool StartRemote(const vantrel::cli::RemoteOperand& operand, const std::string& named,
+                 const vantrel::cli::Options& options, const std::vector<std::string>& patterns,
+                 std::unique_ptr<vantrel::cli::RemoteTree>& remote,
+                 std::unique_ptr<vantrel::ListingFileSystem>& listing) {
+  std::string failure;
+  remote = vantrel::cli::RemoteTree::Start(
+      operand,
+      vantrel::cli::SshArguments(operand, options.RemoteCommand, ListingOptions(options, patterns)),
+      failure);
+  if (!remote) {
+    Complain(failure);
+    return false;
+  }
+  listing = vantrel::ListingFileSystem::Open(named, remote->ListingFd(), failure);
+  if (!listing) {
+    // Where the client failed, its reason is the one that counts: the listing only saw its
+    // stream end.
+    const std::string ended = remote->Finish(false);
+    Complain(ended.empty() ? failure : ended);
+    return false;
+  }
+  vantrel::cli::RemoteTree* client = remote.get();
+  listing->CheckEndWith([client] { return client->Finish(false); });
+  return true;
+}
+
 int Compare(const vantrel::cli::Options& options) {
   std::unique_ptr<vantrel::ListingFileSystem> listings[2];
-  if (!OpenSide(options.Dir1, listings[0]) || !OpenSide(options.Dir2, listings[1])) {
+  std::optional<vantrel::cli::RemoteOperand> remoteOperands[2];
+  if (!OpenSide(options.Dir1, listings[0], remoteOperands[0]) ||
+      !OpenSide(options.Dir2, listings[1], remoteOperands[1])) {
     return kTrouble;
   }
   for (int t = 0; t < 2; ++t) {
@@ -255,6 +307,17 @@ int Compare(const vantrel::cli::Options& options) {
   if (const int noThread = Interrupts::Catch()) {
     Complain("cannot start a thread (" + vantrel::ErrorText(noThread) +
              "); comparing on one thread");
+  }
+  std::unique_ptr<vantrel::cli::RemoteTree> remotes[2];
+  for (int t = 0; t < 2; ++t) {
+    if (!remoteOperands[t]) continue;
+    if (!StartRemote(*remoteOperands[t], t == 0 ? options.Dir1 : options.Dir2, options, patterns,
+                     remotes[t], listings[t])) {
+      for (auto& started : remotes)
+        started.reset();
+      if (int sig = Interrupts::Caught()) Interrupts::EndBySignal(sig);
+      return kTrouble;
+    }
   }
   std::unique_ptr<vantrel::FileSystem> disk = vantrel::MakeDiskFileSystem(options.Jobs);
   vantrel::cli::CountingFileSystem fs(*disk);
@@ -284,6 +347,13 @@ int Compare(const vantrel::cli::Options& options) {
   vantrel::StartNewRun(S);
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
   front.ClearProgress();
+  // A client still running (the run stopped or failed before its stream ended) is killed;
+  // one that failed after its stream was read whole has said so through its listing.
+  for (int t = 0; t < 2; ++t) {
+    if (!remotes[t]) continue;
+    const std::string ended = remotes[t]->Finish(true);
+    if (!ended.empty() && ended != listings[t]->Failure()) Complain(ended);
+  }
   for (const auto& listing : listings) {
     if (listing && !listing->Failure().empty()) Complain(listing->Failure());
   }

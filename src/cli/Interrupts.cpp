@@ -33,6 +33,7 @@ std::condition_variable inPlaceEnded;
 const WorkDirectory* guarded = nullptr;
 std::string temporaryOutput;
 bool writingInPlace = false;
+std::atomic<pid_t> watchedChild{-1};
 
 void OnSignal(int sig) {
   // The interrupted code may be about to read errno.
@@ -53,6 +54,7 @@ void Watch() {
   inPlaceEnded.wait(lock, [] { return !writingInPlace; });
   if (!temporaryOutput.empty()) unlink(temporaryOutput.c_str());
   if (guarded) guarded->RemoveEntries();
+  if (const pid_t child = watchedChild.load(); child > 0) kill(child, SIGTERM);
   EndBySignal(caught.load());
 }
 
@@ -104,6 +106,10 @@ OutputWatch WatchOutput() {
     if (!writing) inPlaceEnded.notify_all();
   };
   return watch;
+}
+
+void WatchChild(pid_t pid) {
+  watchedChild = pid;
 }
 
 int Caught() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 #include "OutputFile.h"
@@ -46,6 +48,10 @@ class GuardedWorkDir {
 
 // What writing the report to a file tells the watcher: the stop check is the caught signal.
 OutputWatch WatchOutput();
+
+// The process id of a child that must not outlive the process (the ssh client of a remote
+// tree), killed by the watcher before it ends the process; -1 for none.
+void WatchChild(pid_t pid);
 
 // The first signal caught, or 0.
 int Caught();

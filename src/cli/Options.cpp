@@ -13,7 +13,10 @@ const char* const kUsage =
     "Compare two directory trees: directories missing on one side, files missing on one\n"
     "side, and files of different size (with --content also files of equal size whose\n"
     "bytes differ). The report goes to standard output.\n"
-    "DIR1 or DIR2 may be a listing saved by --save-listing instead of a directory.\n"
+    "DIR1 or DIR2 may be a listing saved by --save-listing instead of a directory, or a\n"
+    "tree on another machine: [USER@]HOST:PATH or ssh://[USER@]HOST[:PORT]/PATH, listed\n"
+    "there by vantrel-compare started through ssh (./ in front of a name with ':' makes it\n"
+    "local).\n"
     "\n"
     "  -o, --output=FILE  write the report to FILE instead (replaced only when complete)\n"
     "  -j, --jobs=N       threads that read directories ahead of the comparison, and\n"
@@ -36,6 +39,9 @@ const char* const kUsage =
     "                     write the listing of DIR to FILE ('-': standard output),\n"
     "                     scanned as a comparison would, instead of comparing; the\n"
     "                     listing can stand for the tree as DIR1 or DIR2 later\n"
+    "      --remote-command=CMD\n"
+    "                     the program that lists a remote tree on its host\n"
+    "                     (vantrel-compare by default)\n"
     "  -h, --help         show this help and exit\n"
     "  -V, --version      show the version and exit\n"
     "\n"
@@ -100,6 +106,7 @@ constexpr int kExcludeFromOption = 259;
 constexpr int kFormatOption = 260;
 constexpr int kSaveListingOption = 261;
 constexpr int kContentOption = 262;
+constexpr int kRemoteCommandOption = 263;
 
 const option kLongOptions[] = {{"output", required_argument, nullptr, 'o'},
                                {"jobs", required_argument, nullptr, 'j'},
@@ -112,6 +119,7 @@ const option kLongOptions[] = {{"output", required_argument, nullptr, 'o'},
                                {"exclude-from", required_argument, nullptr, kExcludeFromOption},
                                {"format", required_argument, nullptr, kFormatOption},
                                {"save-listing", required_argument, nullptr, kSaveListingOption},
+                               {"remote-command", required_argument, nullptr, kRemoteCommandOption},
                                {nullptr, 0, nullptr, 0}};
 
 bool ParseJobs(const char* text, int& jobs) {
@@ -243,6 +251,13 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
           return std::nullopt;
         }
         options.SaveListing = optarg;
+        break;
+      case kRemoteCommandOption:
+        if (*optarg == '\0') {
+          error = "option '--remote-command' needs a program";
+          return std::nullopt;
+        }
+        options.RemoteCommand = optarg;
         break;
       case ':':
         error = "option '" + Spelling(argv[optind - 1], optopt) + "' needs a value";

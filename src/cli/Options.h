@@ -25,6 +25,8 @@ struct Options {
   // --save-listing: where the listing of Dir1 goes ("-": standard output) instead of a
   // comparison; empty when comparing.
   std::string SaveListing;
+  // The program that lists a remote tree (host:PATH) on its host.
+  std::string RemoteCommand = "vantrel-compare";
 };
 
 // Parses the arguments after the program name. On a mistake returns nothing and sets

@@ -610,6 +610,7 @@ std::string ListingFileSystem::EndOfTree() {
   while (failure_.empty() && reader_->Next(rest)) {
   }
   if (Failure().empty() && !reader_->AtEnd()) return path_ + ": the listing is not whole";
+  if (Failure().empty() && endCheck_) failure_ = endCheck_();
   return Failure();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -155,6 +156,10 @@ class ListingFileSystem : public FileSystem {
   // Reads what is left of the listing, to check its end: the failure, or an empty string.
   std::string EndOfTree() override;
   std::string Failure() const;
+  // A check made once the listing was read whole, whose failure the listing's becomes: an
+  // empty string, or why the tree still cannot be trusted (the program that sent it over a
+  // connection failed, say).
+  void CheckEndWith(std::function<std::string()> check) { endCheck_ = std::move(check); }
 
  private:
   ListingFileSystem(std::string path, int fd, bool owned);
@@ -169,6 +174,7 @@ class ListingFileSystem : public FileSystem {
   ListingDirectory current_;
   bool haveCurrent_ = false;
   std::string failure_;
+  std::function<std::string()> endCheck_;
 };
 
 // Where a listing's directories are numbered in Identity: a device no disk has.

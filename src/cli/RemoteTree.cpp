@@ -1,0 +1,396 @@
+#include "RemoteTree.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <thread>
+
+#include "FileSystem.h"
+#include "Interrupts.h"
+#include "Quoting.h"
+
+extern char** environ;
+
+namespace vantrel::cli {
+namespace {
+
+// How long a client whose stream has ended may take to end itself before it is killed.
+constexpr auto kEndingGrace = std::chrono::seconds(10);
+// Beyond this much of the stream waiting for the comparison, the far side is let wait.
+constexpr size_t kMaxWaiting = size_t{256} << 20;
+
+bool IsPort(const std::string& text) {
+  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  const int port = std::atoi(text.c_str());
+  return port >= 1 && port <= 65535;
+}
+
+// A path on the far side as its shell would start from: the home directory.
+std::string RemotePath(std::string path) {
+  if (path == "~" || path.empty()) return ".";
+  if (path.rfind("~/", 0) == 0) path.erase(0, 2);
+  return path.empty() ? "." : path;
+}
+
+bool CheckDestination(RemoteOperand& remote, const std::string& operand, std::string& error) {
+  const size_t at = remote.Destination.rfind('@');
+  remote.Host = at == std::string::npos ? remote.Destination : remote.Destination.substr(at + 1);
+  if (remote.Host.empty()) {
+    error = QuoteName(operand) + ": no host is named before the path";
+    return false;
+  }
+  if (remote.Host[0] == '-' || remote.Destination[0] == '-') {
+    error = QuoteName(operand) + ": a host beginning with '-' is refused";
+    return false;
+  }
+  return true;
+}
+
+std::optional<RemoteOperand> ParseUrl(const std::string& operand, std::string& error) {
+  std::string rest = operand.substr(6);
+  const size_t slash = rest.find('/');
+  RemoteOperand remote;
+  std::string authority = rest.substr(0, slash);
+  remote.Path = slash == std::string::npos ? "." : RemotePath(rest.substr(slash));
+  const size_t at = authority.rfind('@');
+  const size_t colon = authority.find(':', at == std::string::npos ? 0 : at + 1);
+  if (colon != std::string::npos) {
+    remote.Port = authority.substr(colon + 1);
+    authority.erase(colon);
+    if (!IsPort(remote.Port)) {
+      error = QuoteName(operand) + ": the port must be a number from 1 to 65535";
+      return std::nullopt;
+    }
+  }
+  remote.Destination = authority;
+  if (!CheckDestination(remote, operand, error)) return std::nullopt;
+  return remote;
+}
+
+}  // namespace
+
+std::optional<RemoteOperand> ParseRemoteOperand(const std::string& operand, std::string& error) {
+  error.clear();
+  if (operand.rfind("ssh://", 0) == 0) return ParseUrl(operand, error);
+  const size_t colon = operand.find(':');
+  const size_t slash = operand.find('/');
+  if (colon == std::string::npos || colon == 0 || (slash != std::string::npos && slash < colon)) {
+    return std::nullopt;
+  }
+  RemoteOperand remote;
+  remote.Destination = operand.substr(0, colon);
+  remote.Path = RemotePath(operand.substr(colon + 1));
+  if (!CheckDestination(remote, operand, error)) return std::nullopt;
+  return remote;
+}
+
+std::string ShellQuoted(const std::string& word) {
+  std::string quoted = "'";
+  for (char c : word) {
+    if (c == '\'')
+      quoted += "'\\''";
+    else
+      quoted += c;
+  }
+  return quoted + "'";
+}
+
+std::vector<std::string> SshArguments(const RemoteOperand& remote, const std::string& program,
+                                      const std::vector<std::string>& listingOptions) {
+  // The far side's shell reads the command line; every word is quoted for it.
+  std::string command = ShellQuoted(program) + " --save-listing -";
+  for (const std::string& option : listingOptions)
+    command += " " + ShellQuoted(option);
+  command += " -- " + ShellQuoted(remote.Path);
+  // -T: a terminal on the far side would change the bytes of the listing.
+  std::vector<std::string> arguments = {"-T"};
+  if (!remote.Port.empty()) arguments.insert(arguments.end(), {"-p", remote.Port});
+  arguments.insert(arguments.end(), {"--", remote.Destination, command});
+  return arguments;
+}
+
+// The thread between the client and the reader: the client's output is taken as it comes and
+// kept until the reader takes it; its standard error is said line by line.
+struct RemoteTree::Relay {
+  int out = -1;     // the client's standard output
+  int err = -1;     // the client's standard error
+  int toRead = -1;  // our end of the socket the reader reads
+  int wake[2] = {-1, -1};
+  std::string host;
+  std::thread thread;
+  std::atomic<bool> ended{false};
+
+  void Say(const std::string& line) {
+    std::string text = line;
+    if (!text.empty() && text.back() == '\r') text.pop_back();  // ssh ends its own lines with CR LF
+    // The far side's own program names itself; the host says where it spoke.
+    if (text.rfind("vantrel-compare: ", 0) == 0) text.erase(0, 17);
+    std::fprintf(stderr, "vantrel-compare: %s: %s\n", OneLine(host).c_str(), OneLine(text).c_str());
+  }
+
+  void Run() {
+    std::deque<std::string> waiting;
+    size_t waitingBytes = 0;
+    size_t sent = 0;  // of waiting.front()
+    std::string errLine;
+    char buffer[65536];
+    for (;;) {
+      pollfd fds[4];
+      int n = 0;
+      const bool roomLeft = waitingBytes < kMaxWaiting;
+      fds[n++] = {wake[0], POLLIN, 0};
+      const int outAt = out >= 0 && roomLeft ? n++ : -1;
+      if (outAt >= 0) fds[outAt] = {out, POLLIN, 0};
+      const int errAt = err >= 0 ? n++ : -1;
+      if (errAt >= 0) fds[errAt] = {err, POLLIN, 0};
+      const int sendAt = toRead >= 0 && !waiting.empty() ? n++ : -1;
+      if (sendAt >= 0) fds[sendAt] = {toRead, POLLOUT, 0};
+      if (out < 0 && waiting.empty() && toRead >= 0) {
+        shutdown(toRead, SHUT_WR);  // the end of the stream, for the reader
+        close(toRead);
+        toRead = -1;
+      }
+      if (out < 0 && err < 0 && toRead < 0) break;
+      if (poll(fds, n, -1) < 0) {
+        if (errno == EINTR) continue;
+        break;
+      }
+      if (fds[0].revents != 0) break;
+      if (outAt >= 0 && fds[outAt].revents != 0) {
+        const ssize_t got = read(out, buffer, sizeof buffer);
+        if (got > 0) {
+          waiting.emplace_back(buffer, static_cast<size_t>(got));
+          waitingBytes += static_cast<size_t>(got);
+        } else if (got == 0 || errno != EINTR) {
+          close(out);
+          out = -1;
+        }
+      }
+      if (errAt >= 0 && fds[errAt].revents != 0) {
+        const ssize_t got = read(err, buffer, sizeof buffer);
+        if (got > 0) {
+          errLine.append(buffer, static_cast<size_t>(got));
+          for (size_t end; (end = errLine.find('\n')) != std::string::npos;) {
+            Say(errLine.substr(0, end));
+            errLine.erase(0, end + 1);
+          }
+        } else if (got == 0 || errno != EINTR) {
+          if (!errLine.empty()) Say(errLine);
+          errLine.clear();
+          close(err);
+          err = -1;
+        }
+      }
+      if (sendAt >= 0 && fds[sendAt].revents != 0) {
+        const std::string& front = waiting.front();
+        const ssize_t put =
+            send(toRead, front.data() + sent, front.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (put > 0) {
+          sent += static_cast<size_t>(put);
+          if (sent == front.size()) {
+            waitingBytes -= front.size();
+            waiting.pop_front();
+            sent = 0;
+          }
+        } else if (put < 0 && errno != EAGAIN && errno != EINTR) {
+          // The reader has gone: what is still coming has nobody to go to.
+          close(toRead);
+          toRead = -1;
+          waiting.clear();
+          waitingBytes = 0;
+        }
+      }
+    }
+    if (!errLine.empty()) Say(errLine);
+    for (int* fd : {&out, &err, &toRead}) {
+      if (*fd >= 0) close(*fd);
+      *fd = -1;
+    }
+    ended = true;
+  }
+
+  void Stop() {
+    if (!thread.joinable()) return;
+    const char byte = 0;
+    while (write(wake[1], &byte, 1) < 0 && errno == EINTR) {
+    }
+    thread.join();
+  }
+
+  // After the client ended: what it still wrote is said before the thread ends. A process
+  // the client left behind (a connection it shares with later clients) may hold its standard
+  // error open for good, so the wait is short.
+  void Drain() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!ended && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    Stop();
+  }
+
+  ~Relay() {
+    Stop();
+    for (int fd : {out, err, toRead, wake[0], wake[1]}) {
+      if (fd >= 0) close(fd);
+    }
+  }
+};
+
+std::unique_ptr<RemoteTree> RemoteTree::Start(const RemoteOperand& remote,
+                                              const std::vector<std::string>& arguments,
+                                              std::string& failure) {
+  const char* chosen = std::getenv("VANTREL_SSH");
+  const std::string program = chosen && *chosen ? chosen : "ssh";
+  int outPipe[2], errPipe[2], sockets[2];
+  std::unique_ptr<RemoteTree> tree(new RemoteTree);
+  tree->remote_ = remote;
+  tree->program_ = program;
+  tree->relay_ = std::make_unique<Relay>();
+  Relay& relay = *tree->relay_;
+  relay.host = remote.Host;
+  if (pipe2(outPipe, O_CLOEXEC) != 0) {
+    failure = "cannot make a pipe: " + ErrorText(errno);
+    return nullptr;
+  }
+  relay.out = outPipe[0];
+  if (pipe2(errPipe, O_CLOEXEC) != 0) {
+    failure = "cannot make a pipe: " + ErrorText(errno);
+    close(outPipe[1]);
+    return nullptr;
+  }
+  relay.err = errPipe[0];
+  if (pipe2(relay.wake, O_CLOEXEC) != 0 ||
+      socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) {
+    failure = "cannot make a pipe: " + ErrorText(errno);
+    close(outPipe[1]);
+    close(errPipe[1]);
+    return nullptr;
+  }
+  tree->listingFd_ = sockets[0];
+  relay.toRead = sockets[1];
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none, ending;
+  sigemptyset(&none);
+  sigemptyset(&ending);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2}) {
+    sigaddset(&ending, sig);
+  }
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &ending);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& argument : arguments)
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid;
+  const int spawned =
+      posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  close(outPipe[1]);
+  close(errPipe[1]);
+  if (spawned != 0) {
+    failure =
+        "cannot run " + QuoteName(program) + " to reach " + remote.Host + ": " + ErrorText(spawned);
+    return nullptr;
+  }
+  tree->pid_ = pid;
+  Interrupts::WatchChild(pid);
+  try {
+    relay.thread = std::thread(&Relay::Run, &relay);
+  } catch (const std::system_error& error) {
+    failure = "cannot start a thread: " + ErrorText(error.code().value());
+    tree->Finish(true);
+    return nullptr;
+  }
+  return tree;
+}
+
+std::string RemoteTree::Reap(bool early) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + kEndingGrace;
+  int status = 0;
+  bool killed = false;
+  if (early) {
+    kill(pid_, SIGTERM);
+    killed = true;
+  }
+  // The client is seen to have ended before it is reaped, so that the watcher, which kills
+  // it on a signal, never holds a process id that may already be another process's.
+  for (;;) {
+    siginfo_t info{};
+    const int seen =
+        waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT | (killed ? 0 : WNOHANG));
+    if (seen == 0 && info.si_pid == pid_) break;
+    if (seen < 0 && errno != EINTR) return "ssh could not be waited for: " + ErrorText(errno);
+    if (seen == 0 && Clock::now() >= deadline) {
+      kill(pid_, SIGKILL);
+      killed = true;
+    } else if (seen == 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  Interrupts::WatchChild(-1);
+  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+  pid_ = -1;
+  const std::string host = remote_.Host;
+  if (WIFSIGNALED(status)) {
+    if (early) return {};
+    return host + ": " + program_ + " was ended by SIG" + sigabbrev_np(WTERMSIG(status));
+  }
+  const int code = WEXITSTATUS(status);
+  if (code == 0) return {};
+  if (code == 127) {
+    return host + ": the program that lists the tree was not found there (status 127; " +
+           "--remote-command names it)";
+  }
+  if (code == 255)
+    return host + ": the connection failed or was lost (" + program_ + ": status 255)";
+  return host + ": the listing ended with status " + std::to_string(code);
+}
+
+std::string RemoteTree::Finish(bool early) {
+  if (finished_) return outcome_;
+  finished_ = true;
+  if (listingFd_ >= 0 && early) {
+    close(listingFd_);
+    listingFd_ = -1;
+  }
+  if (pid_ > 0) outcome_ = Reap(early);
+  // The client has ended: its last words are said before the run's own.
+  if (early)
+    relay_->Stop();
+  else
+    relay_->Drain();
+  if (listingFd_ >= 0) close(listingFd_);
+  listingFd_ = -1;
+  return outcome_;
+}
+
+RemoteTree::~RemoteTree() {
+  Finish(true);
+}
+
+}  // namespace vantrel::cli
