@@ -295,7 +295,7 @@ class SshdTest : public RemoteTest {
     }
     WriteFile(keys + "/authorized", ReadFile(keys + "/client.pub"));
     const int port = FreePort();
-    ASSERT_GT(port, 0);
+    if (port < 0) GTEST_SKIP() << "no loopback interface to listen on";
     WriteFile(temp / "sshd_config",
               "ListenAddress 127.0.0.1\nPort " + std::to_string(port) + "\nHostKey " + keys +
                   "/host\nAuthorizedKeysFile " + keys + "/authorized\nStrictModes no\nUsePAM no\n" +
@@ -306,7 +306,9 @@ class SshdTest : public RemoteTest {
     server.program = "/usr/sbin/sshd";
     logFd = open((temp / "sshd.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     sshd = Start(server, logFd, logFd);
-    if (!Listening(port)) GTEST_SKIP() << "sshd did not start: " << ReadFile(temp / "sshd.log");
+    if (!Listening(port))
+      GTEST_SKIP() << "sshd cannot be reached on 127.0.0.1; its log: "
+                   << ReadFile(temp / "sshd.log");
     WriteFile(temp / "ssh_config", "Host *\n  Port " + std::to_string(port) + "\n  IdentityFile " +
                                        keys +
                                        "/client\n  IdentitiesOnly yes\n"
