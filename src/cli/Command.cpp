@@ -298,6 +298,11 @@ int Compare(const vantrel::cli::Options& options) {
                " is a listing, which holds no contents");
       return kTrouble;
     }
+    if (options.Content && remoteOperands[t]) {
+      Complain("--content: " + QuoteName(t == 0 ? options.Dir1 : options.Dir2) +
+               " is a tree on another machine, whose contents are not read from here");
+      return kTrouble;
+    }
   }
   std::vector<std::string> patterns;
   if (!CollectPatterns(options, patterns) || !CheckOutput(options)) return kTrouble;

@@ -196,13 +196,20 @@ TEST_F(RemoteTest, ThePathIsQuotedForTheFarSidesShell) {
   EXPECT_NE(missing.err.find("No such file or directory\n"), std::string::npos) << missing.err;
 }
 
-TEST_F(RemoteTest, AHostBeginningWithADashIsRefusedWithoutSsh) {
-  const Outcome refused = RunTool(Remote({"-q", "--", "-oProxyCommand=touch x:a", "b"}));
-  EXPECT_EQ(refused.status, 2);
-  EXPECT_NE(refused.err.find("a host beginning with '-' is refused"), std::string::npos)
-      << refused.err;
-  struct stat st;
-  EXPECT_NE(stat((ssh + ".args").c_str(), &st), 0);
+// Refused before ssh is started: a host ssh would read as an option, and contents, which
+// a listing does not hold.
+TEST_F(RemoteTest, RefusedBeforeSshIsStarted) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"-q", "--", "-oProxyCommand=touch x:a", "b"}, "a host beginning with '-' is refused"},
+      {{"-q", "--content", "b", "far:a"}, "is a tree on another machine"},
+  };
+  for (const auto& [args, said] : cases) {
+    const Outcome refused = RunTool(Remote(args));
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find(said), std::string::npos) << refused.err;
+    struct stat st;
+    EXPECT_NE(stat((ssh + ".args").c_str(), &st), 0) << said;
+  }
 }
 
 // Each failure is said once with its cause and ends with status 2, never as a complete run.
