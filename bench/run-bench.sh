@@ -10,13 +10,15 @@ shm=/dev/shm/vantrel-bench
 build=${VANTREL_BENCH_BUILD:-$repo/build-bench}
 runs=5
 sets="medium large"
-shapes="bigdir-ext4 bigdir-tmpfs bigdir1m samename onebelow reversedtwins casedirs chain longchain records"
+shapes="bigdir-ext4 bigdir-tmpfs bigdir1m samename onebelow reversedtwins casedirs chain longchain longchain1k longchain4k records"
 net=yes
 net_runs=1
 shape_runs=3
 jobs=""
 timeout_s=900
-tools="floor floor-t15 compare-j1 compare find rsync"
+tools="floor floor-t15 compare-j1 compare compare-x find rsync"
+cold=yes
+cold_runs=3
 
 usage() {
   cat <<EOF
@@ -34,6 +36,10 @@ usage: bench/run-bench.sh [options]
   --net yes|no      also time a pair over sshfs on the loopback (default $net; installs
                     openssh-server and sshfs, runs its own sshd on 127.0.0.1 as root only)
   --net-runs N      timed runs of each tool over sshfs, without a warm-up (default $net_runs)
+  --cold yes|no     also time medium on a cold cache: an ext4 image attached through a loop
+                    device with direct I/O, unmounted and mounted again before every run
+                    (default $cold; root only)
+  --cold-runs N     timed runs of each tool on the cold cache (default $cold_runs)
 EOF
 }
 
@@ -51,6 +57,8 @@ while [ $# -gt 0 ]; do
     --timeout) timeout_s=$2; shift 2 ;;
     --net) net=$2; shift 2 ;;
     --net-runs) net_runs=$2; shift 2 ;;
+    --cold) cold=$2; shift 2 ;;
+    --cold-runs) cold_runs=$2; shift 2 ;;
     -h|--help) usage; exit 0 ;;
     *) usage >&2; exit 2 ;;
   esac
@@ -91,6 +99,11 @@ data=$(realpath "$data")
 work=$(mktemp -d "${TMPDIR:-/tmp}/vantrel-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 results=$data/results-$(date -u +%Y%m%dT%H%M%SZ).txt
+# Twenty patterns of the kind a .gitignore holds, for compare-x: directories of tools and
+# builds, objects and caches by their endings, editors' leftovers.
+printf '%s\n' .git/ .svn/ .hg/ node_modules/ __pycache__/ '*.o' '*.obj' '*.pyc' '*.pyo' \
+  '*.class' '*~' '*.swp' '*.tmp' .DS_Store Thumbs.db build/ dist/ target/ .cache/ '*.log' \
+  >"$work/patterns"
 exec > >(tee "$results")
 
 # --- data ------------------------------------------------------------------------------------
@@ -101,6 +114,8 @@ set_dir() {
     bigdir-ext4) echo "$data/bigdir" ;;
     bigdir-tmpfs) echo "$shm/bigdir" ;;
     bigdir1m) echo "$data/bigdir1m" ;;
+    longchain1k) echo "$data/longchain1000" ;;
+    longchain4k) echo "$data/longchain4000" ;;
     *) echo "$data/$1" ;;
   esac
 }
@@ -125,6 +140,8 @@ ensure_data() {
   echo "generating $name in $dir" >&2
   case "$kind" in
     bigdir1m) "$gen" bigdir "$dir" --count 1000000 >&2 ;;
+    longchain1k) "$gen" longchain "$dir" --count 1000 >&2 ;;
+    longchain4k) "$gen" longchain "$dir" --count 4000 >&2 ;;
     netpair) "$gen" pair "$dir" --dirs 2000 --files 20000 >&2 ;;
     *) "$gen" "$kind" "$dir" >&2 ;;
   esac
@@ -142,6 +159,8 @@ run_tool() {
     floor-t*) "${t[@]}" "$floor" --threads "${tool#floor-t}" "$a" "$b" >"$work/out" || status=$? ;;
     compare-j1) "${t[@]}" "$compare" -q --jobs 1 "$a" "$b" >"$work/out" || status=$? ;;
     compare) "${t[@]}" "$compare" -q "$a" "$b" >"$work/out" || status=$? ;;
+    compare-x) "${t[@]}" "$compare" -q --exclude-from "$work/patterns" "$a" "$b" >"$work/out" ||
+      status=$? ;;
     compare-j*) "${t[@]}" "$compare" -q --jobs "${tool#compare-j}" "$a" "$b" >"$work/out" ||
       status=$? ;;
     find) "${t[@]}" find "$a" "$b" -printf '%s %p\n' >"$work/out" || status=$? ;;
@@ -286,7 +305,7 @@ echo "machine: $(nproc) cores ($(grep -m1 'model name' /proc/cpuinfo | cut -d: -
   "$(free -g | awk '/^Mem:/ { print $2 }') GiB memory; data on $(df --output=fstype "$data" | tail -1)"
 echo "vantrel-compare: $($compare --version 2>/dev/null | head -1), commit $(git -C "$repo" rev-parse --short HEAD)"
 echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
-trap 'net_stop; echo; echo "load average at the end: $(cut -d" " -f1-3 /proc/loadavg); results in $results"; rm -rf "$work"' EXIT
+trap 'net_stop; cold_stop; echo; echo "load average at the end: $(cut -d" " -f1-3 /proc/loadavg); results in $results"; rm -rf "$work"' EXIT
 
 for set in $sets; do
   ensure_data "$set"
@@ -302,6 +321,17 @@ for set in $sets; do
     status=0
     run_tool "$tool" "$a" "$b" || status=$?
     case "$tool" in
+      compare-x)
+        # The patterns leave out some of what was planted: only the run's sameness is checked.
+        echo "  $tool: exit $status, with the patterns of $work/patterns"
+        cp "$work/out" "$work/first"
+        run_tool "$tool" "$a" "$b" || true
+        if cmp -s "$work/first" "$work/out"; then
+          echo "    report byte-identical on a second run ($(wc -c <"$work/out") bytes)"
+        else
+          echo "    REPORT DIFFERS BETWEEN RUNS"
+        fi
+        ;;
       compare*)
         echo "  $tool: exit $status"
         check_report "$dir" "$status"
@@ -338,6 +368,13 @@ for set in $sets; do
       "$(awk -v c="$cpu" -v f="$floor_cpu" 'BEGIN { print (f > 0 ? c / f : 0) }')"
   done
   echo "  (medians of $runs runs; x floor = wall time / floor's wall time, CPU = user + sys)"
+  if [[ " $tools " == *" compare-x "* && " $tools " == *" compare "* ]]; then
+    # Each round ran both in turn: the ratio of each pair, then their median.
+    paste <(awk '$1 == "compare-x" { print $2 }' "$work/samples") \
+      <(awk '$1 == "compare" { print $2 }' "$work/samples") |
+      awk '{ print $1 / $2 }' | median |
+      awk '{ printf "  twenty exclusion patterns: compare-x / compare = %.3f (median of the rounds)\n", $1 }'
+  fi
 done
 
 # --- hard shapes: vantrel-compare alone ------------------------------------------------------
@@ -367,12 +404,92 @@ for shape in $shapes; do
     printf '  %-16s wall %7.2f s  user %7.2f s  sys %7.2f s  peak RSS %7.1f MiB\n' "$tool" \
       "$(awk '{ print $1 }' "$work/samples" | median)" "$(awk '{ print $2 }' "$work/samples" | median)" \
       "$(awk '{ print $3 }' "$work/samples" | median)" "$(awk '{ print $4 / 1024 }' "$work/samples" | median)"
+    echo "$shape $tool $(awk '{ print $1 }' "$work/samples" | median)" >>"$work/shape-walls"
   done
 done
+# Deep trees are linear when four times the depth takes at most four times as long.
+if [ -f "$work/shape-walls" ]; then
+  for tool in compare-j1 compare; do
+    awk -v t="$tool" '$2 == t && $1 == "longchain1k" { a = $3 } $2 == t && $1 == "longchain4k" { b = $3 }
+      END { if (a > 0 && b > 0) printf "  chains of 255-byte names, %s: 4,000 levels / 1,000 levels = %.2f\n", t, b / a }' \
+      "$work/shape-walls"
+  done
+fi
 
 # --- the network mount -----------------------------------------------------------------------
 
 [ "$net" = yes ] && net_bench
+
+# --- a cold cache ------------------------------------------------------------------------------
+
+# medium on an ext4 image of its own, attached through a loop device with direct I/O so that
+# the image's file is not cached either, and unmounted and mounted again before every run:
+# each run starts with nothing of the tree in memory, as the first check of a backup drive
+# does. No cache of the machine is dropped.
+cold_dev=""
+cold_mnt=""
+cold_stop() {
+  if [ -n "$cold_mnt" ] && mountpoint -q "$cold_mnt"; then umount "$cold_mnt"; fi
+  if [ -n "$cold_dev" ]; then losetup -d "$cold_dev" 2>/dev/null || true; fi
+  cold_dev=""
+}
+
+cold_bench() {
+  local img=$data/cold-medium.img tool r status wall floor16
+  local cold_tools="floor floor-t6 floor-t16 find compare"
+  if [ "$(id -u)" != 0 ]; then
+    echo "== cold cache: skipped, mounting an image needs root"
+    return 0
+  fi
+  cold_mnt=$work/cold
+  mkdir -p "$cold_mnt"
+  if [ ! -f "$img.ready" ]; then
+    echo "generating medium on a cold-cache image in $img" >&2
+    rm -f "$img"
+    truncate -s 3G "$img"
+    mkfs.ext4 -q -F -N 1200000 "$img"
+    cold_dev=$(losetup --direct-io=on -f --show "$img")
+    mount "$cold_dev" "$cold_mnt"
+    "$gen" medium "$cold_mnt/medium" >&2
+    umount "$cold_mnt"
+    touch "$img.ready"
+  else
+    cold_dev=$(losetup --direct-io=on -f --show "$img")
+  fi
+  echo
+  echo "== cold cache: medium on ext4 through $cold_dev (direct I/O), mounted anew before every run"
+  : >"$work/samples"
+  rm -f "$work/reference"
+  for ((r = 1; r <= cold_runs; r++)); do
+    for tool in $cold_tools; do
+      mount "$cold_dev" "$cold_mnt"
+      status=0
+      run_tool "$tool" "$cold_mnt/medium/a" "$cold_mnt/medium/b" || status=$?
+      echo "$tool $(cat "$work/time.last")" >>"$work/samples"
+      if [ "$r" = 1 ] && [ "$tool" = compare ]; then
+        echo "  $tool: exit $status"
+        sed -e "s#^root1\t.*#root1\t$cold_mnt/medium/a/#" -e "s#^root2\t.*#root2\t$cold_mnt/medium/b/#" \
+          "$cold_mnt/medium/planted.txt" >"$work/cold-planted.txt"
+        check_report_against "$work/cold-planted.txt" "$status"
+      fi
+      umount "$cold_mnt"
+    done
+  done
+  floor16=$(awk '$1 == "floor-t16" { print $2 }' "$work/samples" | median)
+  printf '  %-16s %8s %8s %8s %9s %11s\n' tool "wall s" "user s" "sys s" "RSS MiB" "x floor-t16"
+  for tool in $cold_tools; do
+    wall=$(awk -v t="$tool" '$1 == t { print $2 }' "$work/samples" | median)
+    printf '  %-16s %8.2f %8.2f %8.2f %9.1f %11.2f\n' "$tool" "$wall" \
+      "$(awk -v t="$tool" '$1 == t { print $3 }' "$work/samples" | median)" \
+      "$(awk -v t="$tool" '$1 == t { print $4 }' "$work/samples" | median)" \
+      "$(awk -v t="$tool" '$1 == t { print $5 / 1024 }' "$work/samples" | median)" \
+      "$(awk -v w="$wall" -v f="$floor16" 'BEGIN { print (f > 0 ? w / f : 0) }')"
+  done
+  echo "  (medians of $cold_runs rounds, every tool once a round, each on a freshly mounted image)"
+  cold_stop
+}
+
+[ "$cold" = yes ] && cold_bench
 
 # --- the sort alone ----------------------------------------------------------------------------
 
