@@ -4,9 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <functional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "Exclusions.h"
@@ -49,12 +47,6 @@ EntryKind RootKind(const ListedEntry& found) {
   return found.Error != 0 ? EntryKind::Unknown : found.Kind;
 }
 
-struct IdentityHash {
-  size_t operator()(const DirIdentity& identity) const {
-    return std::hash<uint64_t>()(identity.Inode) * 31 + std::hash<uint64_t>()(identity.Device);
-  }
-};
-
 DirIdentity IdentityOf(const std::string& path) {
   struct stat st;
   if (path.empty() || stat(path.c_str(), &st) != 0) return kNoIdentity;
@@ -68,6 +60,63 @@ auto ParentIn(const EntryTable& Table) {
 auto NameIn(const EntryTable& Table) {
   return [&Table](int64_t k) -> const std::string& { return Table[static_cast<int32_t>(k)].Name; };
 }
+
+// Table indices by directory identity, in one array probed in line: a lookup of an identity
+// not there, which is every lookup in a tree without loops, costs one or two reads of memory
+// instead of a walk through the nodes of a hash map. An identity may be there at several
+// indices.
+class IdentityPlaces {
+ public:
+  // Calls visit(index) for each index kept under identity, as long as it returns false;
+  // true when one returned true.
+  template <typename Visit>
+  bool AnyOf(const DirIdentity& identity, Visit visit) const {
+    if (slots_.empty()) return false;
+    for (size_t k = Home(identity);; k = (k + 1) & mask_) {
+      const Slot& slot = slots_[k];
+      if (slot.Index < 0) return false;
+      if (slot.Identity == identity && visit(slot.Index)) return true;
+    }
+  }
+
+  void Add(const DirIdentity& identity, int32_t index) {
+    if ((count_ + 1) * 2 > slots_.size()) Grow();
+    Put({identity, index});
+    ++count_;
+  }
+
+ private:
+  struct Slot {
+    DirIdentity Identity;
+    int32_t Index = -1;  // -1: empty
+  };
+
+  size_t Home(const DirIdentity& identity) const {
+    uint64_t mixed = identity.Inode * 0x9E3779B97F4A7C15ull ^ identity.Device;
+    mixed ^= mixed >> 29;
+    return static_cast<size_t>(mixed * 0xBF58476D1CE4E5B9ull >> 20) & mask_;
+  }
+
+  void Put(const Slot& slot) {
+    size_t k = Home(slot.Identity);
+    while (slots_[k].Index >= 0)
+      k = (k + 1) & mask_;
+    slots_[k] = slot;
+  }
+
+  void Grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(std::max<size_t>(64, old.size() * 2), Slot{});
+    mask_ = slots_.size() - 1;
+    for (const Slot& slot : old) {
+      if (slot.Index >= 0) Put(slot);
+    }
+  }
+
+  std::vector<Slot> slots_;
+  size_t mask_ = 0;
+  size_t count_ = 0;
+};
 
 // The directories a scan has listed, by device and inode. A directory that is one of its own
 // ancestors (a link followed back up the tree, a directory mounted below itself) is not read
@@ -106,20 +155,23 @@ class ListedDirectories {
         --listing.ExcludedDirectories;
       }
     }
-    const auto [first, last] = places_.equal_range(identity);
-    if (Index != 0 && std::any_of(first, last, [&](const auto& place) {
-          return IsAncestor(place.second, Index);
-        })) {
+    if (Index != 0 &&
+        places_.AnyOf(identity, [&](int32_t place) { return IsAncestor(place, Index); })) {
       listing.Error = ELOOP;
       Drop(listing);
       return 0;
     }
-    if (first == last || !followLinks_) {
-      places_.emplace(identity, Index);
+    int32_t first = 0;
+    const bool seen = followLinks_ && places_.AnyOf(identity, [&](int32_t place) {
+      first = place;
+      return true;
+    });
+    if (!seen) {
+      places_.Add(identity, Index);
       return 0;
     }
     Drop(listing);
-    return first->second;
+    return first;
   }
 
  private:
@@ -138,7 +190,7 @@ class ListedDirectories {
   // several (a directory mounted twice) are walked up from only where it is met again, so
   // that a deep tree costs no walk up per directory. With links followed, a directory is
   // listed at the first place only.
-  std::unordered_multimap<DirIdentity, int32_t, IdentityHash> places_;
+  IdentityPlaces places_;
   const DirIdentity workDir_;
   DirIdentity workParent_;
   std::string workName_;
