@@ -7,7 +7,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QRegularExpression>
 #include <QUrl>
 #include <utility>
 
@@ -15,6 +14,7 @@
 #include "ErrorFiles.h"
 #include "MainControls.h"
 #include "Quoting.h"
+#include "RecordIndex.h"
 #include "ResultView.h"
 #include "Session.h"
 
@@ -44,6 +44,8 @@ RecordActions::RecordActions(const vantrel::Session& session, const MainControls
     Connect(kind);
 }
 
+RecordActions::~RecordActions() = default;
+
 void RecordActions::Connect(vantrel::ErrorKind kind) {
   ResultView* box = controls_.ResultBox(kind);
   box->AddLineActions = [this, kind](QMenu& menu, qsizetype line) {
@@ -68,27 +70,32 @@ void RecordActions::Connect(vantrel::ErrorKind kind) {
   box->LineActivated = [this, kind](qsizetype line) { OpenContainingFolder(kind, line); };
 }
 
+RecordIndex& RecordActions::Index(vantrel::ErrorKind kind) const {
+  const auto at = static_cast<size_t>(vantrel::KindNumber(kind) - 1);
+  const ResultView* box = controls_.ResultBox(kind);
+  // The box shows its kind's error file, with the records written so far, whenever the kind
+  // has any; a new text in the box is a new index.
+  if (!indexes_[at] || generations_[at] != box->Generation()) {
+    if (!indexes_[at]) indexes_[at] = std::make_unique<RecordIndex>(S, kind);
+    indexes_[at]->Shown(S.Result.Count(kind), box->WholeLineCount());
+    generations_[at] = box->Generation();
+  }
+  return *indexes_[at];
+}
+
 std::optional<RecordActions::ShownRecord> RecordActions::RecordOnLine(vantrel::ErrorKind kind,
                                                                       qsizetype line) const {
-  // A record's first line begins with its number; the lines up to the next empty one are
-  // its own.
-  static const QRegularExpression numbered(QStringLiteral("^ *(\\d+)-"));
   const ResultView* box = controls_.ResultBox(kind);
-  if (line < 0 || line >= box->lineCount() || box->line(line).isEmpty()) return std::nullopt;
-  qsizetype first = line;
-  QRegularExpressionMatch match;
-  while (!(match = numbered.match(box->line(first))).hasMatch()) {
-    if (first == 0 || box->line(first - 1).isEmpty()) return std::nullopt;
-    --first;
-  }
-  qsizetype last = line;
-  while (last + 1 < box->lineCount() && !box->line(last + 1).isEmpty())
-    ++last;
+  if (line < 0 || line >= box->lineCount()) return std::nullopt;
+  const qsizetype whole = box->WholeLine(line);
+  const std::optional<RecordIndex::Lines> lines = Index(kind).RecordOnLine(whole);
+  if (!lines) return std::nullopt;
   std::string error;
-  std::optional<vantrel::ErrorRecord> record =
-      vantrel::ReadRecord(S, kind, match.captured(1).toLongLong(), error);
+  std::optional<vantrel::ErrorRecord> record = vantrel::ReadRecord(S, kind, lines->Number, error);
   if (!record) return std::nullopt;
-  return ShownRecord{std::move(*record), first, last, line != first};
+  // The record's lines without the empty one after it.
+  return ShownRecord{std::move(*record), lines->First, lines->First + lines->Count - 2,
+                     whole >= lines->SecondPath};
 }
 
 QString RecordActions::ToolTip(vantrel::ErrorKind kind, qsizetype line) const {
@@ -138,6 +145,6 @@ void RecordActions::CopyRecord(vantrel::ErrorKind kind, qsizetype line) const {
   const ResultView* box = controls_.ResultBox(kind);
   QStringList lines;
   for (qsizetype i = shown->FirstLine; i <= shown->LastLine; ++i)
-    lines << box->line(i);
+    lines << box->WholeLineText(i);
   QApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
 }

@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -10,6 +12,7 @@
 class QString;
 class QUrl;
 class QWidget;
+class RecordIndex;
 struct MainControls;
 
 namespace vantrel {
@@ -24,7 +27,9 @@ struct Session;
 class RecordActions {
  public:
   // The record shown on a line (0-based) of a kind's result box, with the lines it takes in
-  // the box and whether the line is its second path's (a size difference names both files).
+  // the box's whole text and whether the line is its second path's (a size difference
+  // names both files). Every line of a record is its own, also those a name holding a line
+  // feed adds.
   struct ShownRecord {
     vantrel::ErrorRecord Record;
     qsizetype FirstLine = 0;
@@ -35,6 +40,7 @@ class RecordActions {
   // Gives each result box of controls its menu actions, tooltip and activation; window is
   // the owner of the message a failure shows.
   RecordActions(const vantrel::Session& session, const MainControls& controls, QWidget* window);
+  ~RecordActions();
 
   // Nothing for a line of no record.
   std::optional<ShownRecord> RecordOnLine(vantrel::ErrorKind kind, qsizetype line) const;
@@ -49,8 +55,12 @@ class RecordActions {
 
  private:
   void Connect(vantrel::ErrorKind kind);
+  // Where the records of kind stand in its box, as the box shows them now.
+  RecordIndex& Index(vantrel::ErrorKind kind) const;
 
   const vantrel::Session& S;
   const MainControls& controls_;
   QWidget* window_;
+  mutable std::unique_ptr<RecordIndex> indexes_[std::size(vantrel::kAllErrorKinds)];
+  mutable int generations_[std::size(vantrel::kAllErrorKinds)] = {};
 };

@@ -39,12 +39,42 @@ ResultView::ResultView(QWidget* parent) : QAbstractScrollArea(parent) {
 
 void ResultView::setPlainText(const QString& text) {
   text_ = text;
-  lineStarts_.clear();
-  lineStarts_.push_back(0);
+  wholeStarts_.clear();
+  wholeStarts_.push_back(0);
   const QChar* data = text_.constData();
   for (qsizetype i = 0, n = text_.size(); i < n; ++i) {
-    if (data[i] == QLatin1Char('\n')) lineStarts_.push_back(i + 1);
+    if (data[i] == QLatin1Char('\n')) wholeStarts_.push_back(i + 1);
   }
+  ++generation_;
+  ShowAllLines();
+}
+
+void ResultView::ShowAllLines() {
+  shown_.clear();
+  filtered_ = false;
+  lineStarts_ = wholeStarts_;
+  size_ = text_.size();
+  Reshown();
+}
+
+void ResultView::ShowOnlyLines(std::vector<qsizetype> lines) {
+  shown_ = std::move(lines);
+  filtered_ = true;
+  // The lines shown, each but the last followed by its line end, are the text the offsets
+  // count in.
+  lineStarts_.clear();
+  lineStarts_.reserve(static_cast<qsizetype>(std::max<size_t>(1, shown_.size())));
+  qsizetype at = 0;
+  for (qsizetype whole : shown_) {
+    lineStarts_.push_back(at);
+    at += WholeLineLength(whole) + 1;
+  }
+  if (lineStarts_.isEmpty()) lineStarts_.push_back(0);
+  size_ = shown_.empty() ? 0 : at - 1;
+  Reshown();
+}
+
+void ResultView::Reshown() {
   anchor_ = cursor_ = Position{};
   MeasureWidestLine();
   verticalScrollBar()->setValue(0);
@@ -52,6 +82,46 @@ void ResultView::setPlainText(const QString& text) {
   UpdateScrollBars();
   viewport()->update();
   NotifyCursor();
+}
+
+qsizetype ResultView::WholeLine(qsizetype shownLine) const {
+  return filtered_ ? (shownLine >= 0 && shownLine < static_cast<qsizetype>(shown_.size())
+                          ? shown_[static_cast<size_t>(shownLine)]
+                          : -1)
+                   : shownLine;
+}
+
+qsizetype ResultView::WholeLineLength(qsizetype wholeLine) const {
+  const qsizetype end =
+      wholeLine + 1 < wholeStarts_.size() ? wholeStarts_[wholeLine + 1] - 1 : text_.size();
+  return end - wholeStarts_[wholeLine];
+}
+
+QString ResultView::WholeLineText(qsizetype wholeLine) const {
+  if (wholeLine < 0 || wholeLine >= wholeStarts_.size()) return {};
+  return text_.mid(wholeStarts_[wholeLine], WholeLineLength(wholeLine));
+}
+
+QString ResultView::toPlainText() const {
+  return filtered_ ? TextBetween(0, size_) : text_;
+}
+
+QString ResultView::TextBetween(qsizetype from, qsizetype to) const {
+  from = std::clamp<qsizetype>(from, 0, size_);
+  to = std::clamp<qsizetype>(to, from, size_);
+  if (!filtered_) return text_.mid(from, to - from);
+  QString text;
+  text.reserve(to - from);
+  for (qsizetype line = LineAtOffset(from); line < lineStarts_.size() && lineStarts_[line] < to;
+       ++line) {
+    // The line with its line end, cut to the range.
+    QString piece = this->line(line);
+    if (line + 1 < lineStarts_.size()) piece += QLatin1Char('\n');
+    const qsizetype start = std::max<qsizetype>(0, from - lineStarts_[line]);
+    const qsizetype end = std::min<qsizetype>(piece.size(), to - lineStarts_[line]);
+    text += QStringView(piece).mid(start, end - start);
+  }
+  return text;
 }
 
 void ResultView::LoadErrorFile(int fd, const std::string& path) {
@@ -92,11 +162,11 @@ void ResultView::LoadErrorFile(int fd, const std::string& path) {
 
 QString ResultView::line(qsizetype index) const {
   if (index < 0 || index >= lineStarts_.size()) return {};
-  return text_.mid(lineStarts_[index], LineLength(index));
+  return WholeLineText(WholeLine(index));
 }
 
 qsizetype ResultView::LineLength(qsizetype index) const {
-  const qsizetype end = index + 1 < lineStarts_.size() ? lineStarts_[index + 1] - 1 : text_.size();
+  const qsizetype end = index + 1 < lineStarts_.size() ? lineStarts_[index + 1] - 1 : size_;
   return end - lineStarts_[index];
 }
 
@@ -233,7 +303,7 @@ void ResultView::SelectOffsets(qsizetype anchor, qsizetype cursor) {
 }
 
 QRect ResultView::CharacterRect(qsizetype offset) const {
-  if (offset < 0 || offset >= text_.size()) return {};
+  if (offset < 0 || offset >= size_) return {};
   const Position at = PositionOf(offset);
   const QFontMetrics metrics = fontMetrics();
   const QString text = line(at.Line);
@@ -288,9 +358,7 @@ void ResultView::NotifyCursor() {
 }
 
 QString ResultView::selectedText() const {
-  const qsizetype from = Offset(std::min(anchor_, cursor_));
-  const qsizetype to = Offset(std::max(anchor_, cursor_));
-  return text_.mid(from, to - from);
+  return TextBetween(Offset(std::min(anchor_, cursor_)), Offset(std::max(anchor_, cursor_)));
 }
 
 void ResultView::selectAll() {
@@ -371,7 +439,7 @@ void ResultView::keyPressEvent(QKeyEvent* event) {
     return;
   }
   const qsizetype page = std::max(1, verticalScrollBar()->pageStep());
-  MoveCursor(MoveCaret(cursor_, *move, lineStarts_, text_.size(), page), extend);
+  MoveCursor(MoveCaret(cursor_, *move, lineStarts_, size_, page), extend);
 }
 
 void ResultView::contextMenuEvent(QContextMenuEvent* event) {
@@ -395,7 +463,7 @@ void ResultView::contextMenuEvent(QContextMenuEvent* event) {
   copyAction->setEnabled(HasSelection());
   QAction* allAction = menu.addAction(tr("Select &All"), this, &ResultView::selectAll);
   allAction->setShortcut(QKeySequence::SelectAll);
-  allAction->setEnabled(!text_.isEmpty());
+  allAction->setEnabled(size_ != 0);
   // From the keyboard the first item is ready for Enter.
   if (byKeyboard) {
     for (QAction* action : menu.actions()) {
@@ -411,7 +479,7 @@ bool ResultView::viewportEvent(QEvent* event) {
   if (event->type() == QEvent::ToolTip) {
     auto* help = static_cast<QHelpEvent*>(event);
     const QString tip =
-        LineToolTip && !text_.isEmpty() ? LineToolTip(PositionAt(help->pos()).Line) : QString();
+        LineToolTip && size_ != 0 ? LineToolTip(PositionAt(help->pos()).Line) : QString();
     if (tip.isEmpty()) {
       QToolTip::hideText();
       event->ignore();

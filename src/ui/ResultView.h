@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "CaretMovement.h"
 
@@ -25,10 +26,27 @@ class ResultView : public QAbstractScrollArea {
   // Shows the error file open as fd (taken over), decoded as UTF-8; path names it. A file
   // that could not be opened (fd -1, errno saying why) or read shows why instead.
   void LoadErrorFile(int fd, const std::string& path);
-  const QString& toPlainText() const { return text_; }
-  bool isEmpty() const { return text_.isEmpty(); }
+  // What the box shows: the whole text, or the lines ShowOnlyLines picked. Lines and offsets
+  // count in it, as the caret, the selection and assistive technology do.
+  QString toPlainText() const;
   qsizetype lineCount() const { return lineStarts_.size(); }
   QString line(qsizetype index) const;
+  QString TextBetween(qsizetype from, qsizetype to) const;
+  qsizetype TextSize() const { return size_; }
+  // Whether the whole text is empty, whatever lines are shown.
+  bool isEmpty() const { return text_.isEmpty(); }
+
+  // Shows only some lines of the whole text (their indices, ascending), or all of them
+  // again; the caret and the selection start afresh at the top.
+  void ShowOnlyLines(std::vector<qsizetype> lines);
+  void ShowAllLines();
+  bool ShowsAllLines() const { return !filtered_; }
+  // The line of the whole text that a shown line is; -1 for none.
+  qsizetype WholeLine(qsizetype shownLine) const;
+  QString WholeLineText(qsizetype wholeLine) const;
+  qsizetype WholeLineCount() const { return wholeStarts_.size(); }
+  // Counts the texts given to the box: a new one each time it is set or loaded.
+  int Generation() const { return generation_; }
 
   QString selectedText() const;
   void selectAll();
@@ -75,6 +93,9 @@ class ResultView : public QAbstractScrollArea {
   using Position = TextPosition;
 
   qsizetype LineLength(qsizetype index) const;
+  qsizetype WholeLineLength(qsizetype wholeLine) const;
+  // After the lines shown have changed: caret, scroll range and width afresh.
+  void Reshown();
   int LineHeight() const;
   void UpdateScrollBars();
   void MeasureWidestLine();
@@ -88,8 +109,15 @@ class ResultView : public QAbstractScrollArea {
   void ShowCursor();
   void NotifyCursor();
 
+  // The whole text and where its lines start; the lines shown of it (all of them unless
+  // filtered_), where they start in the text they make, and that text's length.
   QString text_;
+  QList<qsizetype> wholeStarts_;
+  bool filtered_ = false;
+  std::vector<qsizetype> shown_;
   QList<qsizetype> lineStarts_;
+  qsizetype size_ = 0;
+  int generation_ = 0;
   int widest_ = 0;  // pixels of the widest line, measured among the longest ones
   Position anchor_;
   Position cursor_;

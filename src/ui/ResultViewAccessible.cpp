@@ -57,9 +57,9 @@ class ResultViewAccessible : public QAccessibleWidget, public QAccessibleTextInt
 
   QString text(int start, int end) const override {
     if (end < 0) end = characterCount();
-    return View()->toPlainText().mid(start, std::max(0, end - start));
+    return View()->TextBetween(start, std::max(start, end));
   }
-  int characterCount() const override { return Clamp(View()->toPlainText().size()); }
+  int characterCount() const override { return Clamp(View()->TextSize()); }
 
   // Lines are found through the view's index of line starts rather than by searching a text
   // that may hold millions of records.
@@ -111,10 +111,10 @@ class ResultViewAccessible : public QAccessibleWidget, public QAccessibleTextInt
     if (line < 0 || line >= view->lineCount()) return {};
     const qsizetype from = view->LineStart(line);
     const qsizetype to =
-        line + 1 < view->lineCount() ? view->LineStart(line + 1) : view->toPlainText().size();
+        line + 1 < view->lineCount() ? view->LineStart(line + 1) : view->TextSize();
     *start = Clamp(from);
     *end = Clamp(to);
-    return view->toPlainText().mid(from, to - from);
+    return view->TextBetween(from, to);
   }
 };
 

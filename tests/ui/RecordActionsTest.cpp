@@ -142,3 +142,47 @@ TEST_F(MainWindowTest, ShiftF10AndTheMenuKeyOpenTheRecordMenuAtTheCaret) {
   EXPECT_EQ(QApplication::clipboard()->text(), box->line(4));
   EXPECT_TRUE(box->line(4).startsWith(" 3-"));
 }
+
+// A name holding a line feed takes more than one line of its box: every line of the record is
+// its own, Copy Path on any of them gives its path (the second file's only from a size
+// record's "While" line on), and records after it are found as before. A piece of a name
+// that looks like the start of another record is no record.
+TEST_F(MainWindowTest, EveryLineOfARecordWithALineFeedGivesThatRecordsPaths) {
+  TempDir temp;
+  for (const char* dir : {"A", "B"})
+    MakeDir(temp / dir);
+  WriteFile(temp / "A/a\n 2-        x", "1");
+  WriteFile(temp / "A/b.txt", "1");
+  WriteFile(temp / "A/s\nize", "333");
+  WriteFile(temp / "B/s\nize", "55555");
+  Open();
+  Select(temp / "A", temp / "B");
+  Start();
+  ASSERT_EQ(S().Result.FileMissingCount, 2);
+  ASSERT_EQ(S().Result.SizeErrorCount, 1);
+  using vantrel::ErrorKind;
+  QClipboard* clipboard = QApplication::clipboard();
+  auto copied = [&](ErrorKind kind, qsizetype line) {
+    clipboard->clear();
+    window->Records().CopyPath(kind, line);
+    return clipboard->text().toStdString();
+  };
+  // Box 2: record 1 on lines 0 and 1, its empty line 2, record 2 on line 3.
+  ASSERT_TRUE(Box(2)->line(1).startsWith(" 2-        X"));
+  const std::string first = "$'" + temp / "A/a\\n 2-        x'";
+  EXPECT_EQ(copied(ErrorKind::FileMissing, 0), first);
+  EXPECT_EQ(copied(ErrorKind::FileMissing, 1), first);
+  EXPECT_EQ(copied(ErrorKind::FileMissing, 2), "");
+  EXPECT_EQ(copied(ErrorKind::FileMissing, 3), temp / "A/b.txt");
+  window->Records().CopyRecord(ErrorKind::FileMissing, 1);
+  EXPECT_EQ(clipboard->text(), Box(2)->line(0) + "\n" + Box(2)->line(1));
+
+  // Box 3: "S", "IZE ... While S", "IZE ...": lines 0 and 1 up to its end are tree 1's.
+  EXPECT_EQ(copied(ErrorKind::FileSize, 0), "$'" + temp / "A/s\\nize'");
+  EXPECT_EQ(copied(ErrorKind::FileSize, 1), "$'" + temp / "A/s\\nize'");
+  EXPECT_TRUE(Box(3)->line(2).startsWith("While"));
+  EXPECT_EQ(copied(ErrorKind::FileSize, 2), "$'" + temp / "B/s\\nize'");
+  EXPECT_EQ(copied(ErrorKind::FileSize, 3), "$'" + temp / "B/s\\nize'");
+  EXPECT_EQ(copied(ErrorKind::FileSize, 4), "");
+  EXPECT_TRUE(Box(3)->LineToolTip(3).contains("/B/s\nize"));
+}
