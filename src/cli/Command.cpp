@@ -341,6 +341,8 @@ int Compare(const vantrel::cli::Options& options) {
   S.Options.FollowLinks = options.FollowLinks;
   S.Options.CompareContents = options.Content;
   S.Options.ContentJobs = options.Jobs;
+  S.Options.CaseSensitive = options.CaseSensitive;
+  S.Options.UnicodeEquivalent = options.UnicodeEquivalent;
   S.Options.ExcludePatterns = vantrel::ExclusionPatterns(std::move(patterns));
   vantrel::ChooseRoots(S, options.Dir1, options.Dir2);
   for (int t = 0; t < 2; ++t) {

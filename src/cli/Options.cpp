@@ -26,6 +26,13 @@ const char* const kUsage =
     "                     is compared as a file of its own length, wherever it leads)\n"
     "      --content      compare the bytes of files of equal size too; those that\n"
     "                     differ are listed with the first byte that differs\n"
+    "      --case-sensitive\n"
+    "                     pair files only by their exact names (by default names that\n"
+    "                     are equal apart from letter case pair, an exact name first)\n"
+    "      --unicode-equivalent\n"
+    "                     pair file names that are canonically equivalent in Unicode\n"
+    "                     (NFC and NFD: 'e' and a combining accent pair with the\n"
+    "                     precomposed letter), an exact name first\n"
     "      --exclude=PATTERN\n"
     "                     leave out the entries PATTERN matches, on both sides, as if\n"
     "                     they did not exist (may be given more than once)\n"
@@ -107,6 +114,8 @@ constexpr int kFormatOption = 260;
 constexpr int kSaveListingOption = 261;
 constexpr int kContentOption = 262;
 constexpr int kRemoteCommandOption = 263;
+constexpr int kCaseSensitiveOption = 264;
+constexpr int kUnicodeEquivalentOption = 265;
 
 const option kLongOptions[] = {{"output", required_argument, nullptr, 'o'},
                                {"jobs", required_argument, nullptr, 'j'},
@@ -120,6 +129,9 @@ const option kLongOptions[] = {{"output", required_argument, nullptr, 'o'},
                                {"format", required_argument, nullptr, kFormatOption},
                                {"save-listing", required_argument, nullptr, kSaveListingOption},
                                {"remote-command", required_argument, nullptr, kRemoteCommandOption},
+                               {"case-sensitive", no_argument, nullptr, kCaseSensitiveOption},
+                               {"unicode-equivalent", no_argument, nullptr,
+                                kUnicodeEquivalentOption},
                                {nullptr, 0, nullptr, 0}};
 
 bool ParseJobs(const char* text, int& jobs) {
@@ -229,6 +241,12 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         break;
       case kContentOption:
         options.Content = true;
+        break;
+      case kCaseSensitiveOption:
+        options.CaseSensitive = true;
+        break;
+      case kUnicodeEquivalentOption:
+        options.UnicodeEquivalent = true;
         break;
       case kExcludeOption:
       case kExcludeFromOption:

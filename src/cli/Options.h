@@ -16,6 +16,8 @@ struct Options {
   bool Quiet = false;
   bool FollowLinks = false;
   bool Content = false;  // --content: the bytes of files of equal sizes compared
+  bool CaseSensitive = false;
+  bool UnicodeEquivalent = false;
   int Jobs = 0;  // 0: chosen from the core count
   bool Help = false;
   bool Version = false;

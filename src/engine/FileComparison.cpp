@@ -1,10 +1,12 @@
 #include "FileComparison.h"
 
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "ContentComparison.h"
+#include "EquivalentNames.h"
 #include "ErrorFiles.h"
 #include "Session.h"
 #include "TextCompare.h"
@@ -19,10 +21,11 @@ constexpr int kEntriesPerYield = 1024;
 // (xt_MARK.h beside xt_mark.h): a name pairs first with the byte-identical name of the other
 // side, then the names left over pair in table order as far as they go, and the rest are
 // missing. A tree therefore never differs from itself. Where each side has a single name
-// of its kind, that name's partner is simply the one the search found.
+// of its kind, that name's partner is simply the one the search found. With exact names
+// only (CaseSensitive), the names left over are all missing.
 class TwinPairing {
  public:
-  explicit TwinPairing(Session& S) : S_(S) {}
+  explicit TwinPairing(Session& S) : S_(S), exactOnly_(S.Options.CaseSensitive) {}
 
   // The partner in FileTable2 of entry i of FileTable1, given an entry k of FileTable2 whose
   // name is equal apart from case; 0 when i is left over. False when a stop was seen.
@@ -43,7 +46,7 @@ class TwinPairing {
       return false;
     }
     if (first1 == last1 && first2 == last2) {
-      partner = k;
+      partner = exactOnly_ ? 0 : k;
       return true;
     }
     if (!Pair(first1, last1, first2, last2)) return false;
@@ -95,6 +98,7 @@ class TwinPairing {
       taken[static_cast<size_t>(same->second - first2)] = true;
       partners_[static_cast<size_t>(i - first1)] = same->second;
     }
+    if (exactOnly_) return true;
     int32_t k = first2;
     for (int32_t i = first1; i <= last1; ++i) {
       if (!Step()) return Forget();
@@ -114,6 +118,7 @@ class TwinPairing {
   }
 
   Session& S_;
+  const bool exactOnly_;
   int steps_ = 0;
   int32_t first_ = 0;  // the run of FileTable1 whose partners are known
   std::vector<int32_t> partners_;
@@ -146,15 +151,23 @@ void CompareFileTables(Session& S, const std::string& DirPath1, const std::strin
   if (&DirPath2 != &T2.CurrentPath) T2.CurrentPath = DirPath2;
 
   TwinPairing twins(S);
+  // Equivalent names need not stand together in the tables' order, so they are paired
+  // before the first pass instead of found by the search.
+  std::optional<EquivalentPairing> equivalent;
+  if (S.Options.UnicodeEquivalent && !equivalent.emplace().Pair(S)) return;
   const int32_t count1 = T1.FileCount;
   for (int32_t i = 1; i <= count1; ++i) {
     Yield(S);
     if (S.StopRequested) return;
     EntryRec& file1 = T1.FileTable[i];
-    int32_t found = FindFileEntry(S, T2.FileTable, file1, 1, T2.FileCount);
-    if (S.StopRequested) return;
     int32_t k = 0;
-    if (found != 0 && !twins.Partner(i, found, k)) return;
+    if (equivalent) {
+      k = equivalent->Partner(i);
+    } else {
+      int32_t found = FindFileEntry(S, T2.FileTable, file1, 1, T2.FileCount);
+      if (S.StopRequested) return;
+      if (found != 0 && !twins.Partner(i, found, k)) return;
+    }
     if (k != 0) {
       EntryRec& file2 = T2.FileTable[k];
       file1.Matched = true;

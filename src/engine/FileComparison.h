@@ -16,8 +16,10 @@ int32_t FindFileEntry(Session& S, EntryTable& Table, const EntryRec& Entry, int3
 // Compares FileTable1 with FileTable2, the files of DirPath1 and DirPath2, and writes a
 // record for every file on one side only and every pair of different lengths. Files pair by
 // name apart from case; among names equal apart from case in one directory, byte-identical
-// names pair first and the rest in table order, as far as they go. When the run compares
-// contents, every pair of equal lengths goes to the session's ContentComparison.
+// names pair first and the rest in table order, as far as they go. The run's options narrow
+// that to exact names (CaseSensitive) or widen it to canonically equivalent names
+// (UnicodeEquivalent, EquivalentNames.h). When the run compares contents, every pair of equal
+// lengths goes to the session's ContentComparison.
 void CompareFileTables(Session& S, const std::string& DirPath1, const std::string& DirPath2);
 
 }  // namespace vantrel

@@ -63,6 +63,11 @@ struct RunOptions {
   // The threads that compare contents: 1 compares them on the run's own thread, 0 chooses
   // from the cores.
   int ContentJobs = 0;
+  // Files pair only by their exact names, never by names equal apart from letter case.
+  bool CaseSensitive = false;
+  // Files whose names are canonically equivalent (one written with a precomposed letter, the
+  // other with a base letter and a combining mark) pair, exact names first.
+  bool UnicodeEquivalent = false;
 };
 
 // What the current or last run found, and how it ended.

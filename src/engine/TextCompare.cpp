@@ -88,7 +88,12 @@ int TextCompare(std::string_view a, std::string_view b) {
   return 0;
 }
 
-std::string UpperCase(std::string_view text) {
+namespace {
+
+// Text mapped code point by code point: ASCII by asciiMap, the rest by wideMap under the
+// UTF-8 locale; invalid bytes are kept.
+template <typename AsciiMap, typename WideMap>
+std::string MapCase(std::string_view text, AsciiMap asciiMap, WideMap wideMap) {
   std::string out;
   out.reserve(text.size());
   locale_t locale = Utf8Locale();
@@ -96,7 +101,7 @@ std::string UpperCase(std::string_view text) {
   while (pos < text.size()) {
     auto c = static_cast<unsigned char>(text[pos]);
     if (c < 0x80) {
-      out += AsciiUpper(static_cast<char>(c));
+      out += static_cast<char>(asciiMap(c));
       ++pos;
       continue;
     }
@@ -105,10 +110,21 @@ std::string UpperCase(std::string_view text) {
     if (cp >= kInvalidBase || !locale) {
       out.append(text.substr(start, pos - start));
     } else {
-      Encode(static_cast<uint32_t>(towupper_l(static_cast<wint_t>(cp), locale)), out);
+      Encode(static_cast<uint32_t>(wideMap(static_cast<wint_t>(cp), locale)), out);
     }
   }
   return out;
+}
+
+}  // namespace
+
+std::string UpperCase(std::string_view text) {
+  return MapCase(
+      text, [](unsigned char c) { return AsciiUpper(static_cast<char>(c)); }, towupper_l);
+}
+
+std::string LowerCase(std::string_view text) {
+  return MapCase(text, AsciiLower, towlower_l);
 }
 
 }  // namespace vantrel

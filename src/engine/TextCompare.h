@@ -13,4 +13,8 @@ int TextCompare(std::string_view a, std::string_view b);
 // The path in upper case, code point by code point; invalid UTF-8 bytes are kept.
 std::string UpperCase(std::string_view text);
 
+// The text in lower case by the mapping TextCompare uses: two names are equal to TextCompare
+// exactly when their LowerCase forms are the same bytes.
+std::string LowerCase(std::string_view text);
+
 }  // namespace vantrel

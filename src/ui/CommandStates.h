@@ -31,5 +31,6 @@ void ShowFinishedCommands(const MainControls& controls, const vantrel::RunOutcom
 // Whether a finished run's report holds more than the three sections saying that nothing was
 // found: a record, an entry not read, or the section of a run that did not complete.
 bool ReportSaysMore(const vantrel::RunOutcome& outcome);
-// Follow Symbolic Links and Exclusions..., which hold for whole runs.
+// Follow Symbolic Links, the other checkable options of the Run menu and Exclusions...,
+// which hold for whole runs.
 void SetRunOptionsEnabled(const MainControls& controls, bool enabled);

@@ -69,6 +69,8 @@ void BuildMenus(QMainWindow* window, MainControls& c) {
   addBar(c.RunMenu, names::kRunBar1);
   c.RunMenu->addAction(c.FollowLinks);
   c.RunMenu->addAction(c.CompareContents);
+  c.RunMenu->addAction(c.CaseSensitive);
+  c.RunMenu->addAction(c.UnicodeEquivalent);
   c.RunMenu->addAction(c.Exclusions);
 
   c.ViewMenu = addMenu(QT_TR_NOOP("&View"), names::kViewMenu);

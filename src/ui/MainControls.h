@@ -41,6 +41,8 @@ struct MainControls {
   QAction* CompareAgain = nullptr;
   QAction* FollowLinks = nullptr;
   QAction* CompareContents = nullptr;
+  QAction* CaseSensitive = nullptr;
+  QAction* UnicodeEquivalent = nullptr;
   QAction* Exclusions = nullptr;
   // View > Show Entries Not Read: the box of the last run's entries not read, again.
   QAction* ShowNotRead = nullptr;

@@ -62,6 +62,16 @@ void SaveCompareContents(bool compare) {
   store.setValue(QStringLiteral("Settings/CompareContents"), compare);
 }
 
+bool ReadRunChoice(const char* key) {
+  const QSettings store(QStringLiteral("Vantrel"), QStringLiteral("Vantrel"));
+  return store.value(QStringLiteral("Settings/") + QLatin1String(key), false).toBool();
+}
+
+void SaveRunChoice(const char* key, bool on) {
+  QSettings store(QStringLiteral("Vantrel"), QStringLiteral("Vantrel"));
+  store.setValue(QStringLiteral("Settings/") + QLatin1String(key), on);
+}
+
 QStringList ReadExclusions() {
   const QSettings store(QStringLiteral("Vantrel"), QStringLiteral("Vantrel"));
   return store.value(QStringLiteral("Settings/Exclusions")).toStringList();

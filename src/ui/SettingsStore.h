@@ -31,6 +31,10 @@ void SaveFollowLinks(bool follow);
 // Run > Compare Contents, under "CompareContents"; off when absent.
 bool ReadCompareContents();
 void SaveCompareContents(bool compare);
+// A checkable option of the Run menu, under its key (such as "CaseSensitive"); off when
+// absent.
+bool ReadRunChoice(const char* key);
+void SaveRunChoice(const char* key, bool on);
 
 // Run > Exclusions..., one pattern a value, under "Exclusions".
 QStringList ReadExclusions();

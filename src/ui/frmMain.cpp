@@ -56,6 +56,24 @@ vantrel::ExclusionPatterns ParsedPatterns(const QStringList& lines) {
       vantrel::ParsePatterns(QFile::encodeName(lines.join(QLatin1Char('\n'))).toStdString()));
 }
 
+// The checkable items of the Run menu that are each one flag of the run's options,
+// remembered in the settings store under their keys.
+struct RunChoice {
+  QAction* MainControls::*Action;
+  const char* Name;
+  const char* Caption;
+  const char* Key;
+  bool vantrel::RunOptions::*Option;
+};
+
+const RunChoice kRunChoices[] = {
+    {&MainControls::CaseSensitive, names::kCaseSensitive, QT_TR_NOOP("Case-Sensitive File &Names"),
+     "CaseSensitive", &vantrel::RunOptions::CaseSensitive},
+    {&MainControls::UnicodeEquivalent, names::kUnicodeEquivalent,
+     QT_TR_NOOP("&Unicode-Equivalent File Names"), "UnicodeEquivalent",
+     &vantrel::RunOptions::UnicodeEquivalent},
+};
+
 }  // namespace
 
 frmMain::frmMain(vantrel::FileSystem& fileSystem, QWidget* parent)
@@ -132,6 +150,17 @@ void frmMain::CreateActions() {
   controls_.CompareContents->setObjectName(QString::fromLatin1(names::kCompareContents));
   controls_.CompareContents->setCheckable(true);
   connect(controls_.CompareContents, &QAction::toggled, this, &frmMain::SetCompareContents);
+  for (const RunChoice& choice : kRunChoices) {
+    auto* action = new QAction(tr(choice.Caption), this);
+    action->setObjectName(QString::fromLatin1(choice.Name));
+    action->setCheckable(true);
+    connect(action, &QAction::toggled, this, [this, &choice](bool on) {
+      if (vantrel::InRun(vantrel::StateOf(S))) return;
+      S.Options.*choice.Option = on;
+      vantrel::SaveRunChoice(choice.Key, on);
+    });
+    controls_.*choice.Action = action;
+  }
 
   // The usual keys beside the access letters. F5 is Start and Resume while a session has not
   // finished and Compare Again once it has; the two are never available together.
@@ -201,6 +230,11 @@ QString frmMain::Load() {
   {
     const QSignalBlocker quiet(controls_.CompareContents);
     controls_.CompareContents->setChecked(S.Options.CompareContents);
+  }
+  for (const RunChoice& choice : kRunChoices) {
+    S.Options.*choice.Option = vantrel::ReadRunChoice(choice.Key);
+    const QSignalBlocker quiet(controls_.*choice.Action);
+    (controls_.*choice.Action)->setChecked(S.Options.*choice.Option);
   }
   ShowOptionBoxes(controls_);
   S.Options.ExcludePatterns = ParsedPatterns(vantrel::ReadExclusions());

@@ -60,6 +60,24 @@ TEST(OptionsTest, LinksAreFollowedOnlyWhenAskedFor) {
   EXPECT_FALSE(ParseOptions({"--follow-links=yes", "x", "y"}, error));
 }
 
+TEST(OptionsTest, NamesPairExactlyOrByEquivalenceOnlyWhenAskedFor) {
+  struct Case {
+    std::vector<std::string> args;
+    bool caseSensitive;
+    bool unicodeEquivalent;
+  };
+  for (const Case& c :
+       {Case{{"x", "y"}, false, false}, Case{{"--case-sensitive", "x", "y"}, true, false},
+        Case{{"x", "--unicode-equivalent", "y"}, false, true},
+        Case{{"--case", "--uni", "x", "y"}, true, true}}) {
+    std::string error;
+    auto options = ParseOptions(c.args, error);
+    ASSERT_TRUE(options) << c.args[0] << ": " << error;
+    EXPECT_EQ(options->CaseSensitive, c.caseSensitive) << c.args[0];
+    EXPECT_EQ(options->UnicodeEquivalent, c.unicodeEquivalent) << c.args[0];
+  }
+}
+
 TEST(OptionsTest, MistakesGiveOneMessage) {
   struct Case {
     std::vector<std::string> args;

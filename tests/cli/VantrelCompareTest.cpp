@@ -90,6 +90,42 @@ TEST_F(VantrelCompareTest, LinksAreEntriesUnlessFollowed) {
       << followed.err;
 }
 
+// a.txt beside A.txt pair by default and not by exact names; café written precomposed (NFC)
+// and decomposed (NFD) pair only as canonically equivalent names. The lists show the files
+// each way leaves unpaired, in tree-1 order and then tree-2 order.
+TEST_F(VantrelCompareTest, NamesPairAsTheOptionsSay) {
+  const std::string nfc = "caf\xC3\xA9";
+  const std::string nfd = "cafe\xCC\x81";
+  WriteFile(temp / "a/a.txt", "1");
+  WriteFile(temp / "b/A.txt", "1");
+  WriteFile(temp / "a" + "/" + nfc, "22");
+  WriteFile(temp / "b" + "/" + nfd, "22");
+  auto missing = [](int side, const std::string& name) {
+    return "file-missing\t" + std::to_string(side) + "\t" + name + "\t\t\t\t\t\t\t\n";
+  };
+  struct Case {
+    std::vector<std::string> options;
+    std::string records;
+  };
+  const std::vector<Case> cases = {
+      {{}, missing(1, nfc) + missing(2, nfd)},
+      {{"--case-sensitive"},
+       missing(1, "a.txt") + missing(1, nfc) + missing(2, "A.txt") + missing(2, nfd)},
+      {{"--unicode-equivalent"}, ""},
+      {{"--case-sensitive", "--unicode-equivalent"}, missing(1, "a.txt") + missing(2, "A.txt")},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"-q", "--format=tsv"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {temp / "a", temp / "b"});
+    const Outcome run = RunTool(args);
+    EXPECT_EQ(run.out,
+              "kind\tside\tpath\tpath2\tsize1\tsize2\treason\toffset\ttime1\ttime2\n" + c.records)
+        << testing::PrintToString(c.options);
+    EXPECT_EQ(run.status, c.records.empty() ? 0 : 1) << run.err;
+  }
+}
+
 TEST_F(VantrelCompareTest, DifferencesExitOneAndRelativeRootsAreKeptAsGiven) {
   WriteFile(temp / "a/f", "12");
   WriteFile(temp / "b/f", "123");

@@ -231,6 +231,158 @@ INSTANTIATE_TEST_SUITE_P(
                  {}}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// How names pair under the run's options. Each case is run as given and, where the
+// options change anything, against the pairing without them (`plain`): exact names only
+// split case twins that would otherwise pair, and canonically equivalent names (NFC é and NFD
+// e + U+0301, which do not stand together in the tables' order: caff sorts between them)
+// pair, an exact name first, still apart from case unless exact case is asked for.
+struct PairingCase {
+  const char* label;
+  bool caseSensitive;
+  bool unicodeEquivalent;
+  std::vector<File> files1;
+  std::vector<File> files2;
+  std::vector<std::string> missing;
+  std::vector<std::string> sizes;
+};
+
+void PrintTo(const PairingCase& value, std::ostream* out) {
+  *out << value.label;
+}
+
+class NamePairingTest : public FileComparisonTest,
+                        public ::testing::WithParamInterface<PairingCase> {};
+
+const std::string kNfc = "caf\xC3\xA9";
+const std::string kNfd = "cafe\xCC\x81";
+const std::string kNfcUpper = "CAF\xC3\x89";
+const std::string kNfdUpper = "CAFE\xCC\x81";
+
+TEST_P(NamePairingTest, Records) {
+  const PairingCase& c = GetParam();
+  S.Options.CaseSensitive = c.caseSensitive;
+  S.Options.UnicodeEquivalent = c.unicodeEquivalent;
+  Tables(c.files1, c.files2);
+
+  Compare();
+
+  auto lines = [](std::vector<std::string> lines) {
+    return lines.empty() ? std::string() : CrLfLines(lines);
+  };
+  EXPECT_EQ(Results(), (std::vector<std::string>{lines(c.missing), lines(c.sizes)}));
+  // Every name in no missing record is matched, one on each side.
+  int32_t matched[2] = {};
+  for (int t = 0; t < 2; ++t) {
+    for (int32_t i = 1; i <= S.Tree[t].FileCount; ++i)
+      matched[t] += S.Tree[t].FileTable[i].Matched ? 1 : 0;
+  }
+  EXPECT_EQ(matched[0], matched[1]);
+  EXPECT_EQ(matched[0] + matched[1] + S.Result.FileMissingCount,
+            S.Tree[0].FileCount + S.Tree[1].FileCount);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NamePairingTest,
+    ::testing::Values(
+        PairingCase{"CaseSensitiveSplitsCaseTwins",
+                    true,
+                    false,
+                    {{"a.txt", 1}},
+                    {{"A.txt", 1}},
+                    {Missing(1, "C:/A/A.TXT", "D:/B/"), "", Missing(2, "D:/B/A.TXT", "C:/A/"), ""},
+                    {}},
+        PairingCase{
+            "CaseSensitiveLeavesTheLeftOversMissing",
+            true,
+            false,
+            {{"README", 1}, {"ReadMe", 2}},
+            {{"Readme", 10}, {"README", 1}},
+            {Missing(1, "C:/A/README", "D:/B/"), "", Missing(2, "D:/B/README", "C:/A/"), ""},
+            {}},
+        PairingCase{"CaseSensitiveExactNamesPair",
+                    true,
+                    false,
+                    {{"a.txt", 1}, {"B", 2}},
+                    {{"a.txt", 1}, {"B", 3}},
+                    {},
+                    Size(1, "C:/A/B", " 2", "D:/B/B", " 3")},
+        PairingCase{"WithoutEquivalenceNfcAndNfdAreTwoNames",
+                    false,
+                    false,
+                    {{"caff", 1}, {kNfc, 5}},
+                    {{kNfd, 5}, {"caff", 1}},
+                    {Missing(1, "C:/A/" + kNfcUpper, "D:/B/"), "",
+                     Missing(2, "D:/B/" + kNfdUpper, "C:/A/"), ""},
+                    {}},
+        PairingCase{"NfcPairsWithNfd",
+                    false,
+                    true,
+                    {{"caff", 1}, {kNfc, 5}},
+                    {{kNfd, 6}, {"caff", 1}},
+                    {},
+                    Size(1, "C:/A/" + kNfcUpper, " 5", "D:/B/" + kNfdUpper, " 6")},
+        PairingCase{"AnExactTwinPairsFirstInTree2",
+                    false,
+                    true,
+                    {{kNfc, 5}},
+                    {{kNfd, 3}, {kNfc, 5}},
+                    {Missing(1, "D:/B/" + kNfdUpper, "C:/A/"), ""},
+                    {}},
+        PairingCase{"AnExactTwinPairsFirstInTree1",
+                    false,
+                    true,
+                    {{kNfd, 3}, {kNfc, 5}},
+                    {{kNfc, 5}},
+                    {Missing(1, "C:/A/" + kNfdUpper, "D:/B/"), ""},
+                    {}},
+        PairingCase{"EquivalentTwinsAgainstThemselves",
+                    false,
+                    true,
+                    {{kNfd, 3}, {kNfc, 5}},
+                    {{kNfd, 3}, {kNfc, 5}},
+                    {},
+                    {}},
+        PairingCase{"EquivalentApartFromCase",
+                    false,
+                    true,
+                    {{kNfcUpper, 5}},
+                    {{kNfd, 6}},
+                    {},
+                    Size(1, "C:/A/" + kNfcUpper, " 5", "D:/B/" + kNfdUpper, " 6")},
+        PairingCase{"EquivalentButCaseCounts",
+                    true,
+                    true,
+                    {{kNfcUpper, 5}, {kNfc, 1}},
+                    {{kNfd, 6}},
+                    {Missing(1, "C:/A/" + kNfcUpper, "D:/B/"), ""},
+                    Size(1, "C:/A/" + kNfcUpper, " 1", "D:/B/" + kNfdUpper, " 6")},
+        PairingCase{"EquivalenceKeepsCaseTwinsAndInvalidNames",
+                    false,
+                    true,
+                    {{"a\xff", 1}, {"README", 1}, {"ReadMe", 2}},
+                    {{"A\xff", 2}, {"Readme", 10}, {"README", 1}},
+                    {},
+                    CrLfLinesOf({Size(1, "C:/A/A\xff", " 1", "D:/B/A\xff", " 2"),
+                                 Size(2, "C:/A/README", " 2", "D:/B/README", " 10")})}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// Equivalent names are paired for the whole directory before the first pass; that pairing
+// yields as it goes, and a stop seen there ends the comparison with nothing marked or written.
+TEST_F(FileComparisonTest, AStopWhileEquivalentNamesArePairedEndsTheComparison) {
+  std::vector<File> files;
+  for (int k = 0; k < 3000; ++k)
+    files.push_back({"n" + std::to_string(k), k});
+  S.Options.UnicodeEquivalent = true;
+  Tables(files, {files.begin(), files.end() - 1});
+  fix.Listener.StopAtYield(2);
+
+  Compare();
+
+  EXPECT_EQ(fix.Listener.Yields, 2);
+  EXPECT_EQ(Results(), (std::vector<std::string>{"", ""}));
+  EXPECT_FALSE(S.Tree[0].FileTable[1].Matched || S.Tree[1].FileTable[1].Matched);
+}
+
 // The binary search alone would pair a name with whichever twin it meets; here it meets
 // README first both times, but the pairing takes the byte-identical name when there is one
 // and otherwise the first left over in table order.

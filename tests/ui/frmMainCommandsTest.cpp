@@ -343,6 +343,61 @@ TEST_F(MainWindowTest, CompareContentsIsRememberedAndHasAResultBoxOfItsOwn) {
   EXPECT_TRUE(Find<QGroupBox>(names::kContentErrorFrame)->isVisible());
 }
 
+// a.txt and A.txt pair by default and not with Case-Sensitive File Names; café written
+// precomposed and decomposed pair only with Unicode-Equivalent File Names. Each item is off
+// at first, unavailable during a run, and remembered.
+TEST_F(MainWindowTest, HowNamesPairIsChosenInTheRunMenuAndRemembered) {
+  TempDir temp;
+  MakeDir(temp / "A");
+  MakeDir(temp / "B");
+  WriteFile(temp / "A/a.txt", "1");
+  WriteFile(temp / "B/A.txt", "1");
+  WriteFile(temp / "A/caf\xC3\xA9", "1");
+  WriteFile(temp / "B/cafe\xCC\x81", "1");
+  struct Item {
+    const char* name;
+    const char* key;
+    bool vantrel::RunOptions::*option;
+    int32_t missing;  // files missing with only this item checked
+  };
+  for (const Item& item :
+       {Item{names::kCaseSensitive, "CaseSensitive", &vantrel::RunOptions::CaseSensitive, 4},
+        Item{names::kUnicodeEquivalent, "UnicodeEquivalent",
+             &vantrel::RunOptions::UnicodeEquivalent, 0}}) {
+    SCOPED_TRACE(item.name);
+    ClearSettings();
+    Open();
+    QAction* action = Action(item.name);
+    EXPECT_TRUE(action->isCheckable());
+    EXPECT_FALSE(action->isChecked());
+    Select(temp / "A", temp / "B");
+    Start();
+    EXPECT_EQ(S().Result.FileMissingCount, 2);
+
+    answers.AnswerBox(QMessageBox::Yes);
+    Action(names::kNewSession)->trigger();
+    action->trigger();
+    EXPECT_TRUE(S().Options.*item.option);
+    bool availableDuringRun = true;
+    window->OnYield = [&](int64_t) { availableDuringRun = action->isEnabled(); };
+    Select(temp / "A", temp / "B");
+    Start();
+    EXPECT_FALSE(availableDuringRun);
+    EXPECT_TRUE(action->isEnabled());
+    EXPECT_EQ(S().Result.FileMissingCount, item.missing);
+    window->close();
+    window.reset();
+
+    QSettings store(QStringLiteral("Vantrel"), QStringLiteral("Vantrel"));
+    EXPECT_TRUE(store.value(QStringLiteral("Settings/") + QLatin1String(item.key)).toBool());
+    Open();
+    EXPECT_TRUE(Action(item.name)->isChecked());
+    EXPECT_TRUE(S().Options.*item.option);
+    window->close();
+    window.reset();
+  }
+}
+
 TEST_F(MainWindowTest, ExclusionsAreEditedOneALineAndRemembered) {
   DifferentTrees trees;
   Open();
