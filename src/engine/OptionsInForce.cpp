@@ -9,6 +9,12 @@ std::vector<std::string> OptionsInForce(const RunResult& result) {
   std::vector<std::string> options;
   if (result.Options.FollowLinks) options.push_back("Symbolic links followed");
   if (result.Options.CompareContents) options.push_back("Contents of files of equal sizes compared");
+  if (result.Options.CaseSensitive) {
+    options.push_back("File names paired only when exactly the same");
+  }
+  if (result.Options.UnicodeEquivalent) {
+    options.push_back("File names paired when canonically equivalent in Unicode (NFC and NFD)");
+  }
   const std::vector<std::string>& patterns = result.Options.ExcludePatterns.Lines();
   if (!patterns.empty()) {
     // A pattern is shown as a name would be: one that could break the line is escaped.

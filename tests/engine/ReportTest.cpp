@@ -383,6 +383,19 @@ TEST_F(ReportTest, TheOptionsOfTheRunAreSaidAtTheEnd) {
             kExampleReport + NotComplete("The comparison was stopped before it ended.") +
                 CrLfLines({"", "--------------------  OPTIONS IN FORCE", "", "", "",
                            "   Left out by the pattern x: 1 entry", ""}));
+
+  S.Result.Options = RunOptions{};
+  S.Result.Options.CaseSensitive = true;
+  S.Result.Options.UnicodeEquivalent = true;
+  S.Result.LastRunEnd = RunEnd::Completed;
+  ASSERT_EQ(BuildReport(S), "");
+  EXPECT_EQ(ReadFile(ReportPath(S)),
+            kExampleReport +
+                CrLfLines({"", "--------------------  OPTIONS IN FORCE", "", "", "",
+                           "   File names paired only when exactly the same",
+                           "   File names paired when canonically equivalent in Unicode (NFC and "
+                           "NFD)",
+                           ""}));
 }
 
 // A tree that vanishes once it has been scanned is compared as the scan read it: the walk
