@@ -26,7 +26,10 @@ constexpr DirIdentity kNoIdentity{};
 // hold after the run has ended and the options have changed; they are matched against the
 // path below Root.
 ListRequest ScanRequest(const RunOptions& Options, const std::string& Root) {
-  ListRequest request{.Lengths = true, .Identity = true, .FollowLinks = Options.FollowLinks};
+  ListRequest request{.Lengths = true,
+                      .Identity = true,
+                      .FollowLinks = Options.FollowLinks,
+                      .Times = Options.CompareTimes};
   if (!Options.ExcludePatterns.empty()) {
     request.Exclude = std::make_shared<const ExclusionPatterns>(Options.ExcludePatterns);
     request.RootLength = Root.size();
@@ -352,12 +355,13 @@ void TreeScan::TakeName(ListedEntry& found) {
     EntryRec& file = Tree_.FileTable.Append();
     file.Name = found.Name;
     file.Data = found.Length;
+    file.Time = found.Time;
     file.Content = found.Content;
     if (unknown) file.State = ReadState::Unknown;
   }
   if (rootDone_ && kind != EntryKind::Directory) {
     Tree_.Kept.Add(found.Name, found.Length, unknown || found.Error != 0, found.Error,
-                   found.Content);
+                   found.Content, found.Time);
   }
   if (kind != EntryKind::File) {
     ++n_;
@@ -478,6 +482,7 @@ void ParentPath(Session& S, std::string& Result, const std::string& Prefix, int3
 }
 
 void BuildDirTable(Session& S, TreeState& Tree) {
+  Tree.Kept.KeepTimes(S.Options.CompareTimes);
   TreeScan(S, Tree).Run();
 }
 

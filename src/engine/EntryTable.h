@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "ModificationTime.h"
 #include "OneBased.h"
 
 namespace vantrel {
@@ -30,6 +31,8 @@ enum class ContentKind : uint8_t { Bytes, LinkText, None };
 struct EntryRec {
   std::string Name;
   int64_t Data = 0;
+  // In a file table, when the run compares times: the file's modification time.
+  ModificationTime Time = 0;
   bool Matched = false;
   ReadState State = ReadState::Read;
   // A directory whose listing the scan has already asked to be made ahead.

@@ -9,7 +9,7 @@
 namespace vantrel {
 
 ListRequest FileTableRequest(const RunOptions& Options) {
-  return {.Lengths = true, .FollowLinks = Options.FollowLinks};
+  return {.Lengths = true, .FollowLinks = Options.FollowLinks, .Times = Options.CompareTimes};
 }
 
 bool BuildFileTable(Session& S, TreeState& Tree, const std::string& DirPath,
@@ -37,6 +37,7 @@ bool BuildFileTable(Session& S, TreeState& Tree, const std::string& DirPath,
     EntryRec& entry = Table.Append();
     entry.Name = std::move(found.Name);
     entry.Data = found.Length;
+    entry.Time = found.Time;
     entry.Content = found.Content;
     if (found.Kind == EntryKind::Unknown || found.Error != 0) {
       // Kept, so that the other tree's file of this name is not reported as missing.

@@ -18,10 +18,11 @@ namespace vantrel {
 enum class EntryKind : uint8_t { File, Directory, Unknown };
 
 // One name of a directory listing, with what the listing found out about it.
-// The kinds last, so that a listing of a million names takes 48 bytes a name, not 56.
+// The kinds last, so that a listing of a million names takes 56 bytes a name, not 64.
 struct ListedEntry {
   std::string Name;
   int64_t Length = 0;  // bytes, for files when lengths were asked for
+  ModificationTime Time = 0;  // the modification time of a file, when times were asked for
   // errno of the failed query: the kind's when Kind is Unknown, the length's when Kind is File
   // (the listing told the kind, but the length could not be read)
   int Error = 0;
@@ -56,6 +57,8 @@ struct ListRequest {
   // A link is a directory when what it leads to is one. Otherwise every link is a file
   // whose length is the link's own, wherever it leads.
   bool FollowLinks = false;
+  // The modification time of every entry whose length is read.
+  bool Times = false;
   // Entries these patterns exclude may be left out of the listing before they are examined
   // (Listing::Filtered says whether they were), matched against the directory's path less
   // its first RootLength bytes, the path relative to its tree's root.

@@ -21,6 +21,14 @@ void AppendNumber(std::string& to, uint64_t value) {
 
 }  // namespace
 
+uint64_t KeptFiles::ZigZag(ModificationTime time) {
+  return (static_cast<uint64_t>(time) << 1) ^ static_cast<uint64_t>(time >> 63);
+}
+
+ModificationTime KeptFiles::UnZigZag(uint64_t value) {
+  return static_cast<ModificationTime>((value >> 1) ^ (~(value & 1) + 1));
+}
+
 uint64_t KeptFiles::ReadNumber(const char*& at) {
   uint64_t value = 0;
   for (int shift = 0;; shift += 7) {
@@ -31,13 +39,14 @@ uint64_t KeptFiles::ReadNumber(const char*& at) {
 }
 
 void KeptFiles::Add(std::string_view name, int64_t length, bool failed, int error,
-                    ContentKind content) {
+                    ContentKind content, ModificationTime time) {
   const uint64_t marks = (static_cast<uint64_t>(content) << 1) | (failed ? 1 : 0);
   AppendNumber(adding_, (static_cast<uint64_t>(name.size()) << 1) | (marks != 0 ? 1 : 0));
   adding_.append(name);
   if (marks != 0) AppendNumber(adding_, marks);
   AppendNumber(adding_, failed ? static_cast<uint64_t>(static_cast<unsigned>(error))
                                : static_cast<uint64_t>(length));
+  if (times_ && !failed) AppendNumber(adding_, ZigZag(time));
   if (!failed) addedLength_ += static_cast<uint64_t>(length);
   ++added_;
 }

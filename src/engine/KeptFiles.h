@@ -13,14 +13,18 @@ namespace vantrel {
 // The files of the directories a scan listed, kept from the scan for the walk over the
 // matched directories, so that no directory has to be listed twice. Each directory's files
 // are one block of bytes (name, length, or the errno of a length that could not be read,
-// and what its contents are where they are not bytes), in the order of the listing,
-// released as soon as they are taken.
+// what its contents are where they are not bytes, and its time when times are kept), in the
+// order of the listing, released as soon as they are taken.
 class KeptFiles {
  public:
+  // Whether the files added from now on keep their modification times: only for a run that
+  // compares them, since a time takes more room than most names.
+  void KeepTimes(bool keep) { times_ = keep; }
+
   // One file of the directory being kept: its length, or, when Failed, the errno of the
-  // query that failed instead, and what its contents are.
+  // query that failed instead, what its contents are, and its time.
   void Add(std::string_view name, int64_t length, bool failed, int error,
-           ContentKind content = ContentKind::Bytes);
+           ContentKind content = ContentKind::Bytes, ModificationTime time = 0);
   // The files added since the last call are those of the directory at table index Index,
   // which also had Excluded files left out.
   void Keep(int32_t index, uint64_t excluded = 0);
@@ -31,9 +35,10 @@ class KeptFiles {
   // The sum of the lengths of every file kept, of all directories.
   int64_t TotalLength() const;
 
-  // Calls take(name, length, failed, error, content) for every file kept of directory Index,
-  // in the order they were added, as long as it returns true; then releases them. Returns
-  // the number of files left out of the directory.
+  // Calls take(name, length, failed, error, content, time) for every file kept of directory
+  // Index, in the order they were added, as long as it returns true; then releases them. The
+  // time is 0 where times are not kept. Returns the number of files left out of the
+  // directory.
   template <typename Taker>
   uint64_t Take(int32_t index, Taker take);
 
@@ -46,10 +51,14 @@ class KeptFiles {
 
  private:
   static uint64_t ReadNumber(const char*& at);
+  // Times as unsigned numbers that are small for times near 1970 on either side.
+  static uint64_t ZigZag(ModificationTime time);
+  static ModificationTime UnZigZag(uint64_t value);
 
   std::string adding_;
   int32_t added_ = 0;
   uint64_t addedLength_ = 0;
+  bool times_ = false;
   std::vector<std::unique_ptr<char[]>> dirs_;  // by table index; null when nothing was kept
 };
 
@@ -71,7 +80,8 @@ uint64_t KeptFiles::Take(int32_t index, Taker take) {
     bool failed = (marks & 1) != 0;
     int64_t length = failed ? 0 : static_cast<int64_t>(value);
     const auto content = static_cast<ContentKind>(marks >> 1);
-    if (!take(name, length, failed, failed ? static_cast<int>(value) : 0, content)) break;
+    const ModificationTime time = times_ && !failed ? UnZigZag(ReadNumber(at)) : 0;
+    if (!take(name, length, failed, failed ? static_cast<int>(value) : 0, content, time)) break;
   }
   return excluded;
 }
@@ -111,19 +121,21 @@ uint64_t MakeTableOfKeptFiles(KeptFiles& Kept, int32_t Index, EntryTable& Table,
   Table.Erase();
   const int32_t count = Kept.Count(Index);
   Table.Reserve(count);
-  const uint64_t excluded = Kept.Take(Index, [&](std::string_view name, int64_t length, bool unread,
-                                                 int error, ContentKind content) {
-    if (!goOn()) return false;
-    EntryRec& entry = Table.Append();
-    entry.Name = name;
-    entry.Data = length;
-    entry.Content = content;
-    if (unread) {
-      entry.State = ReadState::Unknown;
-      failed(entry.Name, error);
-    }
-    return true;
-  });
+  const uint64_t excluded =
+      Kept.Take(Index, [&](std::string_view name, int64_t length, bool unread, int error,
+                           ContentKind content, ModificationTime time) {
+        if (!goOn()) return false;
+        EntryRec& entry = Table.Append();
+        entry.Name = name;
+        entry.Data = length;
+        entry.Time = time;
+        entry.Content = content;
+        if (unread) {
+          entry.State = ReadState::Unknown;
+          failed(entry.Name, error);
+        }
+        return true;
+      });
   // The files of a huge directory are given back at once, before the other side's table.
   if (count >= kHugeDirectory) ReturnFreedMemory();
   return excluded;

@@ -572,7 +572,7 @@ bool ListingFileSystem::FindDirectory(const std::string& relative) {
   return false;
 }
 
-Listing ListingFileSystem::List(const std::string& dirPath, const ListRequest& /*request*/) {
+Listing ListingFileSystem::List(const std::string& dirPath, const ListRequest& request) {
   Listing listing;
   const std::string root = RootPath();
   if (!dirPath.starts_with(root) || !FindDirectory(dirPath.substr(root.size()))) {
@@ -588,6 +588,9 @@ Listing ListingFileSystem::List(const std::string& dirPath, const ListRequest& /
     listed.Kind = entry.ComparedAs;
     listed.Length = entry.Length;
     listed.Error = entry.Error;
+    if (request.Times && entry.HasTime) {
+      listed.Time = MakeModificationTime(entry.Seconds, entry.Nanoseconds);
+    }
   }
   std::vector<ListingEntry>().swap(current_.Entries);
   // The directory is served once; its record is done with.

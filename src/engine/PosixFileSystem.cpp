@@ -200,7 +200,7 @@ void Examine(int dirFd, unsigned char type, const ListRequest& request, ListedEn
   }
   bool link = type == DT_LNK;
   bool file = Plain(type) || (link && !request.FollowLinks);
-  if (!request.Lengths && file) {
+  if (!request.Lengths && !request.Times && file) {
     entry.Kind = EntryKind::File;
     entry.Content = ContentOfType(type);
     return;
@@ -220,6 +220,7 @@ void Examine(int dirFd, unsigned char type, const ListRequest& request, ListedEn
   if (entry.Kind == EntryKind::File) {
     entry.Length = st.st_size;
     entry.Content = ContentOfMode(st.st_mode);
+    if (request.Times) entry.Time = MakeModificationTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
   }
 }
 
@@ -252,7 +253,8 @@ void ExamineAll(int dirFd, const std::vector<unsigned char>& types, const ListRe
                 std::vector<ListedEntry>& entries, int helpers) {
   const size_t count = entries.size();
   size_t shares = std::min(count / kExamineShare, static_cast<size_t>(helpers) + 1);
-  if (!request.Lengths && !request.FollowLinks) shares = 1;  // the listing's types suffice
+  // The listing's types suffice.
+  if (!request.Lengths && !request.Times && !request.FollowLinks) shares = 1;
   if (shares <= 1) {
     ExamineRange(dirFd, types, request, entries, 0, count);
     return;

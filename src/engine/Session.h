@@ -63,6 +63,11 @@ struct RunOptions {
   // The threads that compare contents: 1 compares them on the run's own thread, 0 chooses
   // from the cores.
   int ContentJobs = 0;
+  // Files (and links) whose modification times are more than TimeTolerance seconds apart
+  // are records of the kind ModificationTime. The default tolerance takes in the 2-second steps in
+  // which FAT and exFAT keep times.
+  bool CompareTimes = false;
+  int64_t TimeTolerance = 2;
   // Files pair only by their exact names, never by names equal apart from letter case.
   bool CaseSensitive = false;
   // Files whose names are canonically equivalent (one written with a precomposed letter, the

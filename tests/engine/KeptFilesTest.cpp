@@ -20,14 +20,15 @@ struct File {
   bool failed = false;
   int error = 0;
   ContentKind content = ContentKind::Bytes;
+  ModificationTime time = 0;
   bool operator==(const File&) const = default;
 };
 
 std::vector<File> TakeAll(KeptFiles& kept, int32_t index) {
   std::vector<File> files;
   kept.Take(index, [&](std::string_view name, int64_t length, bool failed, int error,
-                       ContentKind content) {
-    files.push_back({std::string(name), length, failed, error, content});
+                       ContentKind content, ModificationTime time) {
+    files.push_back({std::string(name), length, failed, error, content, time});
     return true;
   });
   return files;
@@ -63,6 +64,34 @@ TEST(KeptFiles, GiveBackEveryFileExactlyOnceInTheOrderKept) {
   EXPECT_EQ(kept.Count(7), 0);
   EXPECT_EQ(TakeAll(kept, 7), std::vector<File>{});
   EXPECT_EQ(TakeAll(kept, 3), std::vector<File>{});
+}
+
+// Times are kept only for a run that compares them; then every file's time comes back as it
+// was, either side of 1970 and at both ends of the range, except for a file that could not
+// be examined, which has none.
+TEST(KeptFiles, TimesAreKeptWhenAskedFor) {
+  const std::vector<File> files = {
+      {"now", 1, false, 0, ContentKind::Bytes, 1766656000123456789},
+      {"epoch", 2},
+      {"before", 3, false, 0, ContentKind::Bytes, -1},
+      {"first", 4, false, 0, ContentKind::LinkText, INT64_MIN},
+      {"last", 5, false, 0, ContentKind::None, INT64_MAX},
+  };
+  for (bool keepTimes : {false, true}) {
+    KeptFiles kept;
+    kept.KeepTimes(keepTimes);
+    for (const File& f : files)
+      kept.Add(f.name, f.length, f.failed, f.error, f.content, f.time);
+    kept.Add("lost", 0, true, EACCES, ContentKind::Bytes, 99);
+    kept.Keep(1);
+    std::vector<File> expected = files;
+    if (!keepTimes) {
+      for (File& f : expected)
+        f.time = 0;
+    }
+    expected.push_back({"lost", 0, true, EACCES});
+    EXPECT_EQ(TakeAll(kept, 1), expected) << keepTimes;
+  }
 }
 
 TEST(KeptFiles, KeepOnlyReleasesTheRest) {
