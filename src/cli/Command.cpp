@@ -213,6 +213,9 @@ void PrintSummary(const vantrel::Session& S, bool excluding, double seconds) {
   if (S.Result.Compared(vantrel::ErrorKind::FileContent)) {
     line += count(S.Result.ContentErrorCount, "content differs", "contents differ") + ", ";
   }
+  if (S.Result.Compared(vantrel::ErrorKind::FileTime)) {
+    line += count(S.Result.TimeErrorCount, "time differs", "times differ") + ", ";
+  }
   line += count(vantrel::UnreadableCount(S), "entry not read", "entries not read");
   if (excluding) line += ", " + std::to_string(S.Result.ExcludedCount) + " excluded";
   char elapsed[32];
@@ -341,6 +344,8 @@ int Compare(const vantrel::cli::Options& options) {
   S.Options.FollowLinks = options.FollowLinks;
   S.Options.CompareContents = options.Content;
   S.Options.ContentJobs = options.Jobs;
+  S.Options.CompareTimes = options.Times;
+  S.Options.TimeTolerance = options.TimeTolerance;
   S.Options.CaseSensitive = options.CaseSensitive;
   S.Options.UnicodeEquivalent = options.UnicodeEquivalent;
   S.Options.ExcludePatterns = vantrel::ExclusionPatterns(std::move(patterns));
@@ -368,7 +373,8 @@ int Compare(const vantrel::cli::Options& options) {
   int status = kNoDifferences;
   const bool delivered = !Interrupts::Caught() && DeliverReport(S, options);
   bool differences = S.Result.DirMissingCount != 0 || S.Result.FileMissingCount != 0 ||
-                     S.Result.SizeErrorCount != 0 || S.Result.ContentErrorCount != 0;
+                     S.Result.SizeErrorCount != 0 || S.Result.ContentErrorCount != 0 ||
+                     S.Result.TimeErrorCount != 0;
   if (!delivered || !S.Result.ReadProblems.empty() ||
       S.Result.LastRunEnd != vantrel::RunEnd::Completed) {
     status = kTrouble;

@@ -12,7 +12,8 @@ const char* const kUsage =
     "  or:  vantrel-compare [OPTION]... --save-listing=FILE DIR\n"
     "Compare two directory trees: directories missing on one side, files missing on one\n"
     "side, and files of different size (with --content also files of equal size whose\n"
-    "bytes differ). The report goes to standard output.\n"
+    "bytes differ, with --times files whose modification times differ). The report goes\n"
+    "to standard output.\n"
     "DIR1 or DIR2 may be a listing saved by --save-listing instead of a directory, or a\n"
     "tree on another machine: [USER@]HOST:PATH or ssh://[USER@]HOST[:PORT]/PATH, listed\n"
     "there by vantrel-compare started through ssh (./ in front of a name with ':' makes it\n"
@@ -26,6 +27,11 @@ const char* const kUsage =
     "                     is compared as a file of its own length, wherever it leads)\n"
     "      --content      compare the bytes of files of equal size too; those that\n"
     "                     differ are listed with the first byte that differs\n"
+    "      --times        compare the modification times of files (and links) too;\n"
+    "                     those further apart than the tolerance are listed\n"
+    "      --time-tolerance=SECONDS\n"
+    "                     with --times, how many seconds apart times may be and still\n"
+    "                     count as equal (2 by default, for the steps of FAT and exFAT)\n"
     "      --case-sensitive\n"
     "                     pair files only by their exact names (by default names that\n"
     "                     are equal apart from letter case pair, an exact name first)\n"
@@ -76,15 +82,22 @@ const char* const kUsage =
     "sockets are never opened: they are compared by their sizes alone. A file that cannot\n"
     "be read, or whose size or time of change moves while it is read, is an entry not read.\n"
     "\n"
+    "Times (--times) are compared for every pair of files, whatever their sizes, to the\n"
+    "nanosecond; directories' own times are not, since they change whenever an entry is\n"
+    "added or removed. The report gets a section FILE TIME ERRORS with both times in UTC\n"
+    "(ISO 8601, to the second).\n"
+    "\n"
     "Formats: tsv writes the line\n"
     "\"kind side path path2 size1 size2 reason offset time1 time2\" and then a line per\n"
     "record, its fields separated by tabs. kind is dir-missing, file-missing, size,\n"
-    "content, unreadable or incomplete; side is the tree the entry is in, 1 or 2 (1 for a\n"
-    "size or content record); path is relative to that tree, a directory's ending in '/';\n"
-    "path2 is the tree-2 file of a size or content record (its letter case may differ);\n"
-    "size1 and size2 are its two sizes; reason is the system's reason for an unreadable\n"
-    "entry, or why the comparison is not complete; offset is the first byte that differs\n"
-    "in a content record, counted from 1 as cmp counts; time1 and time2 are empty.\n"
+    "content, time, unreadable or incomplete; side is the tree the entry is in, 1 or 2 (1\n"
+    "for a size, content or time record); path is relative to that tree, a directory's\n"
+    "ending in '/'; path2 is the tree-2 file of a size, content or time record (its letter\n"
+    "case may differ); size1 and size2 are its two sizes; reason is the system's reason\n"
+    "for an unreadable entry, or why the comparison is not complete; offset is the first\n"
+    "byte that differs in a content record, counted from 1 as cmp counts; time1 and time2\n"
+    "are the two modification times of a time record, as the report gives them\n"
+    "(2026-12-25T07:40:20Z).\n"
     "Backslash, tab, line feed, carriage return and bytes\n"
     "that are not UTF-8 are written as \\\\, \\t, \\n, \\r and \\xHH. json writes JSON Lines,\n"
     "an object per record with the same keys, absent ones left out; a path that is not\n"
@@ -96,7 +109,8 @@ const char* const kUsage =
     "written, for example\n"
     "  vantrel-compare: 1 directory missing, 3 files missing, 2 sizes differ,\n"
     "  0 entries not read (0.4 s)\n"
-    "and with --content the contents that differ after the sizes (\"1 content differs\").\n"
+    "and with --content the contents that differ after the sizes (\"1 content differs\"),\n"
+    "with --times the times that differ after those (\"2 times differ\").\n"
     "\n"
     "Exit status: 0 if no differences were found, 1 if some were, 2 if there was trouble\n"
     "(bad arguments, a directory that cannot be read, a comparison that could not be\n"
@@ -113,6 +127,8 @@ constexpr int kExcludeFromOption = 259;
 constexpr int kFormatOption = 260;
 constexpr int kSaveListingOption = 261;
 constexpr int kContentOption = 262;
+constexpr int kTimesOption = 266;
+constexpr int kTimeToleranceOption = 267;
 constexpr int kRemoteCommandOption = 263;
 constexpr int kCaseSensitiveOption = 264;
 constexpr int kUnicodeEquivalentOption = 265;
@@ -129,6 +145,8 @@ const option kLongOptions[] = {{"output", required_argument, nullptr, 'o'},
                                {"format", required_argument, nullptr, kFormatOption},
                                {"save-listing", required_argument, nullptr, kSaveListingOption},
                                {"remote-command", required_argument, nullptr, kRemoteCommandOption},
+                               {"times", no_argument, nullptr, kTimesOption},
+                               {"time-tolerance", required_argument, nullptr, kTimeToleranceOption},
                                {"case-sensitive", no_argument, nullptr, kCaseSensitiveOption},
                                {"unicode-equivalent", no_argument, nullptr,
                                 kUnicodeEquivalentOption},
@@ -138,6 +156,13 @@ bool ParseJobs(const char* text, int& jobs) {
   std::string_view digits(text);
   auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), jobs);
   return ec == std::errc() && end == digits.data() + digits.size() && jobs >= 1 && jobs <= 256;
+}
+
+// Seconds as a whole number, 0 or more.
+bool ParseSeconds(std::string_view digits, int64_t& seconds) {
+  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), seconds);
+  return ec == std::errc() && end == digits.data() + digits.size() && !digits.empty() &&
+         digits[0] != '-' && seconds >= 0;
 }
 
 bool ParseFormat(std::string_view name, OutputFormat& format) {
@@ -242,6 +267,17 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       case kContentOption:
         options.Content = true;
         break;
+      case kTimesOption:
+        options.Times = true;
+        break;
+      case kTimeToleranceOption:
+        if (!ParseSeconds(optarg, options.TimeTolerance)) {
+          error =
+              "invalid time tolerance: '" + std::string(optarg) + "' (whole seconds, 0 or more)";
+          return std::nullopt;
+        }
+        options.ToleranceGiven = true;
+        break;
       case kCaseSensitiveOption:
         options.CaseSensitive = true;
         break;
@@ -292,6 +328,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     }
   }
   if (options.Help || options.Version) return options;
+  if (options.ToleranceGiven && !options.Times) {
+    error = "option '--time-tolerance' needs --times";
+    return std::nullopt;
+  }
   const int operands = argc - optind;
   if (!options.SaveListing.empty()) {
     if (operands != 1) {

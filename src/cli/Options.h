@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,10 @@ struct Options {
   bool Quiet = false;
   bool FollowLinks = false;
   bool Content = false;  // --content: the bytes of files of equal sizes compared
+  // --times: modification times compared, as equal up to TimeTolerance seconds apart.
+  bool Times = false;
+  int64_t TimeTolerance = 2;
+  bool ToleranceGiven = false;
   bool CaseSensitive = false;
   bool UnicodeEquivalent = false;
   int Jobs = 0;  // 0: chosen from the core count

@@ -41,6 +41,8 @@ RunOutcome Outcome(const Session& S) {
   outcome.SizeErrorCount = S.Result.SizeErrorCount;
   outcome.ContentErrorCount = S.Result.ContentErrorCount;
   outcome.ComparedContents = S.Result.Options.CompareContents;
+  outcome.TimeErrorCount = S.Result.TimeErrorCount;
+  outcome.ComparedTimes = S.Result.Options.CompareTimes;
   outcome.ProblemCount = S.Result.ReadProblems.size();
   outcome.ExcludedCount = S.Result.ExcludedCount;
   if (S.Result.RunFailure) {
@@ -319,6 +321,12 @@ void ProgressShown(Session& S, bool shown) {
   S.ProgressVisible = shown;
 }
 
+bool RunOutcome::Compared(ErrorKind kind) const {
+  if (kind == ErrorKind::FileContent) return ComparedContents;
+  if (kind == ErrorKind::FileTime) return ComparedTimes;
+  return true;
+}
+
 int32_t RunOutcome::Count(ErrorKind kind) const {
   switch (kind) {
     case ErrorKind::DirectoryMissing:
@@ -329,6 +337,8 @@ int32_t RunOutcome::Count(ErrorKind kind) const {
       break;
     case ErrorKind::FileContent:
       return ContentErrorCount;
+    case ErrorKind::FileTime:
+      return TimeErrorCount;
   }
   return SizeErrorCount;
 }

@@ -154,6 +154,16 @@ ErrorRecord FileSizeRecord(const Session& S, const std::string& DirPath1, const 
   return record;
 }
 
+ErrorRecord FileTimeRecord(const Session& S, const std::string& DirPath1, const std::string& Name1,
+                           const std::string& DirPath2, const std::string& Name2,
+                           ModificationTime time1, ModificationTime time2) {
+  ErrorRecord record = FileSizeRecord(S, DirPath1, Name1, DirPath2, Name2, {});
+  record.Kind = ErrorKind::FileTime;
+  record.Time1 = time1;
+  record.Time2 = time2;
+  return record;
+}
+
 std::string ErrorFileName(ErrorKind kind) {
   return std::to_string(KindNumber(kind));
 }

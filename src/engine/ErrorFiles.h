@@ -11,9 +11,9 @@ namespace vantrel {
 struct Session;
 
 // A run's records and where they go: each kind's error file in the work directory ("1", "2",
-// "3", and "4" when contents are compared: the records' text) and beside it the kind's
-// record store and its index (RecordStore.h, the same records as values), opened and closed
-// together. Only the kinds the run compares have files.
+// "3", "4" when contents are compared and "5" when times are: the records' text) and beside
+// it the kind's record store and its index (RecordStore.h, the same records as values),
+// opened and closed together. Only the kinds the run compares have files.
 
 // A directory found in one tree (relative path Dir, ending in "/") whose parent in the other
 // tree (relative path Parent) lacks it.
@@ -35,7 +35,13 @@ ErrorRecord FileContentRecord(const Session& S, const std::string& Path1, size_t
                               const std::string& Path2, size_t Dir2Length, int64_t length,
                               int64_t firstDifference);
 
-// The names of a kind's files in the work directory: its number ("1", "2", "3" or "4"); that
+// A file of both trees whose modification times are further apart than the run's tolerance:
+// Name1 in DirPath1 of tree 1 with time1, Name2 in DirPath2 of tree 2 with time2.
+ErrorRecord FileTimeRecord(const Session& S, const std::string& DirPath1, const std::string& Name1,
+                           const std::string& DirPath2, const std::string& Name2,
+                           ModificationTime time1, ModificationTime time2);
+
+// The names of a kind's files in the work directory: its number ("1" to "5"); that
 // and ".records"; that and ".index", the index of that store.
 std::string ErrorFileName(ErrorKind kind);
 std::string RecordStoreName(ErrorKind kind);
@@ -56,7 +62,8 @@ int OpenErrorFile(const Session& S, ErrorKind kind);
 void WriteErrorRecord(Session& S, const ErrorRecord& Record);
 
 // Creates (or truncates) the error files of the kinds the run compares, "1", "2" and "3" as
-// files 1 to 3 (and "4" as file 13), then their record stores and indices (OpenFiles.h).
+// files 1 to 3 (and "4" as file 13, "5" as file 16), then their record stores and indices
+// (OpenFiles.h).
 bool CreateErrorFiles(Session& S);
 // Reopens them for appending after a pause.
 bool ReopenErrorFiles(Session& S);

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "ModificationTime.h"
+
 namespace vantrel {
 
 // The values a comparison's differences are made of. This header includes nothing of the
@@ -17,6 +19,7 @@ enum class ErrorKind : int32_t {
   FileMissing = 2,
   FileSize = 3,
   FileContent = 4,  // files of equal sizes whose bytes differ
+  FileTime = 5,     // files whose modification times are further apart than the tolerance
 };
 
 // The kinds every run compares.
@@ -25,14 +28,15 @@ inline constexpr ErrorKind kErrorKinds[] = {ErrorKind::DirectoryMissing, ErrorKi
 
 // Every kind, in the order of the report's sections and of the lists.
 inline constexpr ErrorKind kAllErrorKinds[] = {ErrorKind::DirectoryMissing, ErrorKind::FileMissing,
-                                               ErrorKind::FileSize, ErrorKind::FileContent};
+                                               ErrorKind::FileSize, ErrorKind::FileContent,
+                                               ErrorKind::FileTime};
 
 constexpr int KindNumber(ErrorKind kind) {
   return static_cast<int>(kind);
 }
 
-// Where an entry of a record exists: in one tree only, or (a size or content difference) in
-// both.
+// Where an entry of a record exists: in one tree only, or (a size, content or time
+// difference) in both.
 enum class Side { Tree1, Tree2, Both };
 
 // The byte sizes of one file in tree 1 and tree 2.
@@ -44,8 +48,8 @@ struct SizePair {
 
 // One difference as a value. PathA and PathB are full paths, exactly as on disk (raw
 // bytes, not upper-cased): for a missing entry PathA is the entry that exists and PathB the
-// directory of the other tree that lacks it; for a size or content difference PathA is the
-// tree-1 file and PathB the tree-2 file. The first RootLengthA bytes of PathA are its tree's
+// directory of the other tree that lacks it; for a size, content or time difference PathA is
+// the tree-1 file and PathB the tree-2 file. The first RootLengthA bytes of PathA are its tree's
 // root, and likewise for PathB.
 struct ErrorRecord {
   ErrorKind Kind = ErrorKind::FileMissing;
@@ -57,6 +61,9 @@ struct ErrorRecord {
   SizePair Sizes;  // a size difference, and the equal sizes of a content difference
   // A content difference only: the first byte that differs, counted from 1.
   int64_t FirstDifference = 0;
+  // A time difference only: the modification times of the tree-1 and the tree-2 file.
+  ModificationTime Time1 = 0;
+  ModificationTime Time2 = 0;
 
   // The two paths relative to their roots ("" for a root itself).
   std::string_view RelativeA() const { return std::string_view(PathA).substr(RootLengthA); }

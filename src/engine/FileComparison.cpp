@@ -180,6 +180,15 @@ void CompareFileTables(Session& S, const std::string& DirPath1, const std::strin
       } else if (bothRead && S.Options.CompareContents) {
         CompareContents(S, DirPath1, file1, DirPath2, file2);
       }
+      if (bothRead && S.Options.CompareTimes) {
+        // A stop seen in the yield of a record just written holds back the next.
+        if (S.StopRequested) return;
+        if (TimesDiffer(file1.Time, file2.Time, S.Options.TimeTolerance)) {
+          ++S.Result.TimeErrorCount;
+          WriteErrorRecord(S, FileTimeRecord(S, DirPath1, file1.Name, DirPath2, file2.Name,
+                                             file1.Time, file2.Time));
+        }
+      }
     } else if (file1.State == ReadState::Read) {
       ++S.Result.FileMissingCount;
       WriteErrorRecord(S, FileMissingRecord(S, Side::Tree1, DirPath1, file1.Name, DirPath2));

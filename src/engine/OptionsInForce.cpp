@@ -9,6 +9,11 @@ std::vector<std::string> OptionsInForce(const RunResult& result) {
   std::vector<std::string> options;
   if (result.Options.FollowLinks) options.push_back("Symbolic links followed");
   if (result.Options.CompareContents) options.push_back("Contents of files of equal sizes compared");
+  if (result.Options.CompareTimes) {
+    const int64_t tolerance = result.Options.TimeTolerance;
+    options.push_back("Modification times compared, more than " + std::to_string(tolerance) +
+                      (tolerance == 1 ? " second" : " seconds") + " apart reported");
+  }
   if (result.Options.CaseSensitive) {
     options.push_back("File names paired only when exactly the same");
   }

@@ -9,6 +9,7 @@
 #include "ErrorFiles.h"
 #include "FileSystem.h"
 #include "RecordStore.h"
+#include "RecordText.h"
 #include "Report.h"
 #include "Session.h"
 #include "Utf8.h"
@@ -129,6 +130,12 @@ Line RecordLine(const ErrorRecord& record) {
       line.Size1 = record.Sizes.Size1;
       line.Size2 = record.Sizes.Size2;
       line.Offset = record.FirstDifference;
+      break;
+    case ErrorKind::FileTime:
+      line.Kind = "time";
+      line.Path2 = record.RelativeB();
+      line.Time1 = TimeText(record.Time1);
+      line.Time2 = TimeText(record.Time2);
       break;
   }
   return line;

@@ -72,9 +72,11 @@ bool Decode(const std::string& body, ErrorRecord& record) {
   record.Sizes.Size1 = in.Take<int64_t>();
   record.Sizes.Size2 = in.Take<int64_t>();
   record.FirstDifference = in.Take<int64_t>();
+  record.Time1 = in.Take<int64_t>();
+  record.Time2 = in.Take<int64_t>();
   record.PathA = in.TakePath();
   record.PathB = in.TakePath();
-  if (!in.Done() || kind < 1 || kind > KindNumber(ErrorKind::FileContent) || side > 2) {
+  if (!in.Done() || kind < 1 || kind > KindNumber(ErrorKind::FileTime) || side > 2) {
     return false;
   }
   record.Kind = static_cast<ErrorKind>(kind);
@@ -141,6 +143,8 @@ std::string EncodeRecord(const ErrorRecord& record) {
   Put(body, record.Sizes.Size1);
   Put(body, record.Sizes.Size2);
   Put(body, record.FirstDifference);
+  Put(body, record.Time1);
+  Put(body, record.Time2);
   PutPath(body, record.PathA);
   PutPath(body, record.PathB);
   std::string out;

@@ -1,5 +1,9 @@
 #include "RecordText.h"
 
+#include <time.h>
+
+#include <cstdio>
+
 #include "TextCompare.h"
 
 namespace vantrel {
@@ -17,6 +21,9 @@ constexpr std::string_view kDoesNotExistIn = "    does not exist in   ";
 constexpr std::string_view kHasSize = "    has size   ";
 constexpr std::string_view kBytes = "  Bytes";
 constexpr std::string_view kDiffersAtByte = "    differs at byte   ";
+constexpr std::string_view kModified = "    modified   ";
+// A time as TimeText writes it, "2026-12-25T07:40:20Z", digits at every '9'.
+constexpr std::string_view kTimeShape = "9999-99-99T99:99:99Z";
 
 void Append(std::string& text, std::string_view piece) {
   text.append(piece);
@@ -34,20 +41,44 @@ void AppendQuoted(std::string& text, const std::string& path) {
   Append(text, kQuoteClose);
 }
 
-// The two lines of a size or content difference, each ending in what it says of its file.
+bool IsPairKind(ErrorKind kind) {
+  return kind == ErrorKind::FileSize || kind == ErrorKind::FileContent ||
+         kind == ErrorKind::FileTime;
+}
+
+// What one line of a size, content or time difference says of its file (tree 1's on the
+// first line, tree 2's on the second).
+std::string WhatItSays(const ErrorRecord& record, bool first) {
+  switch (record.Kind) {
+    case ErrorKind::FileContent:
+      return std::string(kDiffersAtByte) + SizeText(record.FirstDifference);
+    case ErrorKind::FileTime:
+      return std::string(kModified) + " " + TimeText(first ? record.Time1 : record.Time2);
+    default:
+      break;
+  }
+  return std::string(kHasSize) + SizeText(first ? record.Sizes.Size1 : record.Sizes.Size2) +
+         std::string(kBytes);
+}
+
+// The two lines of a size, content or time difference, each ending in what it says of its
+// file.
 void AppendPairLines(std::string& text, const ErrorRecord& record) {
-  const bool sizes = record.Kind == ErrorKind::FileSize;
-  const std::string_view says = sizes ? kHasSize : kDiffersAtByte;
   AppendQuoted(text, record.PathA);
-  Append(text, says);
-  Append(text, SizeText(sizes ? record.Sizes.Size1 : record.FirstDifference));
-  if (sizes) Append(text, kBytes);
+  Append(text, WhatItSays(record, true));
   Append(text, kLineEnd);
   AppendField(text, kWhile, kWhileFieldWidth);
   AppendQuoted(text, record.PathB);
-  Append(text, says);
-  Append(text, SizeText(sizes ? record.Sizes.Size2 : record.FirstDifference));
-  if (sizes) Append(text, kBytes);
+  Append(text, WhatItSays(record, false));
+}
+
+bool HasTimeShape(std::string_view text) {
+  if (text.size() != kTimeShape.size()) return false;
+  for (size_t k = 0; k < text.size(); ++k) {
+    const bool digit = text[k] >= '0' && text[k] <= '9';
+    if (kTimeShape[k] == '9' ? !digit : text[k] != kTimeShape[k]) return false;
+  }
+  return true;
 }
 
 // Whether line ends as a line of a two-line record of kind does: a size record's in
@@ -56,6 +87,12 @@ void AppendPairLines(std::string& text, const ErrorRecord& record) {
 bool EndsPairLine(ErrorKind kind, std::string_view line) {
   if (kind == ErrorKind::FileSize) {
     return line.size() >= kBytes.size() && line.substr(line.size() - kBytes.size()) == kBytes;
+  }
+  if (kind == ErrorKind::FileTime) {
+    const size_t tail = kModified.size() + 1 + kTimeShape.size();
+    return line.size() >= tail &&
+           line.substr(line.size() - tail, kModified.size() + 1) == std::string(kModified) + " " &&
+           HasTimeShape(line.substr(line.size() - kTimeShape.size()));
   }
   const size_t says = line.rfind(kDiffersAtByte);
   if (says == std::string_view::npos) return false;
@@ -81,9 +118,19 @@ std::string SizeText(int64_t length) {
   return text;
 }
 
+std::string TimeText(ModificationTime time) {
+  const time_t seconds = static_cast<time_t>(WholeSeconds(time));
+  struct tm utc {};
+  gmtime_r(&seconds, &utc);
+  char text[40];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", utc.tm_year + 1900,
+                utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
+  return text;
+}
+
 std::string RecordText(const ErrorRecord& record, int32_t number) {
   std::string text = NumberField(number);
-  if (record.Kind == ErrorKind::FileSize || record.Kind == ErrorKind::FileContent) {
+  if (IsPairKind(record.Kind)) {
     AppendPairLines(text, record);
   } else {
     AppendQuoted(text, record.PathA);
@@ -99,7 +146,7 @@ std::string RecordText(const ErrorRecord& record, int32_t number) {
 }
 
 void ReportLines::Append(std::string& out, std::string_view line) {
-  if (kind_ != ErrorKind::FileSize && kind_ != ErrorKind::FileContent) {
+  if (!IsPairKind(kind_)) {
     out.append(line);
     out.append(kLineEnd);
     return;

@@ -18,18 +18,24 @@ std::string NumberField(int32_t number);
 // for a negative number.
 std::string SizeText(int64_t length);
 
+// A modification time as a record and the lists give it: in UTC, ISO 8601, to the second
+// (the fraction dropped), such as "2026-12-25T07:40:20Z".
+std::string TimeText(ModificationTime time);
+
 // The text of a record with its number, as its error file stores it: one line (two for a
-// size or content difference) and an empty line, each ending in CR LF. A content difference
-// gives the first byte that differs on each of its lines, as "differs at byte" and the number.
+// size, content or time difference) and an empty line, each ending in CR LF. A content
+// difference gives the first byte that differs on each of its lines, as "differs at byte" and
+// the number; a time difference each file's time, as "modified" and a space and TimeText.
 std::string RecordText(const ErrorRecord& record, int32_t number);
 
 // Copies the lines of one kind's error file into the report, in order, each with its line
-// end. The second line of a size or content record gets a "While" field as wide as the
+// end. The second line of a size, content or time record gets a "While" field as wide as the
 // number field there, which puts its quoted path under the first line's; every other line is
 // copied as it is, also a piece of a name holding CR LF that begins with "W". A size record's
 // own lines are told apart by the "  Bytes" that ends its first and its second line, a
-// content record's by "differs at byte" and a number, and nothing else: a name is
-// upper-cased in the record, so no piece of one holds those lower-case letters.
+// content record's by "differs at byte" and a number, a time record's by "modified" and a
+// time, and nothing else: a name is upper-cased in the record, so no piece of one holds those
+// lower-case letters.
 class ReportLines {
  public:
   explicit ReportLines(ErrorKind kind) : kind_(kind) {}

@@ -23,7 +23,7 @@ constexpr size_t kChunk = 64 * 1024;
 
 // By kind, in the order of kAllErrorKinds.
 const char* const kHeadings[] = {"DIRECTORY MISSING ERRORS", "FILE MISSING ERRORS",
-                                 "FILE SIZE ERRORS", "FILE CONTENT ERRORS"};
+                                 "FILE SIZE ERRORS", "FILE CONTENT ERRORS", "FILE TIME ERRORS"};
 
 std::string Failure(const std::string& what, const std::string& path, int error) {
   return what + " " + path + ": " + ErrorText(error ? error : EIO);

@@ -24,8 +24,10 @@ struct RunOutcome {
   int32_t FileMissingCount = 0;
   int32_t SizeErrorCount = 0;
   int32_t ContentErrorCount = 0;
-  // Whether the run compared contents.
+  int32_t TimeErrorCount = 0;
+  // Whether the run compared contents, and modification times.
   bool ComparedContents = false;
+  bool ComparedTimes = false;
   // Entries that could not be read, the failure included.
   size_t ProblemCount = 0;
   // Entries left out by the exclusion patterns.
@@ -35,9 +37,11 @@ struct RunOutcome {
   std::string FailureReason;
 
   int32_t Count(ErrorKind kind) const;
+  // Whether the run compared records of this kind: the three always, the others by option.
+  bool Compared(ErrorKind kind) const;
   bool AnyError() const {
     return DirMissingCount != 0 || FileMissingCount != 0 || SizeErrorCount != 0 ||
-           ContentErrorCount != 0;
+           ContentErrorCount != 0 || TimeErrorCount != 0;
   }
   bool operator==(const RunOutcome&) const = default;
 };

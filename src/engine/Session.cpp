@@ -47,6 +47,8 @@ auto& CountOf(Result& counts, ErrorKind kind) {
       break;
     case ErrorKind::FileContent:
       return counts.ContentErrorCount;
+    case ErrorKind::FileTime:
+      return counts.TimeErrorCount;
   }
   return counts.SizeErrorCount;
 }
@@ -62,7 +64,17 @@ int32_t RunResult::Count(ErrorKind kind) const {
 }
 
 bool RunResult::Compared(ErrorKind kind) const {
-  return kind != ErrorKind::FileContent || Options.CompareContents;
+  switch (kind) {
+    case ErrorKind::DirectoryMissing:
+    case ErrorKind::FileMissing:
+    case ErrorKind::FileSize:
+      break;
+    case ErrorKind::FileContent:
+      return Options.CompareContents;
+    case ErrorKind::FileTime:
+      return Options.CompareTimes;
+  }
+  return true;
 }
 
 RunState StateOf(const Session& S) {

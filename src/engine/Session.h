@@ -82,6 +82,7 @@ struct RunResult {
   int32_t FileMissingCount = 0;
   int32_t SizeErrorCount = 0;
   int32_t ContentErrorCount = 0;
+  int32_t TimeErrorCount = 0;
   // Every problem of the run in the order met, and their paths (each is recorded once).
   std::vector<ReadProblem> ReadProblems;
   std::unordered_set<std::string> ProblemPaths;

@@ -8,8 +8,9 @@ namespace vantrel {
 // The files the program writes in the work directory, and nothing else; "lock" last, so that
 // the directory stays marked as in use until every other file is gone.
 inline constexpr const char* kWorkFiles[] = {
-    "1",       "2",       "3", "1.records", "2.records", "3.records",  "1.index",
-    "2.index", "3.index", "4", "4.records", "4.index",   "result.txt", "lock"};
+    "1",       "2",         "3",       "1.records",  "2.records", "3.records",
+    "1.index", "2.index",   "3.index", "4",          "4.records", "4.index",
+    "5",       "5.records", "5.index", "result.txt", "lock"};
 
 // A run's work directory: $TMPDIR (or /tmp) + "/vantrel" + the first free number, private to
 // the user, reached only through descriptors held from its making to its removal. Every work

@@ -63,6 +63,7 @@ bool ReportSaysMore(const vantrel::RunOutcome& outcome) {
 void SetRunOptionsEnabled(const MainControls& c, bool enabled) {
   c.FollowLinks->setEnabled(enabled);
   c.CompareContents->setEnabled(enabled);
+  c.CompareTimes->setEnabled(enabled);
   c.CaseSensitive->setEnabled(enabled);
   c.UnicodeEquivalent->setEnabled(enabled);
   c.Exclusions->setEnabled(enabled);

@@ -69,6 +69,7 @@ void BuildMenus(QMainWindow* window, MainControls& c) {
   addBar(c.RunMenu, names::kRunBar1);
   c.RunMenu->addAction(c.FollowLinks);
   c.RunMenu->addAction(c.CompareContents);
+  c.RunMenu->addAction(c.CompareTimes);
   c.RunMenu->addAction(c.CaseSensitive);
   c.RunMenu->addAction(c.UnicodeEquivalent);
   c.RunMenu->addAction(c.Exclusions);
@@ -166,6 +167,8 @@ void BuildFrames(MainControls& c) {
        QT_TR_NOOP("File Size Errors")},
       {&c.ContentErrorFrame, names::kContentErrorFrame, QT_TR_NOOP("File Content Errors"),
        QT_TR_NOOP("File Content Errors")},
+      {&c.TimeErrorFrame, names::kTimeErrorFrame, QT_TR_NOOP("File Time Errors"),
+       QT_TR_NOOP("File Time Errors")},
   };
   const QFont frameFont = vantrel::SerifFont(14.25, true);
   for (const FrameInfo& info : frames) {
@@ -179,8 +182,9 @@ void BuildFrames(MainControls& c) {
   }
 
   c.ContentErrorFrame->hide();
+  c.TimeErrorFrame->hide();
   QGroupBox* const resultFrames[] = {c.DirMissingFrame, c.FileMissingFrame, c.SizeErrorFrame,
-                                     c.ContentErrorFrame};
+                                     c.ContentErrorFrame, c.TimeErrorFrame};
   for (size_t i = 0; i < std::size(resultFrames); ++i) {
     auto* count = new QLabel(c.Client);
     count->setObjectName(QString::fromLatin1(names::kCountLabels[i]));
@@ -233,6 +237,8 @@ void BuildBoxes(MainControls& c) {
   c.SizeErrorBox = makeResultBox(names::kSizeErrorBox, c.SizeErrorFrame);
   c.ContentErrorBox = makeResultBox(names::kContentErrorBox, c.ContentErrorFrame);
   c.ContentErrorBox->hide();
+  c.TimeErrorBox = makeResultBox(names::kTimeErrorBox, c.TimeErrorFrame);
+  c.TimeErrorBox->hide();
   // Each count labels its box, which assistive technology reads as a relation; the box's
   // description carries the count too (RunResults).
   for (vantrel::ErrorKind kind : vantrel::kAllErrorKinds)
@@ -259,6 +265,8 @@ ResultView* MainControls::ResultBox(vantrel::ErrorKind kind) const {
       break;
     case vantrel::ErrorKind::FileContent:
       return ContentErrorBox;
+    case vantrel::ErrorKind::FileTime:
+      return TimeErrorBox;
   }
   return SizeErrorBox;
 }
@@ -273,6 +281,8 @@ QGroupBox* MainControls::ResultFrame(vantrel::ErrorKind kind) const {
       break;
     case vantrel::ErrorKind::FileContent:
       return ContentErrorFrame;
+    case vantrel::ErrorKind::FileTime:
+      return TimeErrorFrame;
   }
   return SizeErrorFrame;
 }
@@ -281,6 +291,7 @@ std::vector<vantrel::ErrorKind> MainControls::ShownKinds() const {
   std::vector<vantrel::ErrorKind> kinds(std::begin(vantrel::kErrorKinds),
                                         std::end(vantrel::kErrorKinds));
   if (CompareContents->isChecked()) kinds.push_back(vantrel::ErrorKind::FileContent);
+  if (CompareTimes->isChecked()) kinds.push_back(vantrel::ErrorKind::FileTime);
   return kinds;
 }
 

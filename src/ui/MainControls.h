@@ -41,6 +41,7 @@ struct MainControls {
   QAction* CompareAgain = nullptr;
   QAction* FollowLinks = nullptr;
   QAction* CompareContents = nullptr;
+  QAction* CompareTimes = nullptr;
   QAction* CaseSensitive = nullptr;
   QAction* UnicodeEquivalent = nullptr;
   QAction* Exclusions = nullptr;
@@ -85,6 +86,10 @@ struct MainControls {
   // Compare Contents is checked.
   QGroupBox* ContentErrorFrame = nullptr;
   ResultView* ContentErrorBox = nullptr;
+  // The frame and box of the times that differ, below those, shown only while Run > Compare
+  // Modification Times is checked.
+  QGroupBox* TimeErrorFrame = nullptr;
+  ResultView* TimeErrorBox = nullptr;
   // After each result frame's caption: how many records the last run wrote of its kind, by
   // the kinds' order (kAllErrorKinds).
   QLabel* CountLabels[std::size(vantrel::kAllErrorKinds)] = {};
@@ -94,7 +99,8 @@ struct MainControls {
   ResultView* ResultBox(vantrel::ErrorKind kind) const;
   QGroupBox* ResultFrame(vantrel::ErrorKind kind) const;
   // The result kinds whose boxes the window shows now, in their order: the three every run
-  // compares, and the contents' while Compare Contents is checked.
+  // compares, the contents' while Compare Contents is checked and the times' while Compare
+  // Modification Times is.
   std::vector<vantrel::ErrorKind> ShownKinds() const;
   // Toolbar button 2, 4, 6 or 8; nullptr for any other index.
   QToolButton* ToolbarButton(int index) const;

@@ -28,6 +28,7 @@ inline constexpr char kCompareAgain[] = "mnuRunAgain";
 inline constexpr char kRunBar1[] = "mnuRunBar1";
 inline constexpr char kFollowLinks[] = "mnuRunFollowLinks";
 inline constexpr char kCompareContents[] = "mnuRunContents";
+inline constexpr char kCompareTimes[] = "mnuRunTimes";
 inline constexpr char kCaseSensitive[] = "mnuRunCaseSensitive";
 inline constexpr char kUnicodeEquivalent[] = "mnuRunUnicodeEquivalent";
 inline constexpr char kExclusions[] = "mnuRunExclusions";
@@ -67,8 +68,12 @@ inline constexpr char kSizeErrorBox[] = "Text3";
 // The frame and box of the contents that differ, there only while contents are compared.
 inline constexpr char kContentErrorFrame[] = "FrameContent";
 inline constexpr char kContentErrorBox[] = "TextContent";
+// The frame and box of the times that differ, there only while times are compared.
+inline constexpr char kTimeErrorFrame[] = "FrameTime";
+inline constexpr char kTimeErrorBox[] = "TextTime";
 // The counts after the result frames' captions, in the boxes' order.
-inline constexpr const char* kCountLabels[] = {"Count1", "Count2", "Count3", "CountContent"};
+inline constexpr const char* kCountLabels[] = {"Count1", "Count2", "Count3", "CountContent",
+                                               "CountTime"};
 inline constexpr char kSaveDialog[] = "CommonDialog1";
 }  // namespace mainwindow
 

@@ -102,7 +102,8 @@ QString RecordActions::ToolTip(vantrel::ErrorKind kind, qsizetype line) const {
   const std::optional<ShownRecord> shown = RecordOnLine(kind, line);
   if (!shown) return {};
   const vantrel::ErrorRecord& record = shown->Record;
-  if (kind == vantrel::ErrorKind::FileSize || kind == vantrel::ErrorKind::FileContent) {
+  if (kind == vantrel::ErrorKind::FileSize || kind == vantrel::ErrorKind::FileContent ||
+      kind == vantrel::ErrorKind::FileTime) {
     return vantrel::DecodePath(record.PathA) + QLatin1Char('\n') +
            vantrel::DecodePath(record.PathB);
   }

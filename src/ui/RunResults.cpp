@@ -41,9 +41,14 @@ void ShowRunNotComplete(const MainControls& c, const vantrel::RunOutcome& outcom
                     "stopped.")
                : tr("No files of different contents were found before the comparison ended "
                     "early.")},
+      {ErrorKind::FileTime,
+       stopped ? tr("No files of different modification times were found before the "
+                    "comparison was stopped.")
+               : tr("No files of different modification times were found before the "
+                    "comparison ended early.")},
   };
   for (const auto& [kind, text] : nothingFound) {
-    if (kind == ErrorKind::FileContent && !outcome.ComparedContents) continue;
+    if (!outcome.Compared(kind)) continue;
     if (outcome.Count(kind) == 0) c.ResultBox(kind)->setPlainText(text);
   }
   c.RunStatePanel->setText(stopped ? tr("Stopped") : tr("Not complete"));
@@ -65,9 +70,10 @@ void ShowFinishedResults(const MainControls& c, const vantrel::Session& S,
       {ErrorKind::DirectoryMissing, QT_TR_NOOP("NO DIRECTORY MISSING ERRORS FOUND")},
       {ErrorKind::FileMissing, QT_TR_NOOP("NO FILE MISSING ERRORS FOUND")},
       {ErrorKind::FileContent, QT_TR_NOOP("NO FILE CONTENT ERRORS FOUND")},
+      {ErrorKind::FileTime, QT_TR_NOOP("NO FILE TIME ERRORS FOUND")},
   };
   for (const NothingFound& box : boxes) {
-    if (box.Kind == ErrorKind::FileContent && !outcome.ComparedContents) continue;
+    if (!outcome.Compared(box.Kind)) continue;
     if (outcome.Count(box.Kind) != 0) {
       c.ResultBox(box.Kind)->LoadErrorFile(vantrel::OpenErrorFile(S, box.Kind),
                                            vantrel::ErrorFilePath(S, box.Kind));
@@ -96,8 +102,7 @@ void ShowCounts(const MainControls& c, const vantrel::RunOutcome* outcome) {
     QLabel* count = c.CountLabels[vantrel::KindNumber(kind) - 1];
     ResultView* box = c.ResultBox(kind);
     // A kind the run did not compare has no count, and neither has a box not shown.
-    if (outcome == nullptr ||
-        (kind == vantrel::ErrorKind::FileContent && !outcome->ComparedContents)) {
+    if (outcome == nullptr || !outcome->Compared(kind)) {
       count->clear();
       count->hide();
       box->setAccessibleDescription(QString());
@@ -113,11 +118,17 @@ void ShowCounts(const MainControls& c, const vantrel::RunOutcome* outcome) {
 }
 
 void ShowOptionBoxes(const MainControls& c) {
-  const bool contents = c.CompareContents->isChecked();
-  c.ContentErrorFrame->setVisible(contents);
-  c.ContentErrorBox->setVisible(contents);
-  QLabel* count = c.CountLabels[vantrel::KindNumber(vantrel::ErrorKind::FileContent) - 1];
-  count->setVisible(contents && !count->text().isEmpty());
+  const std::pair<vantrel::ErrorKind, const QAction*> optional[] = {
+      {vantrel::ErrorKind::FileContent, c.CompareContents},
+      {vantrel::ErrorKind::FileTime, c.CompareTimes},
+  };
+  for (const auto& [kind, option] : optional) {
+    const bool shown = option->isChecked();
+    c.ResultFrame(kind)->setVisible(shown);
+    c.ResultBox(kind)->setVisible(shown);
+    QLabel* count = c.CountLabels[vantrel::KindNumber(kind) - 1];
+    count->setVisible(shown && !count->text().isEmpty());
+  }
 }
 
 void ShowReadProblems(QWidget* window, const vantrel::Session& S) {

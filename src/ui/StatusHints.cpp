@@ -38,13 +38,14 @@ StatusHints::StatusHints(const MainControls& controls, QObject* parent)
   for (int index : {2, 4, 6, 8})
     Watch(c.ToolbarButton(index), this);
   for (QWidget* frame : {c.SelectedDirsFrame, c.DirMissingFrame, c.FileMissingFrame,
-                         c.SizeErrorFrame, c.ContentErrorFrame}) {
+                         c.SizeErrorFrame, c.ContentErrorFrame, c.TimeErrorFrame}) {
     Watch(frame, this);
   }
   Watch(c.Dir1PathBox, this);
   Watch(c.Dir2PathBox, this);
   // A result box's mouse moves arrive at its viewport.
-  for (ResultView* box : {c.DirMissingBox, c.FileMissingBox, c.SizeErrorBox, c.ContentErrorBox}) {
+  for (ResultView* box :
+       {c.DirMissingBox, c.FileMissingBox, c.SizeErrorBox, c.ContentErrorBox, c.TimeErrorBox}) {
     Watch(box->viewport(), this);
     Watch(box, this);
   }
@@ -90,6 +91,10 @@ QString StatusHints::BoxHint(const QObject* over) const {
       {c.ContentErrorBox, c.ContentErrorBox,
        QT_TR_NOOP("The file content errors will be displayed here"),
        QT_TR_NOOP("Displaying file content errors")},
+      {c.TimeErrorFrame, c.TimeErrorBox, QT_TR_NOOP("The file time errors will be displayed here"),
+       QT_TR_NOOP("Displaying file time errors")},
+      {c.TimeErrorBox, c.TimeErrorBox, QT_TR_NOOP("The file time errors will be displayed here"),
+       QT_TR_NOOP("Displaying file time errors")},
       {c.SelectedDirsFrame, c.Dir1PathBox,
        QT_TR_NOOP("The selected directories will be displayed here"),
        QT_TR_NOOP("Displaying selected directories")},
@@ -139,8 +144,9 @@ bool StatusHints::eventFilter(QObject* watched, QEvent* event) {
     }
   } else if (event->type() == QEvent::MouseMove) {
     QObject* over = watched;
-    for (ResultView* box : {controls_.DirMissingBox, controls_.FileMissingBox,
-                            controls_.SizeErrorBox, controls_.ContentErrorBox}) {
+    for (ResultView* box :
+         {controls_.DirMissingBox, controls_.FileMissingBox, controls_.SizeErrorBox,
+          controls_.ContentErrorBox, controls_.TimeErrorBox}) {
       if (watched == box->viewport()) over = box;
     }
     ShowHint(over, static_cast<QMouseEvent*>(event)->position().toPoint());

@@ -67,6 +67,8 @@ struct RunChoice {
 };
 
 const RunChoice kRunChoices[] = {
+    {&MainControls::CompareTimes, names::kCompareTimes, QT_TR_NOOP("Compare Modification &Times"),
+     "CompareTimes", &vantrel::RunOptions::CompareTimes},
     {&MainControls::CaseSensitive, names::kCaseSensitive, QT_TR_NOOP("Case-Sensitive File &Names"),
      "CaseSensitive", &vantrel::RunOptions::CaseSensitive},
     {&MainControls::UnicodeEquivalent, names::kUnicodeEquivalent,
@@ -158,6 +160,9 @@ void frmMain::CreateActions() {
       if (vantrel::InRun(vantrel::StateOf(S))) return;
       S.Options.*choice.Option = on;
       vantrel::SaveRunChoice(choice.Key, on);
+      // Compare Modification Times has a result box of its own while it is checked.
+      ShowOptionBoxes(controls_);
+      Layout();
     });
     controls_.*choice.Action = action;
   }
@@ -210,7 +215,7 @@ QString frmMain::Load() {
   const QColor face = palette().color(QPalette::Window);
   // The result boxes are read-only by nature.
   for (ResultView* box : {controls_.DirMissingBox, controls_.FileMissingBox, controls_.SizeErrorBox,
-                          controls_.ContentErrorBox}) {
+                          controls_.ContentErrorBox, controls_.TimeErrorBox}) {
     QPalette colours = box->palette();
     colours.setColor(QPalette::Base, face);
     box->setPalette(colours);

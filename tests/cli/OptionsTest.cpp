@@ -78,6 +78,23 @@ TEST(OptionsTest, NamesPairExactlyOrByEquivalenceOnlyWhenAskedFor) {
   }
 }
 
+TEST(OptionsTest, TimesAreComparedOnlyWhenAskedForWithinTheirTolerance) {
+  struct Case {
+    std::vector<std::string> args;
+    bool times;
+    int64_t tolerance;
+  };
+  for (const Case& c : {Case{{"x", "y"}, false, 2}, Case{{"--times", "x", "y"}, true, 2},
+                        Case{{"--times", "--time-tolerance", "0", "x", "y"}, true, 0},
+                        Case{{"--time-tol=3600", "x", "y", "--times"}, true, 3600}}) {
+    std::string error;
+    auto options = ParseOptions(c.args, error);
+    ASSERT_TRUE(options) << c.args[0] << ": " << error;
+    EXPECT_EQ(options->Times, c.times) << c.args[0];
+    EXPECT_EQ(options->TimeTolerance, c.tolerance) << c.args[0];
+  }
+}
+
 TEST(OptionsTest, MistakesGiveOneMessage) {
   struct Case {
     std::vector<std::string> args;
@@ -109,6 +126,15 @@ TEST(OptionsTest, MistakesGiveOneMessage) {
       {{"--jobs", "4x", "a", "b"}, "invalid number of jobs: '4x'"},
       {{"--jobs=", "a", "b"}, "invalid number of jobs: ''"},
       {{"-j", "257", "a", "b"}, "invalid number of jobs: '257'"},
+      {{"--times", "--time-tolerance=-1", "a", "b"},
+       "invalid time tolerance: '-1' (whole seconds, 0 or more)"},
+      {{"--times", "--time-tolerance", "1.5", "a", "b"},
+       "invalid time tolerance: '1.5' (whole seconds, 0 or more)"},
+      {{"--times", "--time-tolerance=", "a", "b"},
+       "invalid time tolerance: '' (whole seconds, 0 or more)"},
+      {{"--time-tolerance=5", "a", "b"}, "option '--time-tolerance' needs --times"},
+      {{"--time", "a", "b"},
+       "option '--time' is ambiguous; possibilities: '--times' '--time-tolerance'"},
   };
   for (const Case& c : cases) {
     std::string error;

@@ -1,6 +1,7 @@
 // vantrel-compare's output for scripts and its ends: a run that could not finish, exact
 // record lists, exclusions and the summary line.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "TextCompare.h"
 #include "ToolRun.h"
 
 namespace vantrel::test {
@@ -39,7 +41,7 @@ TEST_F(ScriptOutputTest, AnUnreadableRootGivesTheNotCompleteSectionAndTrouble) {
 // Reads a record list back as a script would, with Python's json module or by undoing the
 // TSV escapes, and prints each record as its ten fields in hex, so that every byte shows.
 constexpr const char* kListReader = R"(
-import base64, json, sys
+import base64, datetime, json, sys
 
 def unescape(field):
     out, i = bytearray(), 0
@@ -62,6 +64,11 @@ def path(record, key):
         return exact
     return record[key].encode('utf-8') if key in record else b''
 
+def when(time):
+    if time:
+        datetime.datetime.strptime(time.decode(), '%Y-%m-%dT%H:%M:%SZ')
+    return time
+
 def number(record, key):
     assert key not in record or type(record[key]) is int, record
     return str(record.get(key, '')).encode()
@@ -76,7 +83,7 @@ if sys.argv[1] == 'tsv':
     for line in lines[1:]:
         fields = line.split(b'\t')
         assert len(fields) == 10, line
-        records.append([unescape(f) for f in fields])
+        records.append([unescape(f) for f in fields[:8]] + [when(f) for f in fields[8:]])
 else:
     for line in lines:
         r = json.loads(line)
@@ -84,8 +91,8 @@ else:
                           'size1', 'size2', 'reason', 'offset', 'time1', 'time2'}, r
         records.append([r['kind'].encode(), number(r, 'side'), path(r, 'path'), path(r, 'path2'),
                         number(r, 'size1'), number(r, 'size2'), r.get('reason', '').encode(),
-                        number(r, 'offset'), r.get('time1', '').encode(),
-                        r.get('time2', '').encode()])
+                        number(r, 'offset'), when(r.get('time1', '').encode()),
+                        when(r.get('time2', '').encode())])
 for fields in records:
     print(' '.join(f.hex() for f in fields))
 )";
@@ -181,6 +188,78 @@ TEST_F(RecordListTest, TsvAndJsonGiveBackTheExactRecordsOfTheTrees) {
   const Outcome tsv = Run({"--format=tsv", "-q", temp / "a", temp / "b"});
   EXPECT_NE(tsv.out.find("\nsize\t1\tcaf\\xE9\tcaf\\xE9\t3\t5\t\t\t\t\n"), std::string::npos)
       << tsv.out;
+}
+
+// Stamps path (a link itself, not what it leads to) with a modification time.
+void SetTime(const std::string& path, time_t seconds, long nanoseconds = 0) {
+  const timespec times[2] = {{seconds, 0}, {seconds, nanoseconds}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+// With --times the files (and links) whose times are more than 2 seconds apart are records
+// of the kind time after the sizes, with both times in UTC, whatever their sizes; 1 second
+// apart is equal, and so are directories of any times. A listing saved of a tree gives the
+// same records as the tree. Without --times the report is the one it always was.
+TEST_F(RecordListTest, TimesFurtherApartThanTheToleranceAreTheirOwnKind) {
+  const time_t t = 1798184420;  // 2026-12-25T07:40:20Z
+  for (const char* side : {"a", "b"}) {
+    const std::string root = temp / side;
+    WriteFile(root + "/near", "1");
+    WriteFile(root + "/far", "1");
+    WriteFile(root + "/sized", side[0] == 'a' ? "1" : "22");
+    ASSERT_EQ(symlink("near", (root + "/link").c_str()), 0);
+    MakeDir(root + "/dir");
+  }
+  for (const char* name : {"near", "far", "sized", "link", "dir"})
+    SetTime(temp / "a/" + name, t);
+  SetTime(temp / "b/near", t + 1, 999999999);
+  SetTime(temp / "b/far", t + 3);
+  SetTime(temp / "b/sized", t - 4);
+  SetTime(temp / "b/link", t + 60);
+  SetTime(temp / "b/dir", t + 3600);
+
+  const std::string expected = Record({"size", "1", "sized", "sized", "1", "2"}) +
+                               Record({"time", "1", "far", "far", "", "", "", "",
+                                       "2026-12-25T07:40:20Z", "2026-12-25T07:40:23Z"}) +
+                               Record({"time", "1", "link", "link", "", "", "", "",
+                                       "2026-12-25T07:40:20Z", "2026-12-25T07:41:20Z"}) +
+                               Record({"time", "1", "sized", "sized", "", "", "", "",
+                                       "2026-12-25T07:40:20Z", "2026-12-25T07:40:16Z"});
+  ASSERT_EQ(Run({"--save-listing", tmp / "b.vtl", temp / "b"}).status, 0);
+  for (const std::string format : {"tsv", "json"}) {
+    SCOPED_TRACE(format);
+    const Outcome list = Run({"--times", "--format", format, temp / "a", temp / "b"});
+    EXPECT_EQ(list.status, 1);
+    EXPECT_EQ(ReadBack(format, list.out), expected) << list.out;
+    EXPECT_NE(list.err.find("vantrel-compare: 0 directories missing, 0 files missing, 1 size "
+                            "differs, 3 times differ, 0 entries not read ("),
+              std::string::npos)
+        << list.err;
+    const Outcome listed = Run({"--times", "-q", "--format", format, temp / "a", tmp / "b.vtl"});
+    EXPECT_EQ(ReadBack(format, listed.out), expected) << listed.err;
+  }
+
+  // The report's section comes after the sizes', the time of each file on its line; with a
+  // tolerance of 3 seconds, 3 seconds apart are equal.
+  const Outcome plain = Run({"-q", temp / "a", temp / "b"});
+  const Outcome timed = Run({"-q", "--times", "--time-tolerance=3", temp / "a", temp / "b"});
+  const std::string section = CrLfLines({"", "--------------------  FILE TIME ERRORS", "", "", "",
+                                         " 1-        \"   " + UpperCase(temp / "a/link") +
+                                             "   \"    modified    2026-12-25T07:40:20Z",
+                                         "While      \"   " + UpperCase(temp / "b/link") +
+                                             "   \"    modified    2026-12-25T07:41:20Z",
+                                         "",
+                                         " 2-        \"   " + UpperCase(temp / "a/sized") +
+                                             "   \"    modified    2026-12-25T07:40:20Z",
+                                         "While      \"   " + UpperCase(temp / "b/sized") +
+                                             "   \"    modified    2026-12-25T07:40:16Z",
+                                         ""});
+  ASSERT_EQ(timed.out.rfind(section, plain.out.size()), plain.out.size()) << timed.out;
+  EXPECT_EQ(timed.out.substr(0, plain.out.size()), plain.out);
+  EXPECT_EQ(plain.out.find("TIME"), std::string::npos);
+  EXPECT_EQ(timed.out.substr(plain.out.size() + section.size()),
+            CrLfLines({"", "--------------------  OPTIONS IN FORCE", "", "", "",
+                       "   Modification times compared, more than 3 seconds apart reported", ""}));
 }
 
 TEST_F(RecordListTest, ARunThatCouldNotCompleteEndsWithTheIncompleteLine) {

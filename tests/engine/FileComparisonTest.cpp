@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ErrorFiles.h"
+#include "RecordText.h"
 #include "Session.h"
 #include "TestSupport.h"
 
@@ -21,6 +22,7 @@ struct File {
   std::string name;
   int64_t length;
   ReadState state = ReadState::Read;
+  ModificationTime time = 0;
 };
 
 // Record lines for the expectations below.
@@ -55,6 +57,7 @@ class FileComparisonTest : public ::testing::Test {
       entry.Name = file.name;
       entry.Data = file.length;
       entry.State = file.state;
+      entry.Time = file.time;
     }
     count = table.Length();
   }
@@ -365,6 +368,84 @@ INSTANTIATE_TEST_SUITE_P(
                     CrLfLinesOf({Size(1, "C:/A/A\xff", " 1", "D:/B/A\xff", " 2"),
                                  Size(2, "C:/A/README", " 2", "D:/B/README", " 10")})}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// Modification times are compared to the nanosecond, and a pair further apart than the
+// tolerance is a time record whatever its sizes: with the default 2 seconds, 1 s and exactly
+// 2 s apart are equal, 3 s and 2 s plus a nanosecond apart are not, either way round. A pair
+// not read in full, like a file on one side only, has no time to compare. Without the option
+// the same tables give no time record and no error file of the kind.
+TEST_F(FileComparisonTest, TimesFurtherApartThanTheToleranceAreRecords) {
+  constexpr int64_t kSecond = 1000000000;
+  const ModificationTime t = MakeModificationTime(1798184420, 0);  // 2026-12-25T07:40:20Z
+  auto file = [](const char* name, int64_t length, ModificationTime time,
+                 ReadState state = ReadState::Read) {
+    return File{name, length, state, time};
+  };
+  const std::vector<File> files1 = {
+      file("a1", 1, t),
+      file("a3", 1, t),
+      file("b2", 1, t),
+      file("b2n", 1, t),
+      file("c3", 1, t + 3 * kSecond),
+      file("d3", 1, t),
+      file("e", 1, t),
+      file("f", 1, t, ReadState::Unknown),
+      file("g", 1, t),
+  };
+  const std::vector<File> files2 = {
+      file("a1", 1, t + 1 * kSecond),
+      file("a3", 1, t + 3 * kSecond),
+      file("b2", 1, t + 2 * kSecond),
+      file("b2n", 1, t + 2 * kSecond + 1),
+      file("c3", 1, t),
+      file("d3", 2, t - 3 * kSecond),
+      file("e", 1, t),
+      file("f", 1, t + 9 * kSecond),
+  };
+  auto timeLines = [](int number, const std::string& name, const char* time1,
+                      const char* time2) -> std::vector<std::string> {
+    return {NumberField(number) + "\"   C:/A/" + name + "   \"    modified    " + time1,
+            "While   \"   D:/B/" + name + "   \"    modified    " + time2, ""};
+  };
+
+  for (bool compared : {false, true}) {
+    CloseErrorFiles(S);
+    S.Options.CompareTimes = compared;
+    S.Result = {};
+    S.Result.Options.CompareTimes = compared;
+    ASSERT_TRUE(CreateErrorFiles(S));
+    Tables(files1, files2);
+
+    Compare();
+
+    EXPECT_EQ(Results(),
+              (std::vector<std::string>{CrLfLines({Missing(1, "C:/A/G", "D:/B/"), ""}),
+                                        CrLfLines(Size(1, "C:/A/D3", " 1", "D:/B/D3", " 2"))}));
+    if (!compared) {
+      EXPECT_EQ(S.Result.TimeErrorCount, 0);
+      EXPECT_FALSE(test::Exists(ErrorFilePath(S, ErrorKind::FileTime)));
+      continue;
+    }
+    EXPECT_EQ(S.Result.TimeErrorCount, 4);
+    EXPECT_EQ(fix.ErrorFile(ErrorKind::FileTime),
+              CrLfLines(CrLfLinesOf({
+                  timeLines(1, "A3", "2026-12-25T07:40:20Z", "2026-12-25T07:40:23Z"),
+                  timeLines(2, "B2N", "2026-12-25T07:40:20Z", "2026-12-25T07:40:22Z"),
+                  timeLines(3, "C3", "2026-12-25T07:40:23Z", "2026-12-25T07:40:20Z"),
+                  timeLines(4, "D3", "2026-12-25T07:40:20Z", "2026-12-25T07:40:17Z"),
+              })));
+  }
+
+  // With no tolerance a nanosecond is a difference.
+  CloseErrorFiles(S);
+  S.Result = {};
+  S.Options.TimeTolerance = 0;
+  S.Result.Options.CompareTimes = true;
+  ASSERT_TRUE(CreateErrorFiles(S));
+  Tables({file("x", 1, t), file("y", 1, t)}, {file("x", 1, t), file("y", 1, t + 1)});
+  Compare();
+  EXPECT_EQ(S.Result.TimeErrorCount, 1);
+}
 
 // Equivalent names are paired for the whole directory before the first pass; that pairing
 // yields as it goes, and a stop seen there ends the comparison with nothing marked or written.

@@ -8,7 +8,7 @@
 namespace vantrel {
 namespace {
 
-// In the report the second line of a size or content record has its path under the first
+// In the report the second line of a size, content or time record has its path under the first
 // line's; no other line changes: not one of another kind that begins with "W", nor a piece of a
 // name holding CR LF that begins with "W" (upper-cased, as a record holds it).
 TEST(ReportLinesTest, OnlyTheSecondLineOfEachSizeRecordIsWidened) {
@@ -40,6 +40,15 @@ TEST(ReportLinesTest, OnlyTheSecondLineOfEachSizeRecordIsWidened) {
         "While      \"   /B/F   \"    differs at byte    7", "", " 2-        \"   /A/X",
         "WHATEVER   \"    differs at byte    1", "While      \"   /B/X", "W 2",
         "W   \"    differs at byte    1", ""}},
+      {ErrorKind::FileTime,
+       {" 1-        \"   /A/F   \"    modified    2026-12-25T07:40:20Z",
+        "While   \"   /B/F   \"    modified    2026-12-25T07:40:23Z", "", " 2-        \"   /A/X",
+        "WHATEVER   \"    modified    1970-01-01T00:00:00Z", "While   \"   /B/X",
+        "W   \"    modified    1999", "W   \"    modified    1970-01-01T00:00:03Z", ""},
+       {" 1-        \"   /A/F   \"    modified    2026-12-25T07:40:20Z",
+        "While      \"   /B/F   \"    modified    2026-12-25T07:40:23Z", "", " 2-        \"   /A/X",
+        "WHATEVER   \"    modified    1970-01-01T00:00:00Z", "While      \"   /B/X",
+        "W   \"    modified    1999", "W   \"    modified    1970-01-01T00:00:03Z", ""}},
       {ErrorKind::FileMissing,
        {" 1-        \"   /A/X", "WX\"   /A/   \"    does not exist in   \"   /S/\"", ""},
        {" 1-        \"   /A/X", "WX\"   /A/   \"    does not exist in   \"   /S/\"", ""}},
@@ -69,6 +78,29 @@ TEST(RecordTextTest, AContentRecordGivesBothPathsAndTheFirstDifferingByte) {
   EXPECT_EQ(RecordText(record, 3),
             " 3-        \"   /DATA/REPORT.DOC   \"    differs at byte    4097\r\n"
             "While   \"   /BACKUP/REPORT.DOC   \"    differs at byte    4097\r\n\r\n");
+}
+
+// A time record is two lines like a size record's, each with its file's modification time in
+// UTC to the second: the fraction is dropped, also before 1970, where it rounds down.
+TEST(RecordTextTest, ATimeRecordGivesBothPathsAndBothTimesInUtc) {
+  ErrorRecord record;
+  record.Kind = ErrorKind::FileTime;
+  record.ExistsIn = Side::Both;
+  record.PathA = "/data/Report.doc";
+  record.PathB = "/backup/report.doc";
+  record.Time1 = MakeModificationTime(1798184420, 999999999);  // 2026-12-25T07:40:20.999999999
+  record.Time2 = MakeModificationTime(-1, 500000000);          // 1969-12-31T23:59:59.5
+  EXPECT_EQ(RecordText(record, 2),
+            " 2-        \"   /DATA/REPORT.DOC   \"    modified    2026-12-25T07:40:20Z\r\n"
+            "While   \"   /BACKUP/REPORT.DOC   \"    modified    1969-12-31T23:59:59Z\r\n\r\n");
+  for (const auto& [time, text] :
+       {std::pair{MakeModificationTime(0, 0), "1970-01-01T00:00:00Z"},
+        {MakeModificationTime(951782400, 0), "2000-02-29T00:00:00Z"},
+        {MakeModificationTime(-6795364578, 0), "1754-08-30T22:43:42Z"},
+        {MakeModificationTime(int64_t{1} << 40, 0), "2262-04-11T23:47:16Z"},
+        {MakeModificationTime(-(int64_t{1} << 40), 0), "1677-09-21T00:12:43Z"}}) {
+    EXPECT_EQ(TimeText(time), text) << time;
+  }
 }
 
 TEST(NumberFieldTest, ElevenCharactersUpToNineDigits) {

@@ -1,5 +1,8 @@
 // The main window's other commands: Save Results, Select, the Help items, the keys, Compare
 // Again, the run's options, File > Recent and the directories given on the command line.
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include "ErrorFiles.h"
 #include "MainWindowFixture.h"
 
@@ -341,6 +344,93 @@ TEST_F(MainWindowTest, CompareContentsIsRememberedAndHasAResultBoxOfItsOwn) {
   EXPECT_TRUE(Action(names::kCompareContents)->isChecked());
   EXPECT_TRUE(S().Options.CompareContents);
   EXPECT_TRUE(Find<QGroupBox>(names::kContentErrorFrame)->isVisible());
+}
+
+// Run > Compare Modification Times is remembered and unavailable during a run; while it is
+// checked the times' records have a result box of their own, below the contents' when those
+// are compared too, and the rows share the height; unchecked, the window is as without it.
+TEST_F(MainWindowTest, CompareModificationTimesIsRememberedAndHasAResultBoxOfItsOwn) {
+  TempDir temp;
+  for (const char* dir : {"A", "B"}) {
+    MakeDir(temp / dir);
+    WriteFile(temp / dir + "/notes.txt", "abc");
+  }
+  const timespec stamps[2][2] = {{{0, UTIME_OMIT}, {1798184420, 0}},
+                                 {{0, UTIME_OMIT}, {1798184423, 0}}};
+  for (int side = 0; side < 2; ++side) {
+    ASSERT_EQ(utimensat(AT_FDCWD, (temp / (side == 0 ? "A" : "B") + "/notes.txt").c_str(),
+                        stamps[side], 0),
+              0);
+  }
+  Open();
+  QAction* times = Action(names::kCompareTimes);
+  auto* frame = Find<QGroupBox>(names::kTimeErrorFrame);
+  auto* box = Find<ResultView>(names::kTimeErrorBox);
+  auto* count = Find<QLabel>(names::kCountLabels[4]);
+  EXPECT_TRUE(times->isCheckable());
+  EXPECT_FALSE(times->isChecked());
+  EXPECT_FALSE(frame->isVisible() || box->isVisible());
+  auto geometries = [&] {
+    std::vector<QRect> all;
+    for (const char* name :
+         {names::kDirMissingFrame, names::kFileMissingFrame, names::kSizeErrorFrame,
+          names::kDirMissingBox, names::kFileMissingBox, names::kSizeErrorBox})
+      all.push_back(Find<QWidget>(name)->geometry());
+    return all;
+  };
+  const std::vector<QRect> designed = geometries();
+  Select(temp / "A", temp / "B");
+  Start();
+  EXPECT_EQ(S().Result.TimeErrorCount, 0) << "not compared unless asked for";
+
+  times->trigger();
+  EXPECT_TRUE(S().Options.CompareTimes);
+  EXPECT_TRUE(frame->isVisible() && box->isVisible());
+  EXPECT_EQ(frame->title(), "File Time Errors");
+  EXPECT_EQ(box->accessibleName(), "File Time Errors");
+  const QRect sizes = Find<QWidget>(names::kSizeErrorFrame)->geometry();
+  EXPECT_EQ(frame->geometry().top(), sizes.bottom() + 1 + 10);
+  EXPECT_NEAR(frame->geometry().height(), sizes.height(), 1);
+  EXPECT_EQ(frame->geometry().bottom() + 1, window->centralWidget()->height() - 25);
+
+  bool availableDuringRun = true;
+  window->OnYield = [&](int64_t) { availableDuringRun = times->isEnabled(); };
+  Action(names::kCompareAgain)->trigger();
+  EXPECT_FALSE(availableDuringRun);
+  EXPECT_TRUE(times->isEnabled());
+  ASSERT_EQ(S().Result.TimeErrorCount, 1);
+  EXPECT_EQ(box->toPlainText(), AsShown(ReadFile(workDir + "/5")));
+  EXPECT_TRUE(box->toPlainText().contains("modified    2026-12-25T07:40:23Z"));
+  EXPECT_EQ(count->text(), "1 error");
+  EXPECT_TRUE(count->isVisible());
+  window->Records().CopyPath(vantrel::ErrorKind::FileTime, 1);
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), temp / "B/notes.txt");
+  EXPECT_EQ(box->LineToolTip(0), QString::fromStdString(temp / "A/notes.txt") + "\n" +
+                                     QString::fromStdString(temp / "B/notes.txt"));
+
+  // With contents compared as well, the times' row is the last of five.
+  Action(names::kCompareContents)->trigger();
+  const QRect contents = Find<QWidget>(names::kContentErrorFrame)->geometry();
+  EXPECT_EQ(contents.top(), Find<QWidget>(names::kSizeErrorFrame)->geometry().bottom() + 1 + 10);
+  EXPECT_EQ(frame->geometry().top(), contents.bottom() + 1 + 10);
+  EXPECT_NEAR(frame->geometry().height(), contents.height(), 1);
+  EXPECT_EQ(frame->geometry().bottom() + 1, window->centralWidget()->height() - 25);
+  Action(names::kCompareContents)->trigger();
+
+  times->trigger();
+  EXPECT_FALSE(S().Options.CompareTimes);
+  EXPECT_FALSE(frame->isVisible() || box->isVisible() || count->isVisible());
+  EXPECT_EQ(geometries(), designed);
+  times->trigger();
+  window->close();
+  window.reset();
+
+  QSettings store(QStringLiteral("Vantrel"), QStringLiteral("Vantrel"));
+  EXPECT_TRUE(store.value("Settings/CompareTimes").toBool());
+  Open();
+  EXPECT_TRUE(Action(names::kCompareTimes)->isChecked());
+  EXPECT_TRUE(S().Options.CompareTimes);
+  EXPECT_TRUE(Find<QGroupBox>(names::kTimeErrorFrame)->isVisible());
 }
 
 // a.txt and A.txt pair by default and not with Case-Sensitive File Names; café written
