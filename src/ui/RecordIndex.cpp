@@ -43,7 +43,9 @@ Shape ShapeOf(const vantrel::ErrorRecord& record, int32_t number) {
 vantrel::ErrorRecord PlainRecord(vantrel::ErrorKind kind) {
   vantrel::ErrorRecord record;
   record.Kind = kind;
-  record.ExistsIn = kind == vantrel::ErrorKind::FileSize || kind == vantrel::ErrorKind::FileContent
+  record.ExistsIn = kind == vantrel::ErrorKind::FileSize ||
+                            kind == vantrel::ErrorKind::FileContent ||
+                            kind == vantrel::ErrorKind::FileTime
                         ? vantrel::Side::Both
                         : vantrel::Side::Tree1;
   record.PathA = "/a";
