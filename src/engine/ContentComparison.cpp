@@ -17,8 +17,10 @@ namespace vantrel {
 namespace {
 
 // A batch is handed over once it holds this many pairs or bytes: a million tiny files cost a
-// few thousand hand-overs, and a large file goes out at once.
+// few thousand hand-overs, and a large file goes out at once. While a thread waits for work,
+// a few pairs are enough: it has nothing better to do.
 constexpr size_t kBatchPairs = 64;
+constexpr size_t kBatchPairsForIdle = 8;
 constexpr int64_t kBatchBytes = int64_t{8} << 20;
 // Batches given and not yet written; each holds little beyond its paths.
 constexpr size_t kMaxBatches = 256;
@@ -55,7 +57,8 @@ struct ContentComparison::Worker {
       : Reader(
             SourceOf(contents.S_, contents.S_.Tree[0]), SourceOf(contents.S_, contents.S_.Tree[1]),
             contents.S_.Options.FollowLinks,
-            [&control = contents.control_] { return control.GoOn(); }, contents.compared_, true) {}
+            [&control = contents.control_] { return control.GoOn(); }, contents.compared_, true,
+            contents.growing_ ? &contents.pace_ : nullptr) {}
   PairReader Reader;
   WorkerThread Thread;
 };
@@ -68,6 +71,8 @@ ContentComparison::ContentComparison(Session& S) : S_(S), open_(std::make_unique
   directories_ = static_cast<int64_t>(S.MatchedDirCount) + 1;
   ahead_ = FileLengths(S.Tree[0]) + S.Tree[0].Kept.TotalLength();
   const int jobs = S.Options.ContentJobs > 0 ? S.Options.ContentJobs : DefaultContentJobs();
+  // Threads chosen by the program grow where the reads are slow.
+  growing_ = S.Options.ContentJobs == 0 && jobs > 1 && jobs < kMaxJobs;
   if (jobs > 1) StartWorkers(jobs);
   if (workers_.empty()) {
     own_ = std::make_unique<PairReader>(
@@ -97,19 +102,30 @@ ContentComparison::~ContentComparison() {
 
 void ContentComparison::StartWorkers(int count) {
   try {
-    workers_.reserve(static_cast<size_t>(count));
+    workers_.reserve(workers_.size() + static_cast<size_t>(count));
     for (int k = 0; k < count; ++k) {
       auto worker = std::make_unique<Worker>(*this);
       Worker* started = worker.get();
       // A thread, or the memory for its reads, that cannot be had leaves the work to those
       // there are, or to the run's own thread.
       if (!started->Reader.Ready() || !started->Thread.Start([this, started] { Work(*started); })) {
+        growing_ = false;
         break;
       }
       workers_.push_back(std::move(worker));
     }
   } catch (const std::bad_alloc&) {
+    growing_ = false;
   }
+}
+
+void ContentComparison::GrowWhenSlow() {
+  if (!growing_ || !pace_.Slow()) return;
+  // Where the reads wait for a disk or a network, more of them at once go faster, up to the
+  // threads a slow listing gets too.
+  const int now = static_cast<int>(workers_.size());
+  StartWorkers(std::min(now, kMaxJobs - now));
+  if (static_cast<int>(workers_.size()) >= kMaxJobs) growing_ = false;
 }
 
 void CompareContents(Session& S, const std::string& DirPath1, const EntryRec& File1,
@@ -131,7 +147,11 @@ void ContentComparison::Add(const std::string& DirPath1, const EntryRec& File1,
   pair.Content2 = File2.Content;
   open_->Bytes += File1.Data;
   given_ += File1.Data;
-  if (open_->Pairs.size() >= kBatchPairs || open_->Bytes >= kBatchBytes) Submit();
+  const size_t pairs = open_->Pairs.size();
+  if (pairs >= kBatchPairs || open_->Bytes >= kBatchBytes ||
+      (pairs >= kBatchPairsForIdle && idle_.load(std::memory_order_relaxed) > 0)) {
+    Submit();
+  }
 }
 
 void ContentComparison::DirectoryWalked(bool Counted) {
@@ -139,6 +159,7 @@ void ContentComparison::DirectoryWalked(bool Counted) {
   ++walked_;
   WriteFinished();
   ShowProgress();
+  GrowWhenSlow();
 }
 
 void ContentComparison::Finish() {
@@ -184,6 +205,7 @@ bool ContentComparison::WaitUntil(Ready ready) {
     }
     ShowWhere();
     ShowProgress();
+    GrowWhenSlow();
     YieldWhileWaiting(S_);
     if (S_.StopRequested) return false;
   }
@@ -246,7 +268,9 @@ void ContentComparison::Work(Worker& worker) {
     Batch* batch = nullptr;
     {
       std::unique_lock lock(mutex_);
+      idle_.fetch_add(1, std::memory_order_relaxed);
       queued_.wait(lock, [this] { return closing_ || taken_ < batches_.size(); });
+      idle_.fetch_sub(1, std::memory_order_relaxed);
       if (closing_) return;
       batch = batches_[taken_++].get();
     }

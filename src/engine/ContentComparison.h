@@ -24,7 +24,9 @@ struct Session;
 // of kind FileContent, a file that could not be read or changed while it was read is a problem
 // of the run. The batches given and not yet written are bounded, so Add waits (yielding)
 // while the threads catch up, and the memory stays small whatever the files. Where no thread
-// can be had, or one job is asked for, the pairs are compared on the run's own thread.
+// can be had, or one job is asked for, the pairs are compared on the run's own thread. The
+// threads the program chooses (DefaultContentJobs) double, up to kMaxJobs, where most reads
+// wait for a disk or a network.
 //
 // While it exists it is the session's Contents, so that a pause holds its threads. Progress
 // moves by the bytes compared: the work still to come is the files kept of the directories
@@ -58,7 +60,10 @@ class ContentComparison {
   struct Batch;
   struct Worker;
 
+  // Starts count more threads; where one cannot be had, those there are go on alone.
   void StartWorkers(int count);
+  // Doubles the threads, up to kMaxJobs, when most recent reads were slow.
+  void GrowWhenSlow();
   void Submit();
   // Waits, yielding, until ready() holds under the lock; false at a stop.
   template <typename Ready>
@@ -82,8 +87,13 @@ class ContentComparison {
   // by a thread.
   std::deque<std::unique_ptr<Batch>> batches_;
   size_t taken_ = 0;
+  // Threads waiting for a batch; read without the lock, as a hint.
+  std::atomic<int> idle_{0};
   bool closing_ = false;
   bool waiting_ = false;  // the run's thread waits for a batch to finish
+  // Whether the threads may still grow, and the pace of their reads that decides it.
+  bool growing_ = false;
+  ReadPace pace_;
   std::vector<std::unique_ptr<Worker>> workers_;
   std::unique_ptr<PairReader> own_;  // the run's thread's, where there are no threads
   // For the progress: the directories walked and to walk, the bytes of the pairs given, and

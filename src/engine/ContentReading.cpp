@@ -18,9 +18,19 @@ std::unique_ptr<char[]> ReadBuffer() {
   return std::unique_ptr<char[]>(new (std::nothrow) char[kContentReadSize]);
 }
 
+// A read is slow when it goes at less than this, after a fixed cost that a small file's read
+// has in any case: a warm file goes many times faster.
+constexpr auto kReadCost = std::chrono::microseconds(200);
+constexpr double kSlowBytesPerSecond = 1e9;
+// The reads judged at once, so that one slow read does not decide it.
+constexpr int kReadsJudged = 64;
+
 // Reads size bytes at offset in as many reads as it takes: the number read, fewer at the
-// file's end, or -1 with errno set.
-int64_t ReadFull(FileSystem& fs, int handle, int64_t offset, char* into, size_t size) {
+// file's end, or -1 with errno set. Its time goes to pace, when there is one.
+int64_t ReadFull(FileSystem& fs, int handle, int64_t offset, char* into, size_t size,
+                 ReadPace* pace) {
+  const auto started =
+      pace ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
   size_t got = 0;
   while (got < size) {
     const int64_t n =
@@ -29,10 +39,27 @@ int64_t ReadFull(FileSystem& fs, int handle, int64_t offset, char* into, size_t 
     if (n == 0) break;
     got += static_cast<size_t>(n);
   }
+  if (pace) pace->Note(std::chrono::steady_clock::now() - started, got);
   return static_cast<int64_t>(got);
 }
 
 }  // namespace
+
+void ReadPace::Note(std::chrono::steady_clock::duration took, size_t size) {
+  const auto slowest =
+      kReadCost +
+      std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+          std::chrono::duration<double>(static_cast<double>(size) / kSlowBytesPerSecond));
+  if (took > slowest) slow_.fetch_add(1, std::memory_order_relaxed);
+  noted_.fetch_add(1, std::memory_order_relaxed);
+}
+
+bool ReadPace::Slow() {
+  if (noted_.load(std::memory_order_relaxed) < kReadsJudged) return false;
+  const int noted = noted_.exchange(0, std::memory_order_relaxed);
+  const int slow = slow_.exchange(0, std::memory_order_relaxed);
+  return slow * 2 > noted;
+}
 
 bool ReadControl::GoOn() const {
   while (held_.load(std::memory_order_acquire) && !stopped_.load(std::memory_order_acquire))
@@ -59,7 +86,8 @@ void ReadControl::Stop() {
 // been compared.
 class TwinReader {
  public:
-  TwinReader(FileSystem& fs, std::function<bool()> goOn) : fs_(fs), goOn_(std::move(goOn)) {}
+  TwinReader(FileSystem& fs, std::function<bool()> goOn, ReadPace* pace)
+      : fs_(fs), goOn_(std::move(goOn)), pace_(pace) {}
   ~TwinReader() {
     {
       std::lock_guard lock(mutex_);
@@ -174,7 +202,7 @@ class TwinReader {
       Slot& slot = slots_[k % 2];
       const auto size = static_cast<size_t>(
           std::min<int64_t>(static_cast<int64_t>(kContentReadSize), length - offset));
-      slot.got = ReadFull(fs_, handle, offset, slot.bytes.get(), size);
+      slot.got = ReadFull(fs_, handle, offset, slot.bytes.get(), size, pace_);
       slot.error = slot.got < 0 ? errno : 0;
       {
         std::lock_guard lock(mutex_);
@@ -187,6 +215,7 @@ class TwinReader {
 
   FileSystem& fs_;
   std::function<bool()> goOn_;
+  ReadPace* const pace_;
   std::mutex mutex_;
   std::condition_variable changed_;
   Slot slots_[2];
@@ -211,11 +240,13 @@ struct PairReader::Side {
 };
 
 PairReader::PairReader(FileSystem& tree1, FileSystem& tree2, bool followLinks,
-                       std::function<bool()> goOn, std::atomic<int64_t>& compared, bool twin)
+                       std::function<bool()> goOn, std::atomic<int64_t>& compared, bool twin,
+                       ReadPace* pace)
     : fs_{&tree1, &tree2},
       followLinks_(followLinks),
       goOn_(std::move(goOn)),
       compared_(compared),
+      pace_(pace),
       first_(ReadBuffer()),
       second_(ReadBuffer()),
       twinWanted_(twin) {}
@@ -228,7 +259,7 @@ TwinReader* PairReader::Twin() {
     // Tried once: where no thread can be had, this one reads both files.
     twinTried_ = true;
     try {
-      auto twin = std::make_unique<TwinReader>(*fs_[1], goOn_);
+      auto twin = std::make_unique<TwinReader>(*fs_[1], goOn_, pace_);
       if (twin->Start()) twin_ = std::move(twin);
     } catch (const std::bad_alloc&) {
     }
@@ -296,9 +327,9 @@ namespace {
 // Size bytes of a file at offset: read into buffer, or in its target text. Nothing when they
 // cannot be had; then failure says why.
 const char* BytesAt(FileSystem& fs, const std::string& text, bool link, int handle, int64_t offset,
-                    size_t size, char* buffer, int& failure) {
+                    size_t size, char* buffer, int& failure, ReadPace* pace) {
   if (link) return text.data() + offset;
-  const int64_t got = ReadFull(fs, handle, offset, buffer, size);
+  const int64_t got = ReadFull(fs, handle, offset, buffer, size, pace);
   if (got < 0) {
     failure = errno;
   } else if (got != static_cast<int64_t>(size)) {
@@ -338,10 +369,10 @@ int64_t PairReader::CompareBytes(const ContentPair& pair, Side (&sides)[2], bool
     }
     const size_t size = ReadSizeAt(offset, pair.Length);
     const char* a = BytesAt(*fs_[0], sides[0].Text, sides[0].Link, sides[0].Handle, offset, size,
-                            first_.get(), answer.Failure[0]);
+                            first_.get(), answer.Failure[0], pace_);
     const char* b = a == nullptr ? nullptr
                                  : BytesAt(*fs_[1], sides[1].Text, sides[1].Link, sides[1].Handle,
-                                           offset, size, second_.get(), answer.Failure[1]);
+                                           offset, size, second_.get(), answer.Failure[1], pace_);
     if (b == nullptr) {
       answer.Found = ContentAnswer::Verdict::NotRead;
       return offset;
@@ -369,7 +400,7 @@ int64_t PairReader::CompareWithTwin(const ContentPair& pair, Side (&sides)[2],
     }
     const size_t size = ReadSizeAt(offset, pair.Length);
     const char* a = BytesAt(*fs_[0], sides[0].Text, false, sides[0].Handle, offset, size,
-                            first_.get(), answer.Failure[0]);
+                            first_.get(), answer.Failure[0], pace_);
     if (a == nullptr) {
       answer.Found = ContentAnswer::Verdict::NotRead;
       break;

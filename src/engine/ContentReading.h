@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -62,6 +63,22 @@ class ReadControl {
   std::atomic<bool> stopped_{false};
 };
 
+// How long the reads of contents take. Reads that wait for a disk or a network rather than
+// for the memory call for more of them at once: a warm file reads at gigabytes a second, a
+// cold one at the pace of the device and its queue.
+class ReadPace {
+ public:
+  // A read of size bytes took this long; from any thread.
+  void Note(std::chrono::steady_clock::duration took, size_t size);
+  // Whether most of the reads noted since the last call that said so were slow: false until
+  // enough were noted.
+  bool Slow();
+
+ private:
+  std::atomic<int> noted_{0};
+  std::atomic<int> slow_{0};
+};
+
 class TwinReader;
 
 // Compares pairs one after another, in reads of kContentReadSize into buffers of its own.
@@ -77,8 +94,9 @@ class PairReader {
   // before every read and every pair; once it says no the pair is given up as Stopped.
   // compared grows by the bytes of each pair as they are compared, by the whole length once
   // the pair is over whatever was found.
+  // The reads' pace is noted in pace, when there is one.
   PairReader(FileSystem& tree1, FileSystem& tree2, bool followLinks, std::function<bool()> goOn,
-             std::atomic<int64_t>& compared, bool twin);
+             std::atomic<int64_t>& compared, bool twin, ReadPace* pace = nullptr);
   ~PairReader();
   PairReader(const PairReader&) = delete;
   PairReader& operator=(const PairReader&) = delete;
@@ -103,6 +121,7 @@ class PairReader {
   const bool followLinks_;
   std::function<bool()> goOn_;
   std::atomic<int64_t>& compared_;
+  ReadPace* const pace_;
   std::unique_ptr<char[]> first_;
   std::unique_ptr<char[]> second_;
   const bool twinWanted_;

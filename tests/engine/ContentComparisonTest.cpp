@@ -16,11 +16,13 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "ComparisonRun.h"
+#include "ContentComparison.h"
 #include "ContentReading.h"
 #include "ErrorFiles.h"
 #include "FileSystem.h"
@@ -436,6 +438,33 @@ TEST(ContentComparison, DevicesAndFifosAreNeverOpened) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << why;
+}
+
+// Where reads wait for the device, the threads the program chose grow: more reads at once
+// go faster on a cold disk or a network. There are more full batches of pairs than the most
+// threads, so that those started late find work however the first ones were handed out.
+TEST(ContentComparison, SlowReadsGetMoreThreads) {
+  if (DefaultContentJobs() >= kMaxJobs) GTEST_SKIP() << "the threads start at their most";
+  TempDir disk;
+  const std::string r = disk / "R/", s = disk / "S/";
+  MakeDir(r);
+  MakeDir(s);
+  for (int k = 0; k < 1200; ++k) {
+    for (const std::string& root : {r, s})
+      WriteFile(root + "f" + std::to_string(k), "small");
+  }
+  WatchedDisk fs;
+  std::mutex mutex;
+  std::set<std::thread::id> readers;
+  fs.BeforeRead = [&](const std::string&) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::lock_guard lock(mutex);
+    readers.insert(std::this_thread::get_id());
+  };
+  SessionFixture fix(fs);
+  CompareContentsOf(fix, r, s);
+  EXPECT_EQ(fix.Outcome().End, RunEnd::Completed);
+  EXPECT_GT(static_cast<int>(readers.size()), DefaultContentJobs());
 }
 
 // Stop and Pause are taken within a read or two, also in the middle of a large file: a stop
