@@ -8,6 +8,7 @@
 void ShowIdleCommands(const MainControls& c) {
   c.CompareAgain->setEnabled(false);
   c.ShowNotRead->setEnabled(false);
+  c.FilterRecords->setEnabled(false);
   SetRunOptionsEnabled(c, true);
   c.Select->setEnabled(true);
   c.Save->setEnabled(false);
@@ -33,6 +34,7 @@ void ShowRunningCommands(const MainControls& c) {
   c.ToolbarStart->setToolTip(MainWindowText(kResumeToolTip));
   c.CompareAgain->setEnabled(false);
   c.ShowNotRead->setEnabled(false);
+  c.FilterRecords->setEnabled(false);
   SetRunOptionsEnabled(c, false);
 }
 
@@ -53,6 +55,7 @@ void ShowFinishedCommands(const MainControls& c, const vantrel::RunOutcome& outc
   c.ToolbarStart->setEnabled(false);
   if (ReportSaysMore(outcome)) c.Save->setEnabled(true);
   c.ShowNotRead->setEnabled(outcome.ProblemCount != 0);
+  c.FilterRecords->setEnabled(true);
 }
 
 bool ReportSaysMore(const vantrel::RunOutcome& outcome) {

@@ -13,6 +13,7 @@
 #include <QStatusBar>
 #include <QToolButton>
 
+#include "FilterBar.h"
 #include "Fonts.h"
 #include "ObjectNames.h"
 #include "ResultView.h"
@@ -75,6 +76,7 @@ void BuildMenus(QMainWindow* window, MainControls& c) {
   c.RunMenu->addAction(c.Exclusions);
 
   c.ViewMenu = addMenu(QT_TR_NOOP("&View"), names::kViewMenu);
+  c.ViewMenu->addAction(c.FilterRecords);
   c.ViewMenu->addAction(c.ShowNotRead);
 
   c.HelpMenu = addMenu(QT_TR_NOOP("&Help"), names::kHelpMenu);
@@ -314,6 +316,8 @@ void BuildMainControls(QMainWindow* window, MainControls& c) {
   BuildMenus(window, c);
   BuildToolBar(c);
   BuildFrames(c);
+  // Before the boxes, so that Tab goes from the filter on to the records below it.
+  c.Filter = new FilterBar(c.Client);
   BuildBoxes(c);
   BuildStatusBar(c);
 

@@ -18,6 +18,7 @@ class QStatusBar;
 class QToolButton;
 class QWidget;
 class ResultView;
+class FilterBar;
 
 // The controls of the main window, by what they are for. The window's commands, its layout,
 // its status hints, its record actions and its drop target all work on these; the window
@@ -47,6 +48,8 @@ struct MainControls {
   QAction* Exclusions = nullptr;
   // View > Show Entries Not Read: the box of the last run's entries not read, again.
   QAction* ShowNotRead = nullptr;
+  // View > Filter Records (Ctrl+F): the filter above the result boxes.
+  QAction* FilterRecords = nullptr;
 
   QMenu* FileMenu = nullptr;
   QMenu* RecentMenu = nullptr;
@@ -95,6 +98,7 @@ struct MainControls {
   QLabel* CountLabels[std::size(vantrel::kAllErrorKinds)] = {};
 
   QFileDialog* SaveDialog = nullptr;  // CommonDialog1
+  FilterBar* Filter = nullptr;
 
   ResultView* ResultBox(vantrel::ErrorKind kind) const;
   QGroupBox* ResultFrame(vantrel::ErrorKind kind) const;

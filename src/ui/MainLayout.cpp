@@ -13,11 +13,15 @@
 #include <vector>
 
 #include "DisplayForms.h"
+#include "FilterBar.h"
 #include "MainControls.h"
 #include "ResultView.h"
 #include "SettingsStore.h"
 
 namespace {
+
+// How far the filter moves the results down.
+constexpr double kFilterSpace = 32;
 
 // Gives a control the position the layout computed. The arithmetic keeps fractions (a third
 // of the client height), so each edge is rounded on its own and neighbours stay 10 apart.
@@ -62,12 +66,20 @@ void PlaceCount(QLabel* count, const QRectF& frame) {
 void PlaceResults(const MainControls& c, double clientWidth, double clientHeight) {
   const std::vector<vantrel::ErrorKind> kinds = c.ShownKinds();
   const auto rows = static_cast<double>(kinds.size());
+  // The filter, while it is open, stands between the selected directories and the results,
+  // which move down by its height; closed, the layout is the design's.
+  double top = 125;
+  if (!c.Filter->isHidden()) {
+    Place(c.Filter, 15, 123, clientWidth - 30, FilterBar::kHeight);
+    top += kFilterSpace;
+  }
   QRectF first;
   for (size_t i = 0; i < kinds.size(); ++i) {
     QGroupBox* frameBox = c.ResultFrame(kinds[i]);
     const auto row = static_cast<double>(i);
     const QRectF frame =
-        i == 0 ? Place(frameBox, 15, 125, clientWidth - 30, (clientHeight - 140 - 10 * rows) / rows)
+        i == 0 ? Place(frameBox, 15, top, clientWidth - 30,
+                       (clientHeight - 15 - top - 10 * rows) / rows)
                : Place(frameBox, first.left(), first.top() + row * first.height() + 10 * row,
                        first.width(), first.height());
     if (i == 0) first = frame;

@@ -34,6 +34,7 @@ inline constexpr char kUnicodeEquivalent[] = "mnuRunUnicodeEquivalent";
 inline constexpr char kExclusions[] = "mnuRunExclusions";
 inline constexpr char kViewMenu[] = "mnuView";
 inline constexpr char kShowNotRead[] = "mnuViewNotRead";
+inline constexpr char kFilterRecords[] = "mnuViewFilter";
 inline constexpr char kHelpMenu[] = "mnuHelp";
 inline constexpr char kAbout[] = "mnuHelpAbout";
 inline constexpr char kContact[] = "mnuHelpContact";
@@ -75,6 +76,10 @@ inline constexpr char kTimeErrorBox[] = "TextTime";
 inline constexpr const char* kCountLabels[] = {"Count1", "Count2", "Count3", "CountContent",
                                                "CountTime"};
 inline constexpr char kSaveDialog[] = "CommonDialog1";
+// The filter above the result boxes: the bar, its text and the trees it looks in.
+inline constexpr char kFilterBar[] = "FilterBar";
+inline constexpr char kFilterText[] = "FilterText";
+inline constexpr char kFilterSide[] = "FilterSide";
 }  // namespace mainwindow
 
 // frmProgress, the progress window of a run.

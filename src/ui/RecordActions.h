@@ -50,13 +50,15 @@ class RecordActions {
   // The record's paths; empty for a line of no record.
   QString ToolTip(vantrel::ErrorKind kind, qsizetype line) const;
 
+  // Where the records of kind stand in its box, as the box shows them now; the filter
+  // finds its records' lines and paths here too.
+  RecordIndex& Index(vantrel::ErrorKind kind) const;
+
   // Shows a folder in the desktop's file manager; tests put their own here.
   static std::function<bool(const QUrl&)> OpenFolder;
 
  private:
   void Connect(vantrel::ErrorKind kind);
-  // Where the records of kind stand in its box, as the box shows them now.
-  RecordIndex& Index(vantrel::ErrorKind kind) const;
 
   const vantrel::Session& S;
   const MainControls& controls_;

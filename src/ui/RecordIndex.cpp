@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "ErrorFiles.h"
 #include "RecordStore.h"
@@ -152,14 +153,24 @@ void RecordIndex::MarkMatches(int side, std::string_view needle, std::vector<cha
   const std::vector<uint64_t>& ends = pathEnds_[side];
   const char* const begin = paths.data();
   const char* const end = begin + paths.size();
-  const char* at = begin;
   // One search over all the paths, each hit then skipping to the next record's path: the
-  // cost is that of reading the paths once, however many records match.
+  // cost is that of reading the paths once, however many records match. The
+  // record of a hit is found by walking on from the last one, since hits come in order.
+  const char* at = begin;
+  size_t record = 0;
   while (at < end) {
-    const void* hit = memmem(at, static_cast<size_t>(end - at), needle.data(), needle.size());
+    // A record the other side's path matched already is passed over.
+    while (record < ends.size() && matched[record]) {
+      at = begin + ends[record] + 1;
+      ++record;
+    }
+    if (at >= end) break;
+    const char* const hit = static_cast<const char*>(
+        memmem(at, static_cast<size_t>(end - at), needle.data(), needle.size()));
     if (hit == nullptr) break;
-    const auto offset = static_cast<uint64_t>(static_cast<const char*>(hit) - begin);
-    const size_t record = std::lower_bound(ends.begin(), ends.end(), offset) - ends.begin();
+    const auto offset = static_cast<uint64_t>(hit - begin);
+    while (ends[record] < offset)
+      ++record;
     matched[record] = 1;
     at = begin + ends[record] + 1;
   }

@@ -49,6 +49,9 @@ class RecordIndex {
   // letter case ignored; on side Tree1 or Tree2, the path in that tree. An empty needle
   // matches every record. None when the store cannot be read; Error() then says why.
   std::vector<int32_t> Matching(std::string_view needle, FilterSide side);
+  // Reads the paths Matching looks in now, so that the first text typed costs no more than
+  // the others; false as Matching gives none.
+  bool ReadPaths() { return pathsRead_ || ReadStore(true); }
   const std::string& Error() const { return error_; }
 
  private:

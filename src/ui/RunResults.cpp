@@ -97,6 +97,12 @@ void ClearResults(const MainControls& c) {
     c.ResultBox(kind)->setPlainText(QString());
 }
 
+QString CountText(int32_t records) {
+  return records == 0   ? tr("none")
+         : records == 1 ? tr("1 error")
+                        : tr("%1 errors").arg(QLocale().toString(records));
+}
+
 void ShowCounts(const MainControls& c, const vantrel::RunOutcome* outcome) {
   for (vantrel::ErrorKind kind : vantrel::kAllErrorKinds) {
     QLabel* count = c.CountLabels[vantrel::KindNumber(kind) - 1];
@@ -108,10 +114,7 @@ void ShowCounts(const MainControls& c, const vantrel::RunOutcome* outcome) {
       box->setAccessibleDescription(QString());
       continue;
     }
-    const int32_t n = outcome->Count(kind);
-    count->setText(n == 0   ? tr("none")
-                   : n == 1 ? tr("1 error")
-                            : tr("%1 errors").arg(QLocale().toString(n)));
+    count->setText(CountText(outcome->Count(kind)));
     count->setVisible(c.ResultFrame(kind)->isVisibleTo(c.Client));
     box->setAccessibleDescription(count->isVisibleTo(c.Client) ? count->text() : QString());
   }

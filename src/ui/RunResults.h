@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cstdint>
+
+class QString;
+
 class QWidget;
 struct MainControls;
 
@@ -22,6 +26,8 @@ void ClearResults(const MainControls& controls);
 // The number of records of each kind after each result frame's caption; nullptr clears and
 // hides them. The window lays itself out again after a change, as the numbers' widths vary.
 void ShowCounts(const MainControls& controls, const vantrel::RunOutcome* outcome);
+// A kind's count as a caption shows it: "none", "1 error", "1,234 errors".
+QString CountText(int32_t records);
 // The frames and boxes of the kinds that options add, shown while their option is checked
 // and hidden otherwise, with their counts; the window then lays itself out again.
 void ShowOptionBoxes(const MainControls& controls);

@@ -27,12 +27,14 @@
 #include "ExclusionPatterns.h"
 #include "ExclusionsDialog.h"
 #include "FileSystem.h"
+#include "FilterBar.h"
 #include "FolderDropTarget.h"
 #include "Fonts.h"
 #include "MainLayout.h"
 #include "ObjectNames.h"
 #include "RecordActions.h"
 #include "Report.h"
+#include "ResultFilter.h"
 #include "ResultView.h"
 #include "RunResults.h"
 #include "SettingsStore.h"
@@ -108,6 +110,13 @@ frmMain::frmMain(vantrel::FileSystem& fileSystem, QWidget* parent)
        }},
       this);
   records_ = std::make_unique<RecordActions>(S, controls_, this);
+  filter_ = std::make_unique<ResultFilter>(S, controls_, *records_);
+  connect(controls_.Filter, &FilterBar::Changed, this, &frmMain::FilterResults);
+  connect(controls_.Filter, &FilterBar::Closed, this, [this] {
+    FilterResults();
+    GiveKeyboardToResults();
+  });
+  connect(controls_.Filter, &FilterBar::LeaveAsked, this, &frmMain::GiveKeyboardToResults);
 }
 
 frmMain::~frmMain() = default;
@@ -144,6 +153,8 @@ void frmMain::CreateActions() {
       AddCommand(names::kExclusions, QT_TR_NOOP("E&xclusions..."), &frmMain::EditExclusions);
   controls_.ShowNotRead = AddCommand(names::kShowNotRead, QT_TR_NOOP("Show Entries &Not Read"),
                                      &frmMain::ShowEntriesNotRead);
+  controls_.FilterRecords =
+      AddCommand(names::kFilterRecords, QT_TR_NOOP("&Filter Records"), &frmMain::OpenFilter);
   controls_.FollowLinks = new QAction(tr("&Follow Symbolic Links"), this);
   controls_.FollowLinks->setObjectName(QString::fromLatin1(names::kFollowLinks));
   controls_.FollowLinks->setCheckable(true);
@@ -177,6 +188,7 @@ void frmMain::CreateActions() {
       {controls_.Start, QKeySequence(Qt::Key_F5)},
       {controls_.CompareAgain, QKeySequence(Qt::Key_F5)},
       {controls_.About, QKeySequence(Qt::Key_F1)},
+      {controls_.FilterRecords, QKeySequence(Qt::CTRL | Qt::Key_F)},
   };
   for (const auto& [action, key] : keys)
     action->setShortcut(key);
@@ -562,6 +574,23 @@ void frmMain::ContactInfo() {
   dialog.exec();
 }
 
+void frmMain::OpenFilter() {
+  if (vantrel::StateOf(S) != RunState::Finished) return;
+  controls_.Filter->Open();
+  Layout();
+  // The records' paths are read from their stores once, now, rather than at the first key
+  // typed: a million of them take a good part of a second.
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  filter_->ReadPaths();
+  QApplication::restoreOverrideCursor();
+}
+
+void frmMain::FilterResults() {
+  const QString failure = filter_->Apply(vantrel::StateOf(S) == RunState::Finished || finishing_);
+  if (!failure.isEmpty()) ShowMessage(vantrel::DecodePath(failure.toStdString()));
+  Layout();
+}
+
 void frmMain::ShowEntriesNotRead() {
   if (vantrel::StateOf(S) != RunState::Finished) return;
   ShowReadProblems(this, S);
@@ -611,6 +640,13 @@ void frmMain::RunFinished(const vantrel::RunOutcome& outcome) {
   ShowFinishedResults(controls_, S, outcome);
   ShowFinishedCommands(controls_, outcome);
   ShowCounts(&outcome);
+  // A filter left open narrows the new results down as it did the last ones; the run ends
+  // when this returns.
+  if (controls_.Filter->Active()) {
+    finishing_ = true;
+    FilterResults();
+    finishing_ = false;
+  }
   GiveKeyboardToResults();
 }
 
@@ -623,6 +659,7 @@ void frmMain::SessionReset() {
   controls_.Dir1PathBox->clear();
   controls_.Dir2PathBox->clear();
   ShowCounts(nullptr);
+  controls_.Filter->Close();
   pendingDirectory_[0].clear();
   pendingDirectory_[1].clear();
 }

@@ -16,6 +16,7 @@ class QAction;
 class ResultView;
 class FolderDropTarget;
 class RecordActions;
+class ResultFilter;
 class StatusHints;
 class frmProgress;
 struct StartArguments;
@@ -57,6 +58,9 @@ class frmMain : public QMainWindow, private vantrel::RunListener {
   void ContactInfo();
   // View > Show Entries Not Read: the box of the entries the last run could not read, again.
   void ShowEntriesNotRead();
+  // View > Filter Records (Ctrl+F): after a finished run, the filter bar above the result
+  // boxes, with the keyboard in it.
+  void OpenFilter();
   // After a finished run: the same pair compared anew, without New Session or choosing again.
   void CompareAgain();
   // Run > Follow Symbolic Links and Run > Exclusions..., both remembered in the settings
@@ -138,6 +142,9 @@ class frmMain : public QMainWindow, private vantrel::RunListener {
   // and the layout that places them.
   void ShowCounts(const vantrel::RunOutcome* outcome);
   void FillRecentMenu();
+  // The result boxes narrowed down by the filter bar as it is now; a store that cannot be
+  // read for it is said in the message panel.
+  void FilterResults();
   void UnloadProgressWindow();
   // The first show fits the window to the screen again once its frame is known, or centres
   // it there on a first start (nothing stored); a window manager adds the frame within
@@ -155,6 +162,8 @@ class frmMain : public QMainWindow, private vantrel::RunListener {
   int64_t yields_ = 0;
   std::chrono::steady_clock::time_point lastEvents_{};
   bool pausing_ = false;
+  // Inside RunFinished: the results are those of a finished run.
+  bool finishing_ = false;
   bool loaded_ = false;
   bool closed_ = false;
   bool resizeBoxOpen_ = false;
@@ -171,4 +180,5 @@ class frmMain : public QMainWindow, private vantrel::RunListener {
   StatusHints* hints_ = nullptr;
   FolderDropTarget* drops_ = nullptr;
   std::unique_ptr<RecordActions> records_;
+  std::unique_ptr<ResultFilter> filter_;
 };

@@ -27,9 +27,9 @@
 
 #include "DialogPlacement.h"
 #include "DirectoryList.h"
-#include "DriveList.h"
 #include "FileSystem.h"
 #include "Fonts.h"
+#include "NamedComboBox.h"
 #include "ObjectNames.h"
 #include "VolumeSource.h"
 #include "WindowRules.h"
@@ -181,7 +181,7 @@ void frmSelect::BuildSide(Side& side, int number, int left) {
   side.Dir->setFont(plain);
   side.Dir->setAccessibleName(tr("Directory #%1 folders").arg(n));
 
-  side.Drive = new DriveList(side.Frame);
+  side.Drive = new NamedComboBox(side.Frame);
   side.Drive->setObjectName(QString::fromLatin1(names::kDriveListPrefix) + n);
   side.Drive->setFont(plain);
   side.Drive->setAccessibleName(tr("Directory #%1 drive").arg(n));

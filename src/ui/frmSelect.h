@@ -12,7 +12,7 @@ class QLineEdit;
 class QPushButton;
 
 class DirectoryList;
-class DriveList;
+class NamedComboBox;
 class VolumeSource;
 
 // The modal dialog in which the two directories to compare are chosen, each with a drive
@@ -52,7 +52,7 @@ class frmSelect : public QDialog {
   // drive list last showed without error.
   struct Side {
     QGroupBox* Frame = nullptr;
-    DriveList* Drive = nullptr;
+    NamedComboBox* Drive = nullptr;
     DirectoryList* Dir = nullptr;
     QString LastDrive;
     // The path typed, pasted, completed or shown for the directory list's current one.

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <QApplication>
+#include <QLineEdit>
 #include <QTemporaryDir>
 
 #include <fstream>
@@ -87,6 +88,9 @@ class WindowOfManyRecords {
                                         name, "/mnt/backup/" + subdir));
     }
     if (!vantrel::CloseErrorFiles(S)) return;
+    // The records stand as those of a finished run, which the filter narrows down.
+    S.DirsSelected = true;
+    S.FreshStart = false;
     window_.findChild<ResultView*>(objectnames::mainwindow::kFileMissingBox)
         ->LoadErrorFile(vantrel::OpenErrorFile(S, vantrel::ErrorKind::FileMissing),
                         vantrel::ErrorFilePath(S, vantrel::ErrorKind::FileMissing));
@@ -95,6 +99,7 @@ class WindowOfManyRecords {
   ~WindowOfManyRecords() { window_.close(); }
 
   const frmMain& Window() const { return window_; }
+  frmMain& Window() { return window_; }
   bool ready = false;
 
  private:
@@ -125,6 +130,70 @@ void RecordToolTip(benchmark::State& state) {
   }
 }
 BENCHMARK(RecordToolTip)->Arg(1)->Arg(200000)->Arg(kManyRecords)->Unit(benchmark::kMicrosecond);
+
+// Typing into the filter over a box of a million records: each text typed narrows the box
+// down to the records whose paths hold it (a search of all the paths), lays the window out
+// and paints it, as a keystroke does. The paths are read from the record store once, when
+// the filter opens (FilterOpen); the texts typed after it are what typing costs
+// (FilterTyping).
+QLineEdit* OpenFilter(frmMain& window) {
+  window.OpenFilter();
+  return window.findChild<QLineEdit*>(QString::fromLatin1(objectnames::mainwindow::kFilterText));
+}
+
+void TypeFilter(frmMain& window, QLineEdit* field, const QString& text) {
+  field->setText(text);
+  QApplication::processEvents();
+  window.repaint();
+}
+
+void FilterOpen(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    manyRecords.reset();
+    manyRecords = std::make_unique<WindowOfManyRecords>();
+    if (!manyRecords->ready) {
+      state.SkipWithError("the records could not be written");
+      break;
+    }
+    frmMain& window = manyRecords->Window();
+    window.show();
+    QApplication::processEvents();
+    state.ResumeTiming();
+    OpenFilter(window);
+    QApplication::processEvents();
+    window.repaint();
+  }
+}
+BENCHMARK(FilterOpen)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void FilterTyping(benchmark::State& state) {
+  if (!manyRecords) manyRecords = std::make_unique<WindowOfManyRecords>();
+  if (!manyRecords->ready) {
+    state.SkipWithError("the records could not be written");
+    return;
+  }
+  frmMain& window = manyRecords->Window();
+  window.show();
+  QLineEdit* field = OpenFilter(window);
+  TypeFilter(window, field, QStringLiteral("r"));
+  // From a text every record holds to one that one record holds, and back.
+  const QString texts[] = {QStringLiteral("report-"),   QStringLiteral("report-5"),
+                           QStringLiteral("report-55"), QStringLiteral("report-555555."),
+                           QStringLiteral("dir99/"),    QStringLiteral("archive")};
+  const auto shown = static_cast<size_t>(state.range(0));
+  auto* box = window.findChild<ResultView*>(objectnames::mainwindow::kFileMissingBox);
+  for (auto _ : state) {
+    // Another text in the field without narrowing anything down, so that each iteration
+    // starts from the whole box.
+    state.PauseTiming();
+    TypeFilter(window, field, QString());
+    state.ResumeTiming();
+    TypeFilter(window, field, texts[shown]);
+    state.counters["lines"] = static_cast<double>(box->lineCount());
+  }
+}
+BENCHMARK(FilterTyping)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
 // The run yields once per name it walks, millions of times in a large comparison.
 void YieldWithNothingPending(benchmark::State& state) {

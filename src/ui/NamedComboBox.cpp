@@ -1,4 +1,4 @@
-#include "DriveList.h"
+#include "NamedComboBox.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -8,9 +8,9 @@ namespace {
 
 // A combo box as assistive technology reads it: its name, its current entry as its value,
 // the list of entries as its one child, and the action that opens that list.
-class DriveListAccessible : public QAccessibleWidget {
+class NamedComboBoxAccessible : public QAccessibleWidget {
  public:
-  explicit DriveListAccessible(QWidget* widget)
+  explicit NamedComboBoxAccessible(QWidget* widget)
       : QAccessibleWidget(widget, QAccessible::ComboBox) {}
 
   QString text(QAccessible::Text kind) const override {
@@ -52,15 +52,15 @@ class DriveListAccessible : public QAccessibleWidget {
 };
 
 QAccessibleInterface* AccessibleFactory(const QString& className, QObject* object) {
-  if (className == QLatin1String("DriveList") && object && object->isWidgetType()) {
-    return new DriveListAccessible(static_cast<QWidget*>(object));
+  if (className == QLatin1String("NamedComboBox") && object && object->isWidgetType()) {
+    return new NamedComboBoxAccessible(static_cast<QWidget*>(object));
   }
   return nullptr;
 }
 
 }  // namespace
 
-DriveList::DriveList(QWidget* parent) : QComboBox(parent) {
+NamedComboBox::NamedComboBox(QWidget* parent) : QComboBox(parent) {
   static const bool installed = [] {
     QAccessible::installFactory(AccessibleFactory);
     return true;
