@@ -326,5 +326,14 @@ void BuildMainControls(QMainWindow* window, MainControls& c) {
   c.SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
   c.SaveDialog->setFileMode(QFileDialog::AnyFile);
   c.SaveDialog->setDefaultSuffix(QStringLiteral("txt"));
-  c.SaveDialog->setNameFilter(tr("Text File (*.txt)"));
+  // The report, and the two lists of vantrel-compare --format; a name typed without an
+  // extension gets the one of the type chosen.
+  c.SaveDialog->setNameFilters(
+      {tr("Text File (*.txt)"), tr("Tab-separated list (*.tsv)"), tr("JSON Lines (*.jsonl)")});
+  QFileDialog* dialog = c.SaveDialog;
+  QObject::connect(dialog, &QFileDialog::filterSelected, dialog, [dialog](const QString& filter) {
+    const char* const suffixes[] = {"txt", "tsv", "jsonl"};
+    const qsizetype type = dialog->nameFilters().indexOf(filter);
+    if (type >= 0) dialog->setDefaultSuffix(QString::fromLatin1(suffixes[type]));
+  });
 }

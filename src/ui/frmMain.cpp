@@ -33,6 +33,7 @@
 #include "MainLayout.h"
 #include "ObjectNames.h"
 #include "RecordActions.h"
+#include "RecordList.h"
 #include "Report.h"
 #include "ResultFilter.h"
 #include "ResultView.h"
@@ -482,9 +483,21 @@ void frmMain::SaveResults() {
     ShowSaveError(notBuilt);
     return;
   }
-  if (controls_.SaveDialog->exec() != QDialog::Accepted) return;
-  const QStringList chosen = controls_.SaveDialog->selectedFiles();
+  QFileDialog* dialog = controls_.SaveDialog;
+  if (dialog->exec() != QDialog::Accepted) return;
+  const QStringList chosen = dialog->selectedFiles();
   if (chosen.isEmpty()) return;
+  // The lists take the report's place in the work directory, written by the writer of
+  // vantrel-compare --format, and are moved as the report is.
+  const qsizetype type = dialog->nameFilters().indexOf(dialog->selectedNameFilter());
+  if (type == 1 || type == 2) {
+    const std::string notWritten = vantrel::WriteRecordList(
+        S, type == 1 ? vantrel::ListFormat::Tsv : vantrel::ListFormat::Json);
+    if (!notWritten.empty()) {
+      ShowSaveError(notWritten);
+      return;
+    }
+  }
   const std::string notSaved =
       vantrel::MoveReport(S, QFile::encodeName(chosen.front()).toStdString());
   if (!notSaved.empty()) ShowSaveError(notSaved);

@@ -150,6 +150,44 @@ TEST_F(MainWindowTest, TheCommandLineChoosesTheDirectoriesAndStartsTheRun) {
   EXPECT_EQ(States(), kIdle);
 }
 
+// The two lists of vantrel-compare --format, offered by the save dialog beside the report: the
+// same bytes as the command line writes for the same pair.
+TEST_F(MainWindowTest, SaveResultsWritesTheListsOfTheCommandLine) {
+  DifferentTrees trees;
+  WriteFile(trees.temp / "A/tab\tname.txt", "t");
+  TempDir out;
+  Open();
+  Select(trees.A(), trees.B());
+  Start();
+  struct ListCase {
+    const char* Filter;
+    const char* Name;
+    const char* Format;
+  };
+  for (const ListCase& c : {ListCase{"Tab-separated list (*.tsv)", "list.tsv", "tsv"},
+                            {"JSON Lines (*.jsonl)", "list.jsonl", "json"}}) {
+    answers.Then([&](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      ASSERT_NE(dialog, nullptr);
+      dialog->selectNameFilter(QString::fromLatin1(c.Filter));
+      dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+          ->setText(QString::fromStdString(out / c.Name));
+      static_cast<QDialog*>(dialog)->accept();
+    });
+    Action(names::kSave)->trigger();
+    const std::string expected = out / (std::string("cli.") + c.Format);
+    const std::string command = std::string(VANTREL_COMPARE) + " -q --format " + c.Format +
+                                " -o '" + expected + "' '" + trees.A() + "' '" + trees.B() + "'";
+    ASSERT_EQ(WEXITSTATUS(std::system(command.c_str())), 1) << command;
+    const std::string saved = ReadFile(out / c.Name);
+    EXPECT_EQ(saved, ReadFile(expected)) << c.Format;
+    EXPECT_NE(saved.find("tab\\tname.txt"), std::string::npos) << saved;
+  }
+  // The report is offered again as before, whole.
+  ASSERT_EQ(vantrel::BuildReport(S()), "");
+  EXPECT_NE(ReadFile(vantrel::ReportPath(S())).find("DIRECTORY MISSING ERRORS"), std::string::npos);
+}
+
 TEST_F(MainWindowTest, StandardKeysGiveTheCommandsAndF5ComparesAgain) {
   DifferentTrees trees;
   Open();
