@@ -5,12 +5,14 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
+#include <QStringList>
 #include <utility>
 
 #include "DisplayForms.h"
 #include "ErrorFiles.h"
 #include "FileSystem.h"
 #include "MainControls.h"
+#include "OptionsInForce.h"
 #include "ResultView.h"
 #include "RunListener.h"
 #include "Session.h"
@@ -118,6 +120,19 @@ void ShowCounts(const MainControls& c, const vantrel::RunOutcome* outcome) {
     count->setVisible(c.ResultFrame(kind)->isVisibleTo(c.Client));
     box->setAccessibleDescription(count->isVisibleTo(c.Client) ? count->text() : QString());
   }
+}
+
+void ShowOptionsInForce(const MainControls& c, const vantrel::Session* S) {
+  QStringList shown;
+  if (S != nullptr) {
+    for (const std::string& option : vantrel::OptionsInForce(S->Result))
+      shown << QString::fromStdString(option);
+  }
+  const QString text = shown.join(QStringLiteral("; "));
+  c.OptionsPanel->setText(text);
+  // The panel takes what the status bar has left; the whole text is its tooltip.
+  c.OptionsPanel->setToolTip(text);
+  c.OptionsPanel->setVisible(!text.isEmpty());
 }
 
 void ShowOptionBoxes(const MainControls& c) {

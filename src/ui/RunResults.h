@@ -28,6 +28,9 @@ void ClearResults(const MainControls& controls);
 void ShowCounts(const MainControls& controls, const vantrel::RunOutcome* outcome);
 // A kind's count as a caption shows it: "none", "1 error", "1,234 errors".
 QString CountText(int32_t records);
+// After a run made with options, which were in force, in the status bar beside the run's
+// state, as the report's section lists them; nullptr, or a run without options, hides it.
+void ShowOptionsInForce(const MainControls& controls, const vantrel::Session* S);
 // The frames and boxes of the kinds that options add, shown while their option is checked
 // and hidden otherwise, with their counts; the window then lays itself out again.
 void ShowOptionBoxes(const MainControls& controls);

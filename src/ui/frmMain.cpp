@@ -518,6 +518,7 @@ void frmMain::CompareAgain() {
   controls_.Save->setEnabled(false);
   controls_.Start->setEnabled(true);
   ShowCounts(nullptr);
+  ShowOptionsInForce(controls_, nullptr);
   ClearResults(controls_);
   StartResume();
 }
@@ -653,6 +654,7 @@ void frmMain::RunFinished(const vantrel::RunOutcome& outcome) {
   ShowFinishedResults(controls_, S, outcome);
   ShowFinishedCommands(controls_, outcome);
   ShowCounts(&outcome);
+  ShowOptionsInForce(controls_, &S);
   // A filter left open narrows the new results down as it did the last ones; the run ends
   // when this returns.
   if (controls_.Filter->Active()) {
@@ -672,6 +674,7 @@ void frmMain::SessionReset() {
   controls_.Dir1PathBox->clear();
   controls_.Dir2PathBox->clear();
   ShowCounts(nullptr);
+  ShowOptionsInForce(controls_, nullptr);
   controls_.Filter->Close();
   pendingDirectory_[0].clear();
   pendingDirectory_[1].clear();

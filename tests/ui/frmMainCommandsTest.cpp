@@ -188,6 +188,29 @@ TEST_F(MainWindowTest, SaveResultsWritesTheListsOfTheCommandLine) {
   EXPECT_NE(ReadFile(vantrel::ReportPath(S())).find("DIRECTORY MISSING ERRORS"), std::string::npos);
 }
 
+// The options a run was made with are said in the status bar, as the report's section says
+// them; a run without options says nothing of them.
+TEST_F(MainWindowTest, TheStatusBarSaysWhichOptionsWereInForce) {
+  DifferentTrees trees;
+  Open();
+  auto* panel = Find<QLabel>(names::kOptionsPanel);
+  Select(trees.A(), trees.B());
+  Action(names::kFollowLinks)->setChecked(true);
+  Action(names::kCompareContents)->setChecked(true);
+  Start();
+  EXPECT_TRUE(panel->isVisible());
+  EXPECT_EQ(panel->text(), "Symbolic links followed; Contents of files of equal sizes compared");
+  ASSERT_EQ(vantrel::BuildReport(S()), "");
+  const std::string report = ReadFile(vantrel::ReportPath(S()));
+  EXPECT_NE(report.find("Contents of files of equal sizes compared"), std::string::npos);
+
+  Action(names::kFollowLinks)->setChecked(false);
+  Action(names::kCompareContents)->setChecked(false);
+  Action(names::kCompareAgain)->trigger();
+  EXPECT_FALSE(panel->isVisible());
+  EXPECT_EQ(panel->text(), "");
+}
+
 TEST_F(MainWindowTest, StandardKeysGiveTheCommandsAndF5ComparesAgain) {
   DifferentTrees trees;
   Open();
