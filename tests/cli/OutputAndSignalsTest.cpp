@@ -2,8 +2,8 @@
 // and broken streams, signals in the middle of a run, names that hold control characters.
 
 #include <fcntl.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,6 +49,31 @@ bool CanUnshareMounts() {
   probe.program = "/usr/bin/unshare";
   probe.args = {"-m", "/bin/true"};
   return RunTool(probe).status == 0;
+}
+
+// Whether the main thread of the process sleeps in the system call `call` (on descriptor fd,
+// unless it is -1): held there, as in an open() of a FIFO that no one reads or a write() to a
+// full pipe, and not merely passing through (a wait for a disk is state D instead).
+bool AsleepIn(pid_t pid, long call, long fd = -1) {
+  const std::string proc = "/proc/" + std::to_string(pid);
+  const std::string stat = ReadFile(proc + "/stat");
+  const size_t nameEnd = stat.rfind(')');
+  if (nameEnd == std::string::npos || stat.compare(nameEnd, 3, ") S") != 0) return false;
+  // "running", or the call's number and its arguments in hexadecimal.
+  std::istringstream syscall(ReadFile(proc + "/syscall"));
+  long number = -1;
+  long first = -1;
+  if (!(syscall >> number >> std::hex >> first)) return false;
+  return number == call && (fd == -1 || first == fd);
+}
+
+bool AwaitAsleepIn(pid_t pid, long call, long fd = -1) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!AsleepIn(pid, call, fd)) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
 }
 
 class OutputAndSignalsTest : public ToolTest {
@@ -312,14 +338,9 @@ TEST_F(OutputAndSignalsTest, ASignalInTheMiddleOfARunEndsItByThatSignalLeavingNo
     const pid_t pid = Start(Tool({"-q", temp / "a", temp / "b"}, true), out, errPipe[1]);
     close(out);
     close(errPipe[1]);
-    // Full but for less than a line: the run is waiting to write.
-    const int full = fcntl(errPipe[0], F_GETPIPE_SZ) - 200;
-    int held = 0;
-    for (int i = 0; i < 20000 && held < full; ++i) {
-      ioctl(errPipe[0], FIONREAD, &held);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    EXPECT_GE(held, full) << "the run did not fill its standard error";
+    // The pipe is full: the run is waiting to write.
+    EXPECT_TRUE(AwaitAsleepIn(pid, SYS_write, STDERR_FILENO))
+        << "the run did not fill its standard error";
     if (c.sig == SIGPIPE) {
       // The reader of standard error goes away: the write the run is held in breaks.
       close(errPipe[0]);
@@ -344,6 +365,10 @@ TEST_F(OutputAndSignalsTest, ASignalInTheMiddleOfARunEndsItByThatSignalLeavingNo
 }
 
 TEST_F(OutputAndSignalsTest, AWriteThatNeverReturnsStillEndsOnASignal) {
+#if defined(VANTREL_UNDER_THREAD_SANITIZER)
+  GTEST_SKIP() << "ThreadSanitizer runs a signal's handler only once the call that the signal "
+                  "came in has returned, and this open() never returns";
+#endif
   // A FIFO nobody opens for reading holds the program in open() with the run long over.
   const std::string fifo = temp / "fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -352,10 +377,8 @@ TEST_F(OutputAndSignalsTest, AWriteThatNeverReturnsStillEndsOnASignal) {
   const int out = open((capture / "out").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
   const pid_t pid = Start(Tool({"-q", "-o", fifo, temp / "a", temp / "b"}), out, out);
   close(out);
-  for (int i = 0; i < 10000 && LeftInTmp().empty(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(AwaitAsleepIn(pid, SYS_openat)) << "the program never came to wait in open()";
+  EXPECT_NE(LeftInTmp(), std::vector<std::string>{}) << "no work directory while it waits";
   kill(pid, SIGTERM);
   EXPECT_EQ(Finish(pid), 143);
   EXPECT_EQ(LeftInTmp(), std::vector<std::string>{});

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "Leftovers.h"
 #include "TestSupport.h"
 
 namespace vantrel::test {
@@ -65,25 +66,22 @@ pid_t Start(const Launch& launch, int out, int err) {
     envp.push_back(entry.data());
   envp.push_back(nullptr);
 
-  const pid_t pid = fork();
-  if (pid != 0) return pid;
-  if (chdir(launch.cwd.c_str()) != 0) _exit(127);
-  // Whatever the test runner ignores or blocks, the program starts as from a shell.
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGALRM, SIGUSR1})
-    signal(sig, SIG_DFL);
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-  Redirect(out, STDOUT_FILENO);
-  Redirect(err, STDERR_FILENO);
-  execve(argv[0], argv.data(), envp.data());
-  _exit(127);
+  return ForkChild([&] {
+    if (chdir(launch.cwd.c_str()) != 0) _exit(127);
+    // Whatever the test runner ignores or blocks, the program starts as from a shell.
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGALRM, SIGUSR1})
+      signal(sig, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    Redirect(out, STDOUT_FILENO);
+    Redirect(err, STDERR_FILENO);
+    execve(argv[0], argv.data(), envp.data());
+  });
 }
 
 int Finish(pid_t pid) {
-  int raw = 0;
-  while (waitpid(pid, &raw, 0) < 0) {
-  }
+  const int raw = WaitForChild(pid);
   return WIFSIGNALED(raw) ? 128 + WTERMSIG(raw) : WEXITSTATUS(raw);
 }
 

@@ -35,10 +35,11 @@ struct Launch {
 bool CanRunUnprivileged();
 
 // Starts the program with out and err as its standard output and error (kClosed: closed),
-// its signals at their defaults. Returns its process id.
+// its signals at their defaults, as a child of the test (ForkChild in Leftovers.h): killed
+// should the test end before Finish. Returns its process id.
 pid_t Start(const Launch& launch, int out, int err);
 
-// Waits for the process and returns its status as a shell reports it.
+// Waits for the process, at most kChildDeadline, and returns its status as a shell reports it.
 int Finish(pid_t pid);
 
 // Runs the program to its end, capturing both streams.

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "FileSystem.h"
+#include "Leftovers.h"
 #include "TestSupport.h"
 
 namespace vantrel {
@@ -331,8 +332,7 @@ TEST_F(OutputFileTest, CopyIntoADescriptorWritesFromItsPosition) {
 std::string AsUnprivileged(const std::function<std::string()>& body) {
   int pipeFds[2];
   if (pipe(pipeFds) != 0) return "no pipe";
-  const pid_t pid = fork();
-  if (pid == 0) {
+  const pid_t pid = test::ForkChild([&] {
     close(pipeFds[0]);
     if (geteuid() == 0 &&
         (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
@@ -342,16 +342,11 @@ std::string AsUnprivileged(const std::function<std::string()>& body) {
     const std::string said = body();
     if (write(pipeFds[1], said.data(), said.size()) < 0) _exit(1);
     _exit(0);
-  }
+  });
   close(pipeFds[1]);
-  std::string said;
-  char buffer[4096];
-  for (ssize_t got; (got = read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
-    said.append(buffer, got);
-  }
+  const std::string said = test::ReadFromChild(pipeFds[0]);
   close(pipeFds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  const int status = test::WaitForChild(pid);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? said : "the child failed";
 }
 

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <string>
 
+#include "Leftovers.h"
+
 namespace vantrel {
 namespace {
 
@@ -18,8 +20,7 @@ namespace {
 std::string InAChildWithoutStandardStreams() {
   int fds[2];
   if (pipe(fds) != 0) return "no pipe";
-  const pid_t pid = fork();
-  if (pid == 0) {
+  const pid_t pid = test::ForkChild([&] {
     close(fds[0]);
     close(0);
     close(1);
@@ -36,15 +37,11 @@ std::string InAChildWithoutStandardStreams() {
     }
     if (write(fds[1], said.data(), said.size()) < 0) _exit(1);
     _exit(0);
-  }
+  });
   close(fds[1]);
-  std::string said;
-  char buffer[256];
-  for (ssize_t got; (got = read(fds[0], buffer, sizeof buffer)) > 0;) {
-    said.append(buffer, got);
-  }
+  const std::string said = test::ReadFromChild(fds[0]);
   close(fds[0]);
-  waitpid(pid, nullptr, 0);
+  test::WaitForChild(pid);
   return said;
 }
 

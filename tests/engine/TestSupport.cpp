@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -18,6 +17,7 @@
 #include <thread>
 
 #include "ErrorFiles.h"
+#include "Leftovers.h"
 #include "RecordText.h"
 
 namespace vantrel::test {
@@ -27,18 +27,18 @@ TempDir::TempDir() {
   std::string pattern = std::string(base && *base ? base : "/tmp") + "/vantrel-test-XXXXXX";
   if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
+  WatchDirectory(path_);
 }
 
 // Removes the directory with everything in it, however deep: the tests build chains far
 // beyond the path length that nftw can walk, and unreadable directories.
 TempDir::~TempDir() {
-  pid_t pid = fork();
-  if (pid == 0) {
+  const pid_t pid = ForkChild([this] {
     execl("/bin/sh", "sh", "-c", "chmod -R u+rwx -- \"$0\" 2>/dev/null; rm -rf -- \"$0\"",
           path_.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  if (pid > 0) waitpid(pid, nullptr, 0);
+  });
+  if (pid > 0) WaitForChild(pid);
+  ForgetDirectory(path_);
 }
 
 void MakeDir(const std::string& path) {

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "Leftovers.h"
+
 namespace vantrel::test {
 
 namespace {
@@ -35,8 +37,7 @@ int Run(const std::vector<std::string>& args, const std::string& tmpdir,
         const std::string& outputPath) {
   int out = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (out < 0) return -1;
-  pid_t pid = fork();
-  if (pid == 0) {
+  const pid_t pid = ForkChild([&] {
     dup2(out, STDOUT_FILENO);
     dup2(out, STDERR_FILENO);
     setenv("TMPDIR", tmpdir.c_str(), 1);
@@ -46,12 +47,9 @@ int Run(const std::vector<std::string>& args, const std::string& tmpdir,
     argv.push_back(nullptr);
     execvp(argv[0], argv.data());
     std::fprintf(stderr, "cannot start %s: %s\n", argv[0], std::strerror(errno));
-    _exit(127);
-  }
+  });
   close(out);
-  int status = -1;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
-  return status;
+  return pid < 0 ? -1 : WaitForChild(pid);
 }
 
 }  // namespace
@@ -65,6 +63,7 @@ void RerunAsUnprivilegedUser() {
   // TMPDIR (or a build tree under root's home) may not let it.
   std::string home = "/tmp/vantrel-unprivileged-XXXXXX";
   ASSERT_NE(mkdtemp(home.data()), nullptr) << std::strerror(errno);
+  WatchDirectory(home);
   const std::string program = home + "/tests";
   const std::string output = home + "/output";
   std::error_code error;
@@ -79,6 +78,7 @@ void RerunAsUnprivilegedUser() {
           home, output);
   const std::string text = Slurp(output);
   std::filesystem::remove_all(home, error);
+  ForgetDirectory(home);
 
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
       << "the re-run as user " << id << " did not pass:\n"

@@ -1,6 +1,7 @@
 // One QApplication for the whole test process. The settings store, the runtime directory
 // and TMPDIR (where the windows make their work directories) point into a private temporary
-// folder so that the tests never touch the user's own configuration.
+// folder so that the tests never touch the user's own configuration, removed even when the
+// program is killed.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -9,12 +10,15 @@
 #include <QTemporaryDir>
 #include <QtGlobal>
 
+#include "Leftovers.h"
+
 int main(int argc, char** argv) {
   // Test discovery runs the program without ctest's environment.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
 
   QTemporaryDir home;
   if (!home.isValid()) return 2;
+  vantrel::test::WatchDirectory(QFile::encodeName(home.path()).toStdString());
   const QString config = home.filePath("config");
   const QString runtime = home.filePath("runtime");
   const QString temp = home.filePath("tmp");
