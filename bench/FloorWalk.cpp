@@ -87,6 +87,7 @@ class SharedWalk {
 
   Totals Run(int threads) {
     std::vector<std::thread> workers;
+    workers.reserve(static_cast<size_t>(threads));
     for (int k = 0; k < threads; ++k)
       workers.emplace_back([this] { Work(); });
     for (std::thread& worker : workers)

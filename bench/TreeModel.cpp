@@ -230,6 +230,7 @@ WriteStats WriteTree(const Tree& tree, const std::string& root, int threads) {
       }
     };
     std::vector<std::thread> pool;
+    pool.reserve(static_cast<size_t>(threads));
     for (int i = 0; i < threads; ++i)
       pool.emplace_back(work);
     for (std::thread& t : pool)

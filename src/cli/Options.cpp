@@ -224,6 +224,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
   copies.push_back("vantrel-compare");
   copies.insert(copies.end(), args.begin(), args.end());
   std::vector<char*> argv;
+  argv.reserve(copies.size() + 1);
   for (std::string& arg : copies) {
     argv.push_back(arg.data());
   }

@@ -70,7 +70,7 @@ void ReleaseUnmatched(Session& S) {
 
 // Memory that ran out ends the run as a failure at Path. The tables go first, so that what
 // was found so far can still be told and reported.
-void RanOutOfMemory(Session& S, std::string Path) {
+void RanOutOfMemory(Session& S, const std::string& Path) {
   EmptyTables(S);
   ReturnFreedMemory();
   FailRun(S, Path, ENOMEM);

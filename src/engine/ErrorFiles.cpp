@@ -15,7 +15,7 @@
 namespace vantrel {
 namespace {
 
-constexpr size_t kBufferSize = 64 * 1024;
+constexpr size_t kBufferSize = size_t{64} * 1024;
 
 // The open-file numbers of a kind's error file, record store and index (OpenFiles.h).
 constexpr int kFirstDesignedKinds = 3;

@@ -84,8 +84,10 @@ class TwinPairing {
     const EntryTable& T1 = S_.Tree[0].FileTable;
     const EntryTable& T2 = S_.Tree[1].FileTable;
     first_ = first1;
-    partners_.assign(static_cast<size_t>(last1 - first1 + 1), 0);
-    std::vector<bool> taken(static_cast<size_t>(last2 - first2 + 1), false);
+    const int32_t count1 = last1 - first1 + 1;
+    const int32_t count2 = last2 - first2 + 1;
+    partners_.assign(static_cast<size_t>(count1), 0);
+    std::vector<bool> taken(static_cast<size_t>(count2), false);
     std::unordered_map<std::string_view, int32_t> byName;
     for (int32_t k = first2; k <= last2; ++k) {
       if (!Step()) return Forget();

@@ -62,7 +62,7 @@ void KeptFiles::Keep(int32_t index, uint64_t excluded) {
   if (dirs_.size() <= static_cast<size_t>(index)) dirs_.resize(static_cast<size_t>(index) + 1);
   dirs_[static_cast<size_t>(index)] = std::move(block);
   // A huge directory's scratch room is given back rather than held for the rest of the scan.
-  if (adding_.capacity() > 64 * 1024) {
+  if (adding_.capacity() > size_t{64} * 1024) {
     std::string().swap(adding_);
   } else {
     adding_.clear();

@@ -15,7 +15,7 @@
 namespace vantrel {
 namespace {
 
-constexpr size_t kChunk = 64 * 1024;
+constexpr size_t kChunk = size_t{64} * 1024;
 constexpr int kMaxLinks = 40;  // as many as the kernel follows in one path
 // Leaves room in a file name for the temporary file's dot and suffix.
 constexpr size_t kTempNameStem = 200;

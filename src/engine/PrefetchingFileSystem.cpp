@@ -11,7 +11,7 @@ constexpr int kSpins = 200;
 // Paths of announced listings not yet taken. In a deep tree each path is tens of kilobytes,
 // and a full window of them would hold more memory than all the listings; announcements past
 // this are passed over, and the run lists those directories itself.
-constexpr size_t kMaxAnnouncedBytes = 4 * 1024 * 1024;
+constexpr size_t kMaxAnnouncedBytes = size_t{4} * 1024 * 1024;
 // A listing from a warm local disk takes tens of microseconds; one that takes a millisecond
 // on average waits for something slower, a network round trip or a cold disk. Judged over
 // this many listings, and again after as many more, so that one large directory does not

@@ -25,7 +25,7 @@ namespace vantrel {
 // the waiting for the disk is done in parallel.
 class PrefetchingFileSystem : public FileSystem {
  public:
-  static constexpr size_t kDefaultHeldEntries = 512 * 1024;
+  static constexpr size_t kDefaultHeldEntries = size_t{512} * 1024;
 
   // maxHeldEntries bounds the names held in listings made ahead and not yet taken: past it
   // the readers wait, so that a tree of huge directories cannot fill the memory. The

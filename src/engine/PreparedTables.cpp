@@ -9,7 +9,7 @@ namespace {
 
 // Entries made ahead and not yet taken: enough to keep ahead of the walk, little beside the
 // tables themselves. A directory is made whole however large it is.
-constexpr size_t kMaxHeldEntries = 64 * 1024;
+constexpr size_t kMaxHeldEntries = size_t{64} * 1024;
 
 }  // namespace
 

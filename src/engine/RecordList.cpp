@@ -201,7 +201,7 @@ class ListWriter {
   }
 
  private:
-  static constexpr size_t kFlushSize = 64 * 1024;
+  static constexpr size_t kFlushSize = size_t{64} * 1024;
 
   void Flush() {
     if (file_ && error_.empty() &&

@@ -19,7 +19,7 @@ namespace {
 constexpr const char* kLineEnd = "\r\n";
 constexpr int kReportFile = 6;
 constexpr int kReadFile = 5;
-constexpr size_t kChunk = 64 * 1024;
+constexpr size_t kChunk = size_t{64} * 1024;
 
 // By kind, in the order of kAllErrorKinds.
 const char* const kHeadings[] = {"DIRECTORY MISSING ERRORS", "FILE MISSING ERRORS",

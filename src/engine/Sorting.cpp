@@ -160,8 +160,9 @@ class RankTree {
 
  private:
   void Pull(int32_t node) {
-    min_[node] = std::min(min_[2 * node], min_[2 * node + 1]);
-    max_[node] = std::max(max_[2 * node], max_[2 * node + 1]);
+    const size_t left = 2 * static_cast<size_t>(node);
+    min_[node] = std::min(min_[left], min_[left + 1]);
+    max_[node] = std::max(max_[left], max_[left + 1]);
   }
 
   int32_t FirstAbove(int32_t node, int32_t lo, int32_t hi, int32_t from, int32_t to,

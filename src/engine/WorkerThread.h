@@ -47,6 +47,6 @@ class WorkerThread {
 // The stack of each: room for the deepest of their work (a listing and the examining of its
 // entries, a sort that keeps its pending ranges on the heap) and the per-thread buffer of a
 // listing, with a wide margin.
-inline constexpr size_t kWorkerStack = 512 * 1024;
+inline constexpr size_t kWorkerStack = size_t{512} * 1024;
 
 }  // namespace vantrel

@@ -37,7 +37,7 @@ TEST_F(ConventionsTest, VersionInTheGnuForm) {
 }
 
 // Runs the program with standard error on a terminal and gives back what it drew there.
-std::string OnATerminal(Launch launch) {
+std::string OnATerminal(const Launch& launch) {
   const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return "no terminal";
   const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);

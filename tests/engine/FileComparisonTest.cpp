@@ -143,7 +143,7 @@ TEST_P(FileComparisonEdgeTest, Records) {
 
   Compare();
 
-  auto lines = [](std::vector<std::string> lines) {
+  auto lines = [](const std::vector<std::string>& lines) {
     return lines.empty() ? std::string() : CrLfLines(lines);
   };
   EXPECT_EQ(Results(), (std::vector<std::string>{lines(c.missing), lines(c.sizes)}));
@@ -553,7 +553,7 @@ TEST_F(FileComparisonTest, StopEndsTheComparisonWhereItIsSeen) {
     EXPECT_EQ(fix.Listener.Yields, c.lastYield) << "went on after a stop at yield " << c.yield;
     std::vector<std::string> missing = {Missing(1, "C:/A/SETUP.EXE", "D:/B/"), "",
                                         Missing(2, "D:/B/ZETA.DAT", "C:/A/"), ""};
-    missing.resize(2 * c.missing);
+    missing.resize(2 * static_cast<size_t>(c.missing));
     EXPECT_EQ(Results(), (std::vector<std::string>{c.missing ? CrLfLines(missing) : "",
                                                    c.sizeWritten ? sizeRecord : ""}))
         << "stop at yield " << c.yield;

@@ -258,7 +258,7 @@ TEST_F(SortingTest, AscendingInputDoesNotExhaustTheStack) {
 
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
-  pthread_attr_setstacksize(&attributes, 256 * 1024);
+  pthread_attr_setstacksize(&attributes, size_t{256} * 1024);
   pthread_t thread;
   ASSERT_EQ(pthread_create(
                 &thread, &attributes,

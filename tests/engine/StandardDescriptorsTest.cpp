@@ -39,7 +39,7 @@ std::string InAChildWithoutStandardStreams() {
     _exit(0);
   });
   close(fds[1]);
-  const std::string said = test::ReadFromChild(fds[0]);
+  std::string said = test::ReadFromChild(fds[0]);
   close(fds[0]);
   test::WaitForChild(pid);
   return said;

@@ -26,7 +26,7 @@ namespace {
 
 // An error file of file-missing records as a run writes them.
 std::string WriteRecords(const QTemporaryDir& dir, int count) {
-  const std::string path = dir.filePath("2").toStdString();
+  std::string path = dir.filePath("2").toStdString();
   std::ofstream out(path, std::ios::binary);
   vantrel::ErrorRecord record;
   record.Kind = vantrel::ErrorKind::FileMissing;

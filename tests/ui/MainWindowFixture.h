@@ -212,7 +212,8 @@ class MainWindowTest : public ::testing::Test {
   // Pauses the run at the first yield where the condition holds, and runs the commands of
   // `whilePaused` from inside the pause.
   void PauseWhen(std::function<bool()> condition, std::function<void()> whilePaused) {
-    window->OnYield = [this, condition, whilePaused, paused = false](int64_t) mutable {
+    window->OnYield = [this, condition = std::move(condition), whilePaused = std::move(whilePaused),
+                       paused = false](int64_t) mutable {
       if (paused || !condition()) return;
       paused = true;
       Later(whilePaused);

@@ -62,7 +62,7 @@ class ModalAnswers : public QObject {
   // Records the next message box and presses one of its buttons; `first` runs before the
   // button is pressed.
   void AnswerBox(QMessageBox::StandardButton answer, std::function<void()> first = {}) {
-    Then([this, answer, first](QWidget* modal) {
+    Then([this, answer, first = std::move(first)](QWidget* modal) {
       auto* box = qobject_cast<QMessageBox*>(modal);
       if (!box) {
         ADD_FAILURE() << "expected a message box, got " << modal->windowTitle().toStdString();
