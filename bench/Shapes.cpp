@@ -74,8 +74,9 @@ void AddFiles(Tree& tree, std::vector<NameSet>& names, uint64_t files, Random& r
     huge[d] = isHuge;
     (isHuge ? hugeSum : restSum) += wanted[d];
   }
+  const auto rest = static_cast<double>(restSum);
   const double scale =
-      restSum == 0 ? 0.0 : static_cast<double>(files > hugeSum ? files - hugeSum : 0) / restSum;
+      restSum == 0 ? 0.0 : static_cast<double>(files > hugeSum ? files - hugeSum : 0) / rest;
   for (size_t d = 0; d < tree.Dirs.size(); ++d) {
     uint64_t n = wanted[d];
     if (!huge[d]) {

@@ -33,7 +33,7 @@ struct TreeMaker {
   void Grow(Tree& tree, const std::string& path, int depth) {
     std::vector<std::string> names;
     if (depth > 0) {
-      int count = random() % 10 == 0 ? 30 + static_cast<int>(random() % 20) : random() % 5;
+      const int count = static_cast<int>(random() % 10 == 0 ? 30 + random() % 20 : random() % 5);
       for (int k = 0; k < count; ++k) {
         std::string name = Name();
         if (count > 20) name = "pkg" + std::to_string(k);  // many parents of one name below
@@ -62,7 +62,7 @@ Tree Mutate(const Tree& tree, const std::string& from, const std::string& to, st
     std::string newPath = to + path.substr(from.size());
     std::vector<std::string> kept;
     for (const auto& name : names) {
-      int dice = random() % 40;
+      const int dice = static_cast<int>(random() % 40);
       if (dice == 0) {
         dropped.push_back(path + name + "/");
       } else if (dice == 1) {

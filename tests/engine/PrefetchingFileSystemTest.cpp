@@ -25,16 +25,16 @@ namespace {
 // A random tree on disk; the second tree is built from the same seed with a few changes.
 void Grow(const std::string& path, int depth, std::mt19937& random, bool second) {
   MakeDir(path);
-  int files = random() % 6;
+  const int files = static_cast<int>(random() % 6);
   for (int k = 0; k < files; ++k) {
-    int64_t length = random() % 50;
+    int64_t length = static_cast<int64_t>(random() % 50);
     if (second && random() % 25 == 0) length += 1;
     if (second && random() % 30 == 0) continue;
     MakeSparseFile(path + "/f" + std::to_string(k) + (k % 2 ? ".TXT" : ".txt"), length);
   }
   if (second && random() % 40 == 0) MakeSparseFile(path + "/extra", 3);
   if (depth == 0) return;
-  int dirs = random() % 5;
+  const int dirs = static_cast<int>(random() % 5);
   for (int k = 0; k < dirs; ++k) {
     bool drop = second && random() % 20 == 0;
     std::string name = (k % 3 ? "src" : "Lib") + std::to_string(k % 2);
@@ -256,7 +256,7 @@ TEST(ReadAheadTest, EveryItemIsAnnouncedOnceBeforeItIsListedAndNeverPastTheWindo
       std::vector<int> times(end, 0);
       int batches = 0;
       for (int32_t current = 1; current < end; ++current) {
-        int before = std::count(times.begin(), times.end(), 1);
+        const auto before = std::count(times.begin(), times.end(), 1);
         ahead.Before(current, end, [&](int32_t k) {
           ASSERT_GE(k, current);
           ASSERT_LE(k, current + items);

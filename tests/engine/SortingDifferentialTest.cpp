@@ -92,11 +92,13 @@ void Arrange(std::vector<Named>& names, Shape shape, std::mt19937& random) {
         std::reverse(start, end);
       }
       break;
-    case Shape::OneBelowTheRest:
+    case Shape::OneBelowTheRest: {
       for (auto name = body; name < names.end(); ++name)
         name->Name = "z";
-      body[random() % (names.end() - body)].Name = "a";
+      const auto count = static_cast<size_t>(names.end() - body);
+      body[static_cast<std::ptrdiff_t>(random() % count)].Name = "a";
       break;
+    }
     case Shape::ReversedCaseTwins:
       // Pairs of one name in two spellings, the pairs in descending order.
       for (auto name = body; name < names.end(); ++name) {

@@ -31,7 +31,7 @@ TEST_F(MainWindowTest, ScreenReadersReadTheRecordsLineByLineWithTheCaret) {
   QTest::keyClick(box, Qt::Key_Down);
   EXPECT_EQ(text->cursorPosition(), first.size());
   QTest::keyClick(box, Qt::Key_Down);
-  const int third = first.size() + second.size();
+  const int third = static_cast<int>(first.size() + second.size());
   EXPECT_EQ(text->cursorPosition(), third);
   QTest::keyClick(box, Qt::Key_End, Qt::ShiftModifier);
   ASSERT_EQ(text->selectionCount(), 1);
