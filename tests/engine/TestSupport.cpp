@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -225,23 +226,13 @@ void FillUp(Session& S, int fileNumber) {
 
 void ExpectInChild(const std::function<bool()>& check) {
   std::fflush(nullptr);
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
+  const pid_t pid = ForkChild([&] {
     const bool passed = check();
     std::fflush(nullptr);
     _exit(passed ? 0 : 1);
-  }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      FAIL() << "the child did not end within a minute";
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  });
+  ASSERT_GE(pid, 0);
+  const int status = WaitForChild(pid, std::chrono::minutes(1));
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
       << "the child " << (WIFSIGNALED(status) ? "was killed by signal " : "ended with status ")
       << (WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status));
