@@ -165,7 +165,7 @@ std::string CreateWorkDir(Session& S) {
 }
 
 std::string CreateWorkDir(Session& S, const std::string& tempDir) {
-  const std::string error = S.Work.Create(tempDir);
+  std::string error = S.Work.Create(tempDir);
   if (!error.empty()) return error;
   S.WorkDir = S.Work.Path();
   S.FreshStart = true;
@@ -174,7 +174,7 @@ std::string CreateWorkDir(Session& S, const std::string& tempDir) {
 
 std::string RemoveWorkDir(Session& S) {
   S.Files.CloseAll();
-  const std::string error = S.Work.RemoveEntries();
+  std::string error = S.Work.RemoveEntries();
   S.Work.Close();
   return error;
 }

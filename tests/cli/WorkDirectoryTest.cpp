@@ -158,6 +158,10 @@ TEST_F(WorkDirectoryTest, WhatAKilledRunLeftTheNextRunRemoves) {
 // the signal comes; by then another run may have taken the same name. The watcher that ends
 // the program after its grace period touches nothing of it.
 TEST_F(WorkDirectoryTest, ASignalAfterTheRemovalLeavesTheNextRunsDirectoryAlone) {
+#if defined(VANTREL_UNDER_THREAD_SANITIZER)
+  GTEST_SKIP() << "ThreadSanitizer runs a signal's handler only once the call that the signal "
+                  "came in has returned, and this write() to a full pipe never returns";
+#endif
   int errPipe[2];
   ASSERT_EQ(pipe2(errPipe, O_CLOEXEC), 0);
   fcntl(errPipe[1], F_SETFL, O_NONBLOCK);

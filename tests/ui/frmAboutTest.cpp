@@ -29,10 +29,7 @@ namespace contactnames = objectnames::contact;
 
 using vantrel::test::ModalAnswers;
 
-// The description word for word, one paragraph a line. A paragraph is one literal over
-// several lines, which the check for a missing comma cannot tell from a list of literals
-// once each of them is made a QString.
-// NOLINTBEGIN(bugprone-suspicious-missing-comma)
+// The description word for word, one paragraph a line.
 const QStringList kParagraphs = {
     "This is a simple utility that compares two directories and display the errors. There are "
     "three types of errors in this utility. ",
@@ -49,7 +46,6 @@ const QStringList kParagraphs = {
     "if you want to save the reported errors in a file simply press \" Save \" button on the "
     "toolbar.",
 };
-// NOLINTEND(bugprone-suspicious-missing-comma)
 
 class frmAboutTest : public ::testing::Test {
  protected:
