@@ -58,7 +58,7 @@ class LimitsTest : public ToolTest {
   Outcome RunLimited(const std::string& limit, std::vector<std::string> args, uid_t user = 0) {
     Launch launch = Tool({});
     if (user != 0) {
-      chown((tmp / "run").c_str(), user, user);
+      EXPECT_EQ(chown((tmp / "run").c_str(), user, user), 0);
       const std::string id = std::to_string(user);
       launch.program = "/usr/bin/setpriv";
       launch.args = {"--reuid=" + id, "--regid=" + id, "--clear-groups", kPrlimit, limit, "--"};

@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -11,7 +10,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,31 +47,6 @@ bool CanUnshareMounts() {
   probe.program = "/usr/bin/unshare";
   probe.args = {"-m", "/bin/true"};
   return RunTool(probe).status == 0;
-}
-
-// Whether the main thread of the process sleeps in the system call `call` (on descriptor fd,
-// unless it is -1): held there, as in an open() of a FIFO that no one reads or a write() to a
-// full pipe, and not merely passing through (a wait for a disk is state D instead).
-bool AsleepIn(pid_t pid, long call, long fd = -1) {
-  const std::string proc = "/proc/" + std::to_string(pid);
-  const std::string stat = ReadFile(proc + "/stat");
-  const size_t nameEnd = stat.rfind(')');
-  if (nameEnd == std::string::npos || stat.compare(nameEnd, 3, ") S") != 0) return false;
-  // "running", or the call's number and its arguments in hexadecimal.
-  std::istringstream syscall(ReadFile(proc + "/syscall"));
-  long number = -1;
-  long first = -1;
-  if (!(syscall >> number >> std::hex >> first)) return false;
-  return number == call && (fd == -1 || first == fd);
-}
-
-bool AwaitAsleepIn(pid_t pid, long call, long fd = -1) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!AsleepIn(pid, call, fd)) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
 }
 
 class OutputAndSignalsTest : public ToolTest {
@@ -339,8 +312,7 @@ TEST_F(OutputAndSignalsTest, ASignalInTheMiddleOfARunEndsItByThatSignalLeavingNo
     close(out);
     close(errPipe[1]);
     // The pipe is full: the run is waiting to write.
-    EXPECT_TRUE(AwaitAsleepIn(pid, SYS_write, STDERR_FILENO))
-        << "the run did not fill its standard error";
+    EXPECT_TRUE(WaitsIn(pid, "pipe_write")) << "the run did not fill its standard error";
     if (c.sig == SIGPIPE) {
       // The reader of standard error goes away: the write the run is held in breaks.
       close(errPipe[0]);
@@ -377,7 +349,7 @@ TEST_F(OutputAndSignalsTest, AWriteThatNeverReturnsStillEndsOnASignal) {
   const int out = open((capture / "out").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
   const pid_t pid = Start(Tool({"-q", "-o", fifo, temp / "a", temp / "b"}), out, out);
   close(out);
-  ASSERT_TRUE(AwaitAsleepIn(pid, SYS_openat)) << "the program never came to wait in open()";
+  ASSERT_TRUE(WaitsIn(pid, "wait_for_partner")) << "the program never came to wait in open()";
   EXPECT_NE(LeftInTmp(), std::vector<std::string>{}) << "no work directory while it waits";
   kill(pid, SIGTERM);
   EXPECT_EQ(Finish(pid), 143);

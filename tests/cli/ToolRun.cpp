@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <thread>
 
 #include "Leftovers.h"
 #include "TestSupport.h"
@@ -106,6 +108,16 @@ Outcome RunTool(const std::vector<std::string>& args, const std::string& cwd) {
   launch.args = args;
   launch.cwd = cwd;
   return RunTool(launch);
+}
+
+bool WaitsIn(pid_t pid, const std::string& where) {
+  const std::string wchan = "/proc/" + std::to_string(pid) + "/wchan";
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (ReadFile(wchan).find(where) == std::string::npos) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
 }
 
 std::vector<std::string> Entries(const std::string& dir) {

@@ -46,6 +46,11 @@ int Finish(pid_t pid);
 Outcome RunTool(const Launch& launch);
 Outcome RunTool(const std::vector<std::string>& args, const std::string& cwd = ".");
 
+// Whether the process comes to sleep in the kernel function `where` within 20 s, as its
+// /proc wchan names it: "wait_for_partner" in an open() of a FIFO that no one reads,
+// "pipe_write" ("anon_pipe_write" on later kernels) in a write() to a full pipe.
+bool WaitsIn(pid_t pid, const std::string& where);
+
 // The entries of a directory other than "." and "..", sorted.
 std::vector<std::string> Entries(const std::string& dir);
 

@@ -33,18 +33,6 @@ std::string ReadAll(int fd) {
   return text;
 }
 
-// What the process waits in, as the kernel names it ("anon_pipe_write", "wait_for_partner"):
-// polled until it holds what, for at most ten seconds.
-bool WaitsIn(pid_t pid, const std::string& what) {
-  for (int i = 0; i < 10000; ++i) {
-    if (ReadFile("/proc/" + std::to_string(pid) + "/wchan").find(what) != std::string::npos) {
-      return true;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return false;
-}
-
 bool Eventually(const std::function<bool()>& condition) {
   for (int i = 0; i < 10000; ++i) {
     if (condition()) return true;
