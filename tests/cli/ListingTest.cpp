@@ -26,7 +26,7 @@ class ListingTest : public ToolTest {
       WriteFile(root + "/docs/report.doc", "twelve bytes");
       WriteFile(root + "/notes.txt", "n");
       WriteFile(root + "/docs/old/x.o", "object");
-      symlink("notes.txt", (root + "/link").c_str());
+      EXPECT_EQ(symlink("notes.txt", (root + "/link").c_str()), 0);
     }
     WriteFile(temp / "b/docs/report.doc", "a longer report");
     unlink((temp / "b/notes.txt").c_str());
