@@ -54,7 +54,7 @@ class ContentComparison {
   void Release() { control_.Release(); }
 
   // What one matched directory counts for in the progress, in bytes compared.
-  static constexpr int64_t kDirectoryWeight = 256 * 1024;
+  static constexpr int64_t kDirectoryWeight = int64_t{256} * 1024;
 
  private:
   struct Batch;

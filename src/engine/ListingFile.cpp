@@ -22,7 +22,7 @@ constexpr uint8_t kHasTime = 1 << 6;
 // The format line is short; a file whose first bytes hold no line end soon is no listing.
 constexpr size_t kMaxFormatLine = 32;
 constexpr size_t kMaxHeaderFields = 100000;
-constexpr size_t kMaxHeaderText = 1024 * 1024;
+constexpr size_t kMaxHeaderText = size_t{1024} * 1024;
 
 void PutVarint(std::string& out, uint64_t value) {
   while (value >= 0x80) {

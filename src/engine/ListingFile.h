@@ -123,7 +123,7 @@ class ListingReader {
 
 // Bounds of a listing that the reader holds to, whatever the file says.
 inline constexpr size_t kListingMaxName = 4096;
-inline constexpr size_t kListingMaxPath = 16 * 1024 * 1024;
+inline constexpr size_t kListingMaxPath = size_t{16} * 1024 * 1024;
 inline constexpr size_t kListingMaxDepth = 100000;
 inline constexpr uint64_t kListingMaxEntries = 100'000'000;
 

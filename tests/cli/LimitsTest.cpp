@@ -19,7 +19,8 @@ namespace {
 
 constexpr const char* kPrlimit = "/usr/bin/prlimit";
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || \
+    defined(VANTREL_UNDER_THREAD_SANITIZER)
 constexpr bool kSanitized = true;  // the sanitizers map terabytes of shadow memory
 #else
 constexpr bool kSanitized = false;

@@ -35,7 +35,7 @@ class ListingTest : public ToolTest {
   }
 
   std::string Saved(const std::string& dir, std::vector<std::string> options = {}) {
-    const std::string file = temp / (dir + ".vtl");
+    std::string file = temp / (dir + ".vtl");
     options.insert(options.begin(), {"--save-listing", file});
     options.push_back(temp / dir);
     const Outcome saved = Run(options);

@@ -424,7 +424,7 @@ TEST(ContentComparison, DevicesAndFifosAreNeverOpened) {
     CompareContentsOf(fix, r, s, 4);
     char event[4096];
     if (read(watch, event, sizeof event) > 0) fail("a node was opened");
-    if (fs.Opens != 0 || fix.S.Result.ReadProblems.size() != 0 || fix.Outcome().AnyError()) {
+    if (fs.Opens != 0 || !fix.S.Result.ReadProblems.empty() || fix.Outcome().AnyError()) {
       fail("the nodes were compared by more than their sizes");
     }
     _exit(0);

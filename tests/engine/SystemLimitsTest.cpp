@@ -130,7 +130,8 @@ rlim_t MappedBytes() {
 // and the memory the C library sets aside for them stay small, so that the program runs
 // under a limit such as ulimit -v 400000.
 TEST(SystemLimits, ASmallRunInASmallAddressSpace) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || \
+    defined(VANTREL_UNDER_THREAD_SANITIZER)
   GTEST_SKIP() << "a sanitized build maps terabytes of shadow memory";
 #endif
   const Trees trees;

@@ -98,7 +98,7 @@ TEST_F(MainWindowTest, RecordActionsGiveTheExactPathsOfARecord) {
 void AnswerMenu(std::function<void(QMenu*)> answer) {
   auto* poll = new QTimer;
   poll->setInterval(5);
-  QObject::connect(poll, &QTimer::timeout, [poll, answer] {
+  QObject::connect(poll, &QTimer::timeout, [poll, answer = std::move(answer)] {
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     if (menu == nullptr || !menu->isVisible()) return;
     poll->stop();
