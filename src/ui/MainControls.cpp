@@ -264,7 +264,6 @@ ResultView* MainControls::ResultBox(vantrel::ErrorKind kind) const {
     case vantrel::ErrorKind::FileMissing:
       return FileMissingBox;
     case vantrel::ErrorKind::FileSize:
-    case vantrel::ErrorKind::FileContent:
       break;
     case vantrel::ErrorKind::FileContent:
       return ContentErrorBox;

@@ -54,8 +54,7 @@ std::string Written(const std::vector<ListingDirectory>& dirs, bool finish = tru
   const int fd = memfd_create("listing", MFD_CLOEXEC);
   {
     ListingWriter writer(fd);
-    writer.WriteHeader(
-        {.Root = "t", .AbsoluteRoot = "/t", .Host = "h", .Time = "now", .Excludes = {}});
+    writer.WriteHeader({.Root = "t", .AbsoluteRoot = "/t", .Host = "h", .Time = "now"});
     for (const ListingDirectory& dir : dirs)
       writer.WriteDirectory(dir);
     if (finish) writer.Finish();
