@@ -95,10 +95,10 @@ frmSelect::frmSelect(QWidget* mainWindow, VolumeSource* volumes)
   // Every opening starts afresh at the program's current drive and directory.
   startDir_ = CurrentDirectory();
   startVolume_ = volumes_->VolumeOf(QFile::decodeName(startDir_));
-  BuildSide(side1_, 1, 240);
-  BuildSide(side2_, 2, 3120);
-  BuildPathRow(side1_, 1, 240);
-  BuildPathRow(side2_, 2, 3120);
+  BuildSide(side1_, 1);
+  BuildSide(side2_, 2);
+  BuildPathRow(side1_, 1);
+  BuildPathRow(side2_, 2);
 
   cmdOK_ = new QPushButton(tr("OK"), this);
   cmdOK_->setObjectName(QString::fromLatin1(names::kOK));
@@ -166,7 +166,7 @@ void frmSelect::PlaceControls() {
   swapButton_->setGeometry(TwipsRect(5880, 2280, 1215, 495).translated(wider, 0));
 }
 
-void frmSelect::BuildSide(Side& side, int number, int left) {
+void frmSelect::BuildSide(Side& side, int number) {
   const QString n = QString::number(number);
   side.Frame = new QGroupBox(tr("Directory #%1").arg(n), this);
   side.Frame->setObjectName(QString::fromLatin1(names::kFramePrefix) + n);
@@ -198,7 +198,7 @@ frmSelect::FolderChooser frmSelect::ChooseFolder = [](QWidget* parent, const QSt
   return QFileDialog::getExistingDirectory(parent, title, start, QFileDialog::ShowDirsOnly);
 };
 
-void frmSelect::BuildPathRow(Side& side, int number, int left) {
+void frmSelect::BuildPathRow(Side& side, int number) {
   const QString n = QString::number(number);
   side.Path = new QLineEdit(this);
   side.Path->setObjectName(QString::fromLatin1(names::kPathPrefix) + n);

@@ -63,14 +63,14 @@ class frmSelect : public QDialog {
   // 7275 x 4590 twips: the two frames and the buttons, and under the frames the path row.
   static constexpr QSize kDesignedSize{485, 306};
 
-  void BuildSide(Side& side, int number, int left);
+  void BuildSide(Side& side, int number);
   void PlaceControls();
   void FillDrives(Side& side);
   void DriveChanged(Side& side);
   bool ShowDrive(Side& side);
   void SelectDrive(Side& side, const QString& rootPath);
   QString CurrentDrive(const Side& side) const;
-  void BuildPathRow(Side& side, int number, int left);
+  void BuildPathRow(Side& side, int number);
   // Opens directory in the side's list, on the drive that holds it.
   void GoTo(Side& side, const QByteArray& directory);
   // The typed path when the user has changed it, else the list's own bytes.

@@ -25,6 +25,11 @@ constexpr bool kSanitized = true;  // the sanitizers map terabytes of shadow mem
 #else
 constexpr bool kSanitized = false;
 #endif
+#if defined(__SANITIZE_THREAD__) || defined(VANTREL_UNDER_THREAD_SANITIZER)
+constexpr int kSanitizerTasks = 1;  // ThreadSanitizer runs a thread of its own in every program
+#else
+constexpr int kSanitizerTasks = 0;
+#endif
 
 class LimitsTest : public ToolTest {
  protected:
@@ -93,7 +98,7 @@ TEST_F(LimitsTest, FewThreadsGiveTheSameReport) {
       EXPECT_EQ(limited.status, 1) << limited.err;
       EXPECT_EQ(limited.out, unlimited.out);
       const bool told = limited.err.find("cannot start a thread") != std::string::npos;
-      EXPECT_EQ(told, std::string(tasks) == "1") << limited.err;
+      EXPECT_EQ(told, std::stoi(tasks) - kSanitizerTasks <= 1) << limited.err;
       EXPECT_TRUE(Entries(tmp / "run").empty());
     }
   }

@@ -197,8 +197,8 @@ TEST_F(PosixFileSystemTest, LargeDirectorySharedAmongHelpersListsAsOneThreadDoes
   PosixFileSystem helped(7);
   for (bool follow : {false, true}) {
     SCOPED_TRACE(follow ? "following links" : "not following links");
-    for (ListRequest request : {ListRequest{.Lengths = true, .FollowLinks = follow},
-                                ListRequest{.Lengths = false, .FollowLinks = follow}}) {
+    for (const ListRequest& request : {ListRequest{.Lengths = true, .FollowLinks = follow},
+                                       ListRequest{.Lengths = false, .FollowLinks = follow}}) {
       Listing alone = fs.List(dir, request);
       Listing shared = helped.List(dir, request);
       ASSERT_EQ(alone.Error, 0);
