@@ -149,11 +149,11 @@ void ShowOptionBoxes(const MainControls& c) {
   }
 }
 
-void ShowReadProblems(QWidget* window, const vantrel::Session& S) {
-  const auto count = static_cast<qsizetype>(S.Result.ReadProblems.size());
+void ShowReadProblems(QWidget* window, const vantrel::RunResult& result) {
+  const auto count = static_cast<qsizetype>(result.ReadProblems.size());
   if (count == 0) return;
   QString details;
-  for (const vantrel::ReadProblem& problem : S.Result.ReadProblems) {
+  for (const vantrel::ReadProblem& problem : result.ReadProblems) {
     details += vantrel::DecodePath(problem.Path) + QStringLiteral(": ") +
                QString::fromStdString(vantrel::MessageReason(problem)) + QLatin1Char('\n');
   }
@@ -164,9 +164,9 @@ void ShowReadProblems(QWidget* window, const vantrel::Session& S) {
   // After a failure that ended the run (a root that cannot be read, say), or a stop, the
   // results do not cover everything else.
   const QString coverage =
-      S.Result.LastRunEnd == vantrel::RunEnd::Completed
+      result.LastRunEnd == vantrel::RunEnd::Completed
           ? tr("The results cover everything else. Show Details lists each entry with the reason.")
-      : S.Result.LastRunEnd == vantrel::RunEnd::Stopped
+      : result.LastRunEnd == vantrel::RunEnd::Stopped
           ? tr("The comparison was stopped, so the results are not complete. Show Details lists "
                "each entry with the reason.")
           : tr("The comparison could not go on, so the results are not complete. Show Details "

@@ -9,6 +9,7 @@ struct MainControls;
 
 namespace vantrel {
 struct RunOutcome;
+struct RunResult;
 struct Session;
 }  // namespace vantrel
 
@@ -36,4 +37,4 @@ void ShowOptionsInForce(const MainControls& controls, const vantrel::Session* S)
 void ShowOptionBoxes(const MainControls& controls);
 // The entries the last run could not read, in one box over window, with what that means for
 // the results; nothing when there were none.
-void ShowReadProblems(QWidget* window, const vantrel::Session& S);
+void ShowReadProblems(QWidget* window, const vantrel::RunResult& result);

@@ -468,7 +468,7 @@ void frmMain::StartResume() {
   Layout();
   // After New Session the results are gone already, and so is the interest in them; after
   // the window has closed there is nobody to tell.
-  if (vantrel::StateOf(S) == RunState::Finished && !closed_) ShowReadProblems(this, S);
+  if (vantrel::StateOf(S) == RunState::Finished && !closed_) ShowReadProblems(this, S.Result);
 }
 
 void frmMain::Stop() {
@@ -607,7 +607,7 @@ void frmMain::FilterResults() {
 
 void frmMain::ShowEntriesNotRead() {
   if (vantrel::StateOf(S) != RunState::Finished) return;
-  ShowReadProblems(this, S);
+  ShowReadProblems(this, S.Result);
 }
 
 // What the runs say -----------------------------------------------------------------------
