@@ -590,6 +590,8 @@ void frmMain::ContactInfo() {
 
 void frmMain::OpenFilter() {
   if (vantrel::StateOf(S) != RunState::Finished) return;
+  // Enter in the filter goes back to the box the user was in, while it shows records.
+  if (auto* box = qobject_cast<ResultView*>(focusWidget())) keyboardBox_ = box;
   controls_.Filter->Open();
   Layout();
   // The records' paths are read from their stores once, now, rather than at the first key
@@ -713,9 +715,18 @@ void frmMain::RememberKeyboard() {
 }
 
 void frmMain::GiveKeyboardToResults() {
+  // A box the filter has emptied shows no record either.
+  auto showsRecords = [this](vantrel::ErrorKind kind) {
+    return S.Result.Count(kind) != 0 && controls_.ResultBox(kind)->TextSize() != 0;
+  };
   ResultView* box = keyboardBox_;
+  if (box != nullptr && controls_.Filter->Active()) {
+    for (vantrel::ErrorKind kind : vantrel::kAllErrorKinds) {
+      if (box == controls_.ResultBox(kind) && !showsRecords(kind)) box = nullptr;
+    }
+  }
   for (vantrel::ErrorKind kind : vantrel::kAllErrorKinds) {
-    if (box == nullptr && S.Result.Count(kind) != 0) box = controls_.ResultBox(kind);
+    if (box == nullptr && showsRecords(kind)) box = controls_.ResultBox(kind);
   }
   if (box == nullptr) box = controls_.DirMissingBox;
   box->setFocus(Qt::OtherFocusReason);

@@ -132,7 +132,8 @@ class frmMain : public QMainWindow, private vantrel::RunListener {
   void EnableMainWindow(bool giveFocus);
   // The keyboard around a run: the result box it was in when the run began or went on is
   // kept, and it comes back there when the window is handed back (at the end, in a pause),
-  // or else to the first box with records, so that it never lands on nothing.
+  // or else to the first box with records, so that it never lands on nothing. With the
+  // filter on, a box it leaves without records counts as one without.
   void RememberKeyboard();
   void GiveKeyboardToResults();
   // The status bar's two panels: messages and hints, and the run's state.

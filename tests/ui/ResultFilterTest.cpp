@@ -46,6 +46,7 @@ TEST_F(MainWindowTest, TheFilterShowsTheRecordsWhosePathsHoldTheTextInTheTreesCh
   EXPECT_FALSE(bar->isVisible());
   window->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  Box(3)->setFocus();
   QTest::keyClick(window.get(), Qt::Key_F, Qt::ControlModifier);
   ASSERT_TRUE(bar->isVisible());
   EXPECT_EQ(QApplication::focusWidget(), text);
@@ -90,9 +91,14 @@ TEST_F(MainWindowTest, TheFilterShowsTheRecordsWhosePathsHoldTheTextInTheTreesCh
   EXPECT_EQ(sizeCount->text(), "1 of 1 error");
   EXPECT_EQ(Box(3)->lineCount(), 3);
 
-  // Enter goes on to the records; the saved report holds every record.
+  // Enter goes back to the box the user was in while it shows records, else to the first
+  // that does; the saved report holds every record.
   QTest::keyClick(text, Qt::Key_Return);
-  EXPECT_TRUE(qobject_cast<ResultView*>(QApplication::focusWidget()));
+  EXPECT_EQ(QApplication::focusWidget(), Box(3));
+  text->setText(QStringLiteral("report"));
+  text->setFocus();
+  QTest::keyClick(text, Qt::Key_Return);
+  EXPECT_EQ(QApplication::focusWidget(), Box(2));
   ASSERT_EQ(vantrel::BuildReport(S()), "");
   EXPECT_EQ(ReadFile(vantrel::ReportPath(S())), report);
 
