@@ -33,6 +33,7 @@ class FilterBar : public QWidget {
   void Close();
 
   QLineEdit* Field() const { return field_; }
+  NamedComboBox* SideList() const { return side_; }
 
   static constexpr int kHeight = 26;
 

@@ -8,7 +8,9 @@
 #include <QMouseEvent>
 #include <QToolButton>
 
+#include "FilterBar.h"
 #include "MainControls.h"
+#include "NamedComboBox.h"
 #include "ResultView.h"
 #include "Twips.h"
 
@@ -43,6 +45,8 @@ StatusHints::StatusHints(const MainControls& controls, QObject* parent)
   }
   Watch(c.Dir1PathBox, this);
   Watch(c.Dir2PathBox, this);
+  Watch(c.Filter->Field(), this);
+  Watch(c.Filter->SideList(), this);
   // A result box's mouse moves arrive at its viewport.
   for (ResultView* box :
        {c.DirMissingBox, c.FileMissingBox, c.SizeErrorBox, c.ContentErrorBox, c.TimeErrorBox}) {
@@ -104,6 +108,12 @@ QString StatusHints::BoxHint(const QObject* over) const {
       {c.Dir2PathBox, c.Dir2PathBox,
        QT_TR_NOOP("The second selected directory will be displayed here"),
        QT_TR_NOOP("Displaying second selected directory")},
+      {c.Filter->Field(), nullptr,
+       QT_TR_NOOP("Type part of a path to show only the records that hold it"),
+       QT_TR_NOOP("Type part of a path to show only the records that hold it")},
+      {c.Filter->SideList(), nullptr,
+       QT_TR_NOOP("Choose the trees whose paths the filter looks in"),
+       QT_TR_NOOP("Choose the trees whose paths the filter looks in")},
   };
   for (const Hint& hint : hints) {
     if (hint.Over != over) continue;

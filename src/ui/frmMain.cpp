@@ -113,11 +113,13 @@ frmMain::frmMain(vantrel::FileSystem& fileSystem, QWidget* parent)
   records_ = std::make_unique<RecordActions>(S, controls_, this);
   filter_ = std::make_unique<ResultFilter>(S, controls_, *records_);
   connect(controls_.Filter, &FilterBar::Changed, this, &frmMain::FilterResults);
+  // The user's keys move the keyboard out of the bar, so the hints follow it.
   connect(controls_.Filter, &FilterBar::Closed, this, [this] {
     FilterResults();
-    GiveKeyboardToResults();
+    GiveKeyboardToResults(Qt::ShortcutFocusReason);
   });
-  connect(controls_.Filter, &FilterBar::LeaveAsked, this, &frmMain::GiveKeyboardToResults);
+  connect(controls_.Filter, &FilterBar::LeaveAsked, this,
+          [this] { GiveKeyboardToResults(Qt::ShortcutFocusReason); });
 }
 
 frmMain::~frmMain() = default;
@@ -714,7 +716,7 @@ void frmMain::RememberKeyboard() {
   keyboardBox_ = qobject_cast<ResultView*>(focusWidget());
 }
 
-void frmMain::GiveKeyboardToResults() {
+void frmMain::GiveKeyboardToResults(Qt::FocusReason reason) {
   // A box the filter has emptied shows no record either.
   auto showsRecords = [this](vantrel::ErrorKind kind) {
     return S.Result.Count(kind) != 0 && controls_.ResultBox(kind)->TextSize() != 0;
@@ -729,7 +731,7 @@ void frmMain::GiveKeyboardToResults() {
     if (box == nullptr && showsRecords(kind)) box = controls_.ResultBox(kind);
   }
   if (box == nullptr) box = controls_.DirMissingBox;
-  box->setFocus(Qt::OtherFocusReason);
+  box->setFocus(reason);
 }
 
 void frmMain::ShowMessage(const QString& text) {

@@ -135,7 +135,7 @@ class frmMain : public QMainWindow, private vantrel::RunListener {
   // or else to the first box with records, so that it never lands on nothing. With the
   // filter on, a box it leaves without records counts as one without.
   void RememberKeyboard();
-  void GiveKeyboardToResults();
+  void GiveKeyboardToResults(Qt::FocusReason reason = Qt::OtherFocusReason);
   // The status bar's two panels: messages and hints, and the run's state.
   void ShowMessage(const QString& text);
   void ShowRunState(const QString& text);

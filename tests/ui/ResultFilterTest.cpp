@@ -50,6 +50,7 @@ TEST_F(MainWindowTest, TheFilterShowsTheRecordsWhosePathsHoldTheTextInTheTreesCh
   QTest::keyClick(window.get(), Qt::Key_F, Qt::ControlModifier);
   ASSERT_TRUE(bar->isVisible());
   EXPECT_EQ(QApplication::focusWidget(), text);
+  EXPECT_EQ(Panel(1), "Type part of a path to show only the records that hold it");
   // The results make room for the bar below it.
   EXPECT_GE(Find<QGroupBox>(names::kDirMissingFrame)->y(), bar->geometry().bottom());
 
@@ -95,6 +96,7 @@ TEST_F(MainWindowTest, TheFilterShowsTheRecordsWhosePathsHoldTheTextInTheTreesCh
   // that does; the saved report holds every record.
   QTest::keyClick(text, Qt::Key_Return);
   EXPECT_EQ(QApplication::focusWidget(), Box(3));
+  EXPECT_EQ(Panel(1), "Displaying file size errors") << "the hint follows the keyboard";
   text->setText(QStringLiteral("report"));
   text->setFocus();
   QTest::keyClick(text, Qt::Key_Return);
