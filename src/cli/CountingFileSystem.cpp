@@ -5,7 +5,7 @@ namespace vantrel::cli {
 namespace {
 
 int64_t NamesListed(const Listing& listing) {
-  int64_t names = 0;
+  int64_t names = listing.Files.Count();
   for (const ListedEntry& entry : listing.Entries) {
     if (entry.Name != "." && entry.Name != "..") ++names;
   }

@@ -24,12 +24,14 @@ constexpr DirIdentity kNoIdentity{};
 // tree, or a directory mounted below itself.
 // The patterns go to the file system in a copy of the scan's own, which a reader may still
 // hold after the run has ended and the options have changed; they are matched against the
-// path below Root.
+// path below Root. Below the root the files come back as they are kept, made by the thread
+// that lists them.
 ListRequest ScanRequest(const RunOptions& Options, const std::string& Root) {
   ListRequest request{.Lengths = true,
                       .Identity = true,
                       .FollowLinks = Options.FollowLinks,
-                      .Times = Options.CompareTimes};
+                      .Times = Options.CompareTimes,
+                      .KeepFiles = true};
   if (!Options.ExcludePatterns.empty()) {
     request.Exclude = std::make_shared<const ExclusionPatterns>(Options.ExcludePatterns);
     request.RootLength = Root.size();
@@ -40,8 +42,36 @@ ListRequest ScanRequest(const RunOptions& Options, const std::string& Root) {
 // Empties a listing that is not to be taken at all, with the count of what it left out.
 void Drop(Listing& listing) {
   listing.Entries.clear();
+  listing.Files.Clear();
+  listing.Positions.clear();
+  listing.Listed = 0;
   listing.ExcludedDirectories = 0;
   listing.ExcludedFiles = 0;
+}
+
+// Takes the entries named Name that are not files out of a listing. Where the files are kept
+// already, every entry left is a directory, and the names after one taken out move up.
+void EraseDirectories(Listing& listing, const std::string& Name) {
+  if (!listing.FilesKept) {
+    std::erase_if(listing.Entries, [&](const ListedEntry& entry) {
+      return entry.Name == Name && entry.Kind != EntryKind::File;
+    });
+    return;
+  }
+  size_t kept = 0;
+  uint32_t taken = 0;
+  for (size_t k = 0; k < listing.Entries.size(); ++k) {
+    if (listing.Entries[k].Name == Name) {
+      ++taken;
+      continue;
+    }
+    if (kept != k) listing.Entries[kept] = std::move(listing.Entries[k]);
+    listing.Positions[kept] = listing.Positions[k] - taken;
+    ++kept;
+  }
+  listing.Entries.resize(kept);
+  listing.Positions.resize(kept);
+  listing.Listed -= taken;
 }
 
 // The root's files go straight into its file table, where an entry whose length could not be
@@ -149,9 +179,7 @@ class ListedDirectories {
       return 0;
     }
     if (identity == workParent_) {
-      std::erase_if(listing.Entries, [&](const ListedEntry& entry) {
-        return entry.Name == workName_ && entry.Kind != EntryKind::File;
-      });
+      EraseDirectories(listing, workName_);
       // Nor is it counted among the excluded entries where the patterns exclude it.
       if (listing.Filtered && listing.ExcludedDirectories > 0 &&
           RequestExcludes(request, path, workName_, true)) {
@@ -255,6 +283,7 @@ class TreeScan {
  private:
   bool ListDirectory();
   bool TakeNames();
+  bool TakeKeptNames();
   void TakeName(ListedEntry& found);
   void FinishDirectory();
   void CloseRootLevel();
@@ -291,6 +320,12 @@ class TreeScan {
   size_t excludedFiles_ = 0;
   ListedDirectories listedDirs_{S_, Table_};
   const ListRequest request_ = ScanRequest(S_.Options, Root_);
+  // The root's files go to its file table, not to those kept.
+  const ListRequest rootRequest_ = [this] {
+    ListRequest request = request_;
+    request.KeepFiles = false;
+    return request;
+  }();
   // Directories are announced only within the level being listed: the next one is not
   // sorted yet, so its indices still change.
   ReadAhead ahead_{SourceOf(S_, Tree_), 1};
@@ -310,7 +345,7 @@ bool TreeScan::ListDirectory() {
   pathLengths_[static_cast<size_t>(cursor_)] =
       static_cast<uint32_t>(std::min<size_t>(listPath_.size(), UINT32_MAX));
   const DirPlace place{PlaceOf(cursor_), cursor_ == 0 ? 0 : PlaceOf(Table_[cursor_].Data)};
-  listing_ = SourceOf(S_, Tree_).ListAt(listPath_, request_, place);
+  listing_ = SourceOf(S_, Tree_).ListAt(listPath_, cursor_ == 0 ? rootRequest_ : request_, place);
   if (listing_.Error != 0 && cursor_ == 0) {
     FailRun(S_, listPath_, listing_.Error);
     return false;
@@ -335,6 +370,7 @@ bool TreeScan::ListDirectory() {
 
 // Takes every name of the listing; false when a stop was seen.
 bool TreeScan::TakeNames() {
+  if (listing_.FilesKept) return TakeKeptNames();
   for (ListedEntry& found : listing_.Entries) {
     Yield(S_);
     if (S_.StopRequested) return false;
@@ -342,6 +378,21 @@ bool TreeScan::TakeNames() {
     TakeName(found);
   }
   return true;
+}
+
+// The same for a listing whose files are kept already: each name still costs its yield, in
+// the order listed, and the directories among them go into the table.
+bool TreeScan::TakeKeptNames() {
+  uint32_t next = 0;
+  for (size_t k = 0; k < listing_.Entries.size(); ++k) {
+    const uint32_t at = listing_.Positions[k];
+    if (!YieldRepeatedly(S_, at - next + 1)) return false;
+    next = at + 1;
+    ListedEntry& found = listing_.Entries[k];
+    if (found.Name == "." || found.Name == "..") continue;
+    TakeName(found);
+  }
+  return YieldRepeatedly(S_, listing_.Listed - next);
 }
 
 // A directory goes into the table; a file of the root into its file table, and one below it
@@ -377,7 +428,11 @@ void TreeScan::FinishDirectory() {
   // times over at once.
   std::vector<ListedEntry>().swap(listing_.Entries);
   if (rootDone_ && listed_ && Table_[cursor_].State == ReadState::Read) {
-    Tree_.Kept.Keep(cursor_, excludedFiles_);
+    if (listing_.FilesKept) {
+      Tree_.Kept.Keep(cursor_, listing_.Files, excludedFiles_);
+    } else {
+      Tree_.Kept.Keep(cursor_, excludedFiles_);
+    }
   }
   // A yield without a stop check; a stop arriving here ends the sorts that follow.
   Yield(S_);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "EntryTable.h"
+#include "KeptFiles.h"
 #include "ReadProblem.h"
 
 namespace vantrel {
@@ -46,6 +47,14 @@ struct Listing {
   bool Filtered = false;
   int64_t ExcludedDirectories = 0;
   int64_t ExcludedFiles = 0;
+  // When the files came back in the form the scan keeps them (ListRequest::KeepFiles): every
+  // entry that is not a directory is in Files, in the order listed, and Entries holds the
+  // rest, an entry of unknown kind in both. Positions[k] is where Entries[k] was among the
+  // Listed names of the listing, so that the names can still be gone through in their order.
+  bool FilesKept = false;
+  FileBlock Files;
+  std::vector<uint32_t> Positions;
+  uint32_t Listed = 0;
 };
 
 class ExclusionPatterns;
@@ -64,6 +73,11 @@ struct ListRequest {
   // its first RootLength bytes, the path relative to its tree's root.
   std::shared_ptr<const ExclusionPatterns> Exclude = nullptr;
   size_t RootLength = 0;
+  // The files may come back in the form the scan keeps them (Listing::FilesKept), so that
+  // the thread that lists a directory, not the one that takes it, does that work. A listing
+  // in that form has had the patterns applied, so a file system that passes a request on
+  // with other patterns asks for it without this.
+  bool KeepFiles = false;
   bool operator==(const ListRequest&) const = default;
 };
 

@@ -38,37 +38,50 @@ uint64_t KeptFiles::ReadNumber(const char*& at) {
   }
 }
 
-void KeptFiles::Add(std::string_view name, int64_t length, bool failed, int error,
+void FileBlock::Add(std::string_view name, int64_t length, bool failed, int error,
                     ContentKind content, ModificationTime time) {
   const uint64_t marks = (static_cast<uint64_t>(content) << 1) | (failed ? 1 : 0);
-  AppendNumber(adding_, (static_cast<uint64_t>(name.size()) << 1) | (marks != 0 ? 1 : 0));
-  adding_.append(name);
-  if (marks != 0) AppendNumber(adding_, marks);
-  AppendNumber(adding_, failed ? static_cast<uint64_t>(static_cast<unsigned>(error))
-                               : static_cast<uint64_t>(length));
-  if (times_ && !failed) AppendNumber(adding_, ZigZag(time));
-  if (!failed) addedLength_ += static_cast<uint64_t>(length);
-  ++added_;
+  AppendNumber(bytes_, (static_cast<uint64_t>(name.size()) << 1) | (marks != 0 ? 1 : 0));
+  bytes_.append(name);
+  if (marks != 0) AppendNumber(bytes_, marks);
+  AppendNumber(bytes_, failed ? static_cast<uint64_t>(static_cast<unsigned>(error))
+                              : static_cast<uint64_t>(length));
+  if (times_ && !failed) AppendNumber(bytes_, KeptFiles::ZigZag(time));
+  if (!failed) lengths_ += static_cast<uint64_t>(length);
+  ++count_;
+}
+
+void FileBlock::Clear() {
+  // A huge directory's room is given back rather than held for the rest of the scan.
+  if (bytes_.capacity() > size_t{64} * 1024) {
+    std::string().swap(bytes_);
+  } else {
+    bytes_.clear();
+  }
+  count_ = 0;
+  lengths_ = 0;
+}
+
+void KeptFiles::Add(std::string_view name, int64_t length, bool failed, int error,
+                    ContentKind content, ModificationTime time) {
+  adding_.Add(name, length, failed, error, content, time);
 }
 
 void KeptFiles::Keep(int32_t index, uint64_t excluded) {
+  Keep(index, adding_, excluded);
+}
+
+void KeptFiles::Keep(int32_t index, FileBlock& files, uint64_t excluded) {
   std::string count;
-  AppendNumber(count, static_cast<uint64_t>(added_));
+  AppendNumber(count, static_cast<uint64_t>(files.count_));
   AppendNumber(count, excluded);
-  AppendNumber(count, addedLength_);
-  auto block = std::make_unique_for_overwrite<char[]>(count.size() + adding_.size());
+  AppendNumber(count, files.lengths_);
+  auto block = std::make_unique_for_overwrite<char[]>(count.size() + files.bytes_.size());
   std::memcpy(block.get(), count.data(), count.size());
-  std::memcpy(block.get() + count.size(), adding_.data(), adding_.size());
+  std::memcpy(block.get() + count.size(), files.bytes_.data(), files.bytes_.size());
   if (dirs_.size() <= static_cast<size_t>(index)) dirs_.resize(static_cast<size_t>(index) + 1);
   dirs_[static_cast<size_t>(index)] = std::move(block);
-  // A huge directory's scratch room is given back rather than held for the rest of the scan.
-  if (adding_.capacity() > size_t{64} * 1024) {
-    std::string().swap(adding_);
-  } else {
-    adding_.clear();
-  }
-  added_ = 0;
-  addedLength_ = 0;
+  files.Clear();
 }
 
 bool KeptFiles::Has(int32_t index) const {
@@ -102,9 +115,8 @@ void ReturnFreedMemory() {
 
 void KeptFiles::Erase() {
   std::vector<std::unique_ptr<char[]>>().swap(dirs_);
-  std::string().swap(adding_);
-  added_ = 0;
-  addedLength_ = 0;
+  adding_ = FileBlock();
+  adding_.KeepTimes(times_);
 }
 
 }  // namespace vantrel

@@ -10,6 +10,30 @@
 
 namespace vantrel {
 
+// The files of one directory in the form they are kept in (see KeptFiles), made up file by
+// file in the order listed: by the scan, or by a file system that lists for it on another
+// thread.
+class FileBlock {
+ public:
+  // Whether the files added from now on keep their modification times, as the KeptFiles
+  // the block is for does.
+  void KeepTimes(bool keep) { times_ = keep; }
+  // One file: its length, or, when Failed, the errno of the query that failed instead, what
+  // its contents are, and its time.
+  void Add(std::string_view name, int64_t length, bool failed, int error,
+           ContentKind content = ContentKind::Bytes, ModificationTime time = 0);
+  int32_t Count() const { return count_; }
+  // Empties the block; whether it keeps times stays.
+  void Clear();
+
+ private:
+  friend class KeptFiles;
+  std::string bytes_;
+  int32_t count_ = 0;
+  uint64_t lengths_ = 0;  // the sum of the lengths read
+  bool times_ = false;
+};
+
 // The files of the directories a scan listed, kept from the scan for the walk over the
 // matched directories, so that no directory has to be listed twice. Each directory's files
 // are one block of bytes (name, length, or the errno of a length that could not be read,
@@ -19,15 +43,20 @@ class KeptFiles {
  public:
   // Whether the files added from now on keep their modification times: only for a run that
   // compares them, since a time takes more room than most names.
-  void KeepTimes(bool keep) { times_ = keep; }
+  void KeepTimes(bool keep) {
+    times_ = keep;
+    adding_.KeepTimes(keep);
+  }
 
-  // One file of the directory being kept: its length, or, when Failed, the errno of the
-  // query that failed instead, what its contents are, and its time.
+  // One file of the directory being kept, as FileBlock::Add takes it.
   void Add(std::string_view name, int64_t length, bool failed, int error,
            ContentKind content = ContentKind::Bytes, ModificationTime time = 0);
   // The files added since the last call are those of the directory at table index Index,
   // which also had Excluded files left out.
   void Keep(int32_t index, uint64_t excluded = 0);
+  // Files are those of the directory at table index Index, which also had Excluded files
+  // left out; Files, which keeps times as this does, is emptied.
+  void Keep(int32_t index, FileBlock& files, uint64_t excluded);
 
   bool Has(int32_t index) const;
   // The number of files kept of directory Index.
@@ -50,14 +79,13 @@ class KeptFiles {
   void Erase();
 
  private:
+  friend class FileBlock;
   static uint64_t ReadNumber(const char*& at);
   // Times as unsigned numbers that are small for times near 1970 on either side.
   static uint64_t ZigZag(ModificationTime time);
   static ModificationTime UnZigZag(uint64_t value);
 
-  std::string adding_;
-  int32_t added_ = 0;
-  uint64_t addedLength_ = 0;
+  FileBlock adding_;
   bool times_ = false;
   std::vector<std::unique_ptr<char[]>> dirs_;  // by table index; null when nothing was kept
 };

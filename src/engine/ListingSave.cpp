@@ -80,9 +80,7 @@ class RecordingFileSystem : public FileSystem {
 
   // The patterns are applied here, to what the disk lists without them.
   Listing List(const std::string& dirPath, const ListRequest& request) override {
-    ListRequest unfiltered = request;
-    unfiltered.Exclude = nullptr;
-    Listing listing = inner_.List(dirPath, unfiltered);
+    Listing listing = inner_.List(dirPath, Unfiltered(request));
     const std::string relative = dirPath.substr(std::min(root_.size(), dirPath.size()));
     std::erase_if(listing.Entries,
                   [](const ListedEntry& entry) { return entry.Name == "." || entry.Name == ".."; });
@@ -108,13 +106,21 @@ class RecordingFileSystem : public FileSystem {
     return listing;
   }
   void WillList(const std::string& dirPath, const ListRequest& request) override {
-    inner_.WillList(dirPath, request);
+    inner_.WillList(dirPath, Unfiltered(request));
   }
   int PrefetchWindow() const override { return inner_.PrefetchWindow(); }
   void NewRun(const std::vector<std::string>& roots) override { inner_.NewRun(roots); }
   Listing Identify(const std::string& dirPath) override { return inner_.Identify(dirPath); }
 
  private:
+  // Every entry is asked for as listed, to be described here.
+  static ListRequest Unfiltered(const ListRequest& request) {
+    ListRequest unfiltered = request;
+    unfiltered.Exclude = nullptr;
+    unfiltered.KeepFiles = false;
+    return unfiltered;
+  }
+
   Session& S_;
   FileSystem& inner_;
   ListingWriter& writer_;

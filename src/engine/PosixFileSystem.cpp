@@ -329,6 +329,34 @@ void LeaveOutExcluded(const std::string& dirPath, const ListRequest& request, Li
   types.resize(kept);
 }
 
+// Puts the files of a listing in the form the scan keeps them, leaving the directories, with
+// their places among all the names. A listing with an entry of unknown kind, which is both a
+// file and a directory to the scan, is left as it is: that is rare, and the scan takes it
+// as ever.
+void PutFilesInKeptForm(const ListRequest& request, Listing& listing) {
+  std::vector<ListedEntry>& entries = listing.Entries;
+  if (std::any_of(entries.begin(), entries.end(),
+                  [](const ListedEntry& entry) { return entry.Kind == EntryKind::Unknown; })) {
+    return;
+  }
+  listing.FilesKept = true;
+  listing.Files.KeepTimes(request.Times);
+  listing.Listed = static_cast<uint32_t>(entries.size());
+  size_t kept = 0;
+  for (size_t k = 0; k < entries.size(); ++k) {
+    ListedEntry& entry = entries[k];
+    if (entry.Kind == EntryKind::File) {
+      listing.Files.Add(entry.Name, entry.Length, entry.Error != 0, entry.Error, entry.Content,
+                        entry.Time);
+      continue;
+    }
+    if (kept != k) entries[kept] = std::move(entry);
+    ++kept;
+    listing.Positions.push_back(static_cast<uint32_t>(k));
+  }
+  entries.resize(kept);
+}
+
 // Closes a descriptor however its scope is left.
 class Descriptor {
  public:
@@ -597,6 +625,7 @@ Listing PosixFileSystem::ListAt(const std::string& dirPath, const ListRequest& r
   LeaveOutExcluded(dirPath, request, listing, types, KindKnown::Unexamined);
   ExamineAll(fd, types, request, listing.Entries, helpers_);
   LeaveOutExcluded(dirPath, request, listing, types, KindKnown::Examined);
+  if (request.KeepFiles && listing.Error == 0) PutFilesInKeptForm(request, listing);
   if (listing.Error == 0 && anchors.Keep(start, dirPath, place, fd)) dir.Release();
   return listing;
 }

@@ -18,6 +18,11 @@ constexpr size_t kMaxAnnouncedBytes = size_t{4} * 1024 * 1024;
 // decide it.
 constexpr auto kSlowListing = std::chrono::milliseconds(1);
 constexpr int64_t kListingsJudged = 64;
+
+// The names a listing holds, whatever their form.
+size_t NamesHeld(const Listing& listing) {
+  return listing.Entries.size() + static_cast<size_t>(listing.Files.Count());
+}
 }  // namespace
 
 int DefaultJobs() {
@@ -129,7 +134,7 @@ void PrefetchingFileSystem::NewRun(const std::vector<std::string>& roots) {
     for (auto& [path, job] : announced_) {
       job->cancelled = true;
       if (job->done) {
-        held_ -= job->result.Entries.size();
+        held_ -= NamesHeld(job->result);
         job->result = {};
       }
     }
@@ -187,7 +192,7 @@ std::optional<Listing> PrefetchingFileSystem::TakeMade(const std::string& dirPat
         finished_.wait(lock, [&] { return job->done; });
         runWaiting_ = false;
         bool wasFull = held_ >= maxHeld_;
-        held_ -= job->result.Entries.size();
+        held_ -= NamesHeld(job->result);
         if (wasFull && held_ < maxHeld_) queued_.notify_all();
         // Memory that ran out on a reader ran out for the run.
         if (job->failure) std::rethrow_exception(job->failure);
@@ -230,7 +235,7 @@ void PrefetchingFileSystem::Work() {
       Timed(took);
       job->done = true;
       if (job->cancelled) continue;
-      held_ += result.Entries.size();
+      held_ += NamesHeld(result);
       job->result = std::move(result);
       job->failure = failure;
       wake = runWaiting_;

@@ -14,6 +14,8 @@
 
 #include "ComparisonRun.h"
 #include "DirectoryScan.h"
+#include "ErrorRecord.h"
+#include "ExclusionPatterns.h"
 #include "FileSystem.h"
 #include "RunSupport.h"
 #include "Session.h"
@@ -342,6 +344,80 @@ TEST(DirectoryScanOnDisk, SameTreeGivesTheSameTable) {
     EXPECT_EQ(Contents(files), (std::vector<std::string>{"A.txt 20", "b.txt 10"}));
     EXPECT_EQ(fileCount, 2);
     EXPECT_TRUE(fix.S.Result.ReadProblems.empty());
+  }
+}
+
+// Asks the disk for every entry as listed, so that the scan takes each name itself.
+class AsListed : public FileSystem {
+ public:
+  Listing List(const std::string& dirPath, const ListRequest& request) override {
+    return disk_.List(dirPath, Plain(request));
+  }
+  Listing ListAt(const std::string& dirPath, const ListRequest& request, DirPlace place) override {
+    return disk_.ListAt(dirPath, Plain(request), place);
+  }
+  void NewRun(const std::vector<std::string>& roots) override { disk_.NewRun(roots); }
+  Listing Identify(const std::string& dirPath) override { return disk_.Identify(dirPath); }
+
+ private:
+  static ListRequest Plain(const ListRequest& request) {
+    ListRequest plain = request;
+    plain.KeepFiles = false;
+    return plain;
+  }
+  PosixFileSystem disk_;
+};
+
+// What a run, stopped or not, leaves to be seen.
+struct SeenOfRun {
+  int64_t yields = 0;
+  RunOutcome outcome;
+  std::vector<std::string> problems;
+  std::vector<std::string> records;
+  bool operator==(const SeenOfRun&) const = default;
+};
+
+SeenOfRun RunOnDisk(FileSystem& fs, const std::string& r, const std::string& s, int64_t stopAt) {
+  SessionFixture fix(fs);
+  fix.S.Options.ExcludePatterns = ExclusionPatterns({"*.o", "build/"});
+  fix.Listener.StopAtYield(stopAt);
+  EXPECT_EQ(CreateWorkDir(fix.S, r + "tmp"), "");
+  test::StartRun(fix.S, r, s);
+  SeenOfRun seen{fix.Listener.Yields, fix.Outcome(), {}, {}};
+  for (const ReadProblem& problem : fix.Listener.Problems)
+    seen.problems.push_back(problem.Path);
+  for (ErrorKind kind : kErrorKinds)
+    seen.records.push_back(fix.ErrorFile(kind));
+  EXPECT_EQ(RemoveWorkDir(fix.S), "");
+  return seen;
+}
+
+// A listing whose files the disk gave in the form they are kept is taken as one taken name by
+// name: the same yields, and at every one of them a stop leaves the same outcome, problems and
+// records; the work directory and the excluded entries are left out alike.
+TEST(DirectoryScanOnDisk, FilesKeptByTheDiskAreTakenAsNameByName) {
+  test::TempDir disk;
+  const std::string r = disk / "R/", s = disk / "S/";
+  for (const std::string& root : {r, s}) {
+    for (const char* dir : {"", "tmp", "a", "a/b", "a/b/c", "x", "build", "Twin"})
+      test::MakeDir(root + dir);
+    for (const char* file : {"top", "a/f1", "a/F1", "a/b/g.o", "a/b/c/h", "x/y", "build/z"})
+      test::WriteFile(root + file, "1");
+  }
+  test::MakeDir(r + "only");
+  test::WriteFile(r + "only/in", "1");
+  test::WriteFile(r + "a/b/longer", "22");
+  test::WriteFile(s + "a/b/longer", "333");
+  test::WriteFile(s + "x/extra", "1");
+  test::MakeDir(s + "twin");
+  PosixFileSystem kept;
+  AsListed asListed;
+  const SeenOfRun whole = RunOnDisk(asListed, r, s, 0);
+  ASSERT_EQ(whole, RunOnDisk(kept, r, s, 0));
+  EXPECT_EQ(whole.outcome.SizeErrorCount, 1);
+  EXPECT_GT(whole.outcome.ExcludedCount, 0);
+  for (int64_t stop = 1; stop <= whole.yields; ++stop) {
+    ASSERT_EQ(RunOnDisk(asListed, r, s, stop), RunOnDisk(kept, r, s, stop)) << "yield " << stop;
   }
 }
 

@@ -215,6 +215,7 @@ class WithoutPatterns : public FileSystem {
     ListRequest plain = request;
     plain.Exclude = nullptr;
     plain.RootLength = 0;
+    plain.KeepFiles = false;
     return disk_.List(dirPath, plain);
   }
   void NewRun(const std::vector<std::string>& roots) override { disk_.NewRun(roots); }

@@ -89,7 +89,10 @@ class FailingFileSystem : public FileSystem {
       failed.Error = Error();
       return failed;
     }
-    Listing listing = inner_.List(dirPath, request);
+    // Every entry is asked for as listed, so that each one's examination can fail.
+    ListRequest asListed = request;
+    asListed.KeepFiles = false;
+    Listing listing = inner_.List(dirPath, asListed);
     std::lock_guard lock(mutex_);
     met_.insert({CallPoint::ListDirectory, dirPath, "", true});
     for (ListedEntry& entry : listing.Entries) {
