@@ -136,8 +136,10 @@ int32_t FindFileEntry(Session& S, EntryTable& Table, const EntryRec& Entry, int3
     if (S.StopRequested) return 0;
     if (Lo > Hi) return 0;
     int32_t Mid = Lo + (Hi - Lo) / 2;
-    if (TextCompare(Table[Mid].Name, Entry.Name) == 0) return Mid;
-    if (TextCompare(Entry.Name, Table[Mid].Name) < 0) {
+    // The order is total, so one comparison tells equal, before and after.
+    const int order = TextCompare(Entry.Name, Table[Mid].Name);
+    if (order == 0) return Mid;
+    if (order < 0) {
       Hi = Mid - 1;
     } else {
       Lo = Mid + 1;

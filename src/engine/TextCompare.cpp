@@ -3,7 +3,9 @@
 #include <locale.h>
 #include <wctype.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "Utf8.h"
 
@@ -64,8 +66,19 @@ uint32_t LowerKey(std::string_view text, size_t& pos) {
 }  // namespace
 
 int TextCompare(std::string_view a, std::string_view b) {
+  // Names of one directory often begin alike: the bytes they share, up to the first that is
+  // not ASCII, compare equal whatever their case, eight at a time.
   size_t i = 0;
-  size_t j = 0;
+  const size_t shorter = std::min(a.size(), b.size());
+  while (i + 8 <= shorter) {
+    uint64_t wa;
+    uint64_t wb;
+    std::memcpy(&wa, a.data() + i, 8);
+    std::memcpy(&wb, b.data() + i, 8);
+    if (wa != wb || (wa & 0x8080808080808080ull) != 0) break;
+    i += 8;
+  }
+  size_t j = i;
   while (i < a.size() && j < b.size()) {
     auto ca = static_cast<unsigned char>(a[i]);
     auto cb = static_cast<unsigned char>(b[j]);
