@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace vantrel {
 
@@ -16,19 +15,20 @@ namespace vantrel {
 template <typename ParentOf, typename NameOf, typename GoOn>
 bool BuildLinkedPath(std::string& Result, std::string_view Prefix, int64_t From, ParentOf parentOf,
                      NameOf nameOf, GoOn goOn) {
-  std::vector<const std::string*> names;
+  // The chain is walked twice, for the length and then for the names, which are written from
+  // the end back: that costs less than keeping the chain anywhere.
   size_t length = Prefix.size();
   for (int64_t k = From; k != 0; k = parentOf(k)) {
     if (!goOn()) return false;
-    names.push_back(&nameOf(k));
-    length += names.back()->size() + 1;
+    length += nameOf(k).size() + 1;
   }
-  std::string path;
-  path.reserve(length);
-  path = Prefix;
-  for (auto name = names.rbegin(); name != names.rend(); ++name) {
-    path += **name;
-    path += '/';
+  std::string path(length, '/');
+  Prefix.copy(path.data(), Prefix.size());
+  size_t end = length;
+  for (int64_t k = From; k != 0; k = parentOf(k)) {
+    const std::string& name = nameOf(k);
+    end -= name.size() + 1;
+    name.copy(path.data() + end, name.size());
   }
   Result = std::move(path);
   return true;
