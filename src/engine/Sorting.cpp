@@ -4,6 +4,8 @@
 #include <atomic>
 #include <limits>
 #include <numeric>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -20,6 +22,50 @@ constexpr int kStepsPerYield = 1024;
 
 // Ranges up to this length are sorted by comparing names directly; longer ones by ranks.
 constexpr int32_t kShortRange = 16;
+
+// Names are ranked by their sort keys up to this many at once: beyond it the keys would
+// take as much memory again as the names, and they are compared as they are.
+constexpr int32_t kMostKeyed = 64 * 1024;
+
+// The sort keys of entries Lo + 0 .. Lo + count - 1, in one block, with the first eight bytes
+// of each as a number, so that most comparisons are one of two numbers. A key holds no zero
+// byte, so a key shorter than eight bytes, padded with zeros, still sorts before the keys it
+// begins.
+class SortKeys {
+ public:
+  SortKeys(const EntryTable& Table, int32_t Lo, int32_t count) {
+    ends_.reserve(static_cast<size_t>(count));
+    heads_.reserve(static_cast<size_t>(count));
+    for (int32_t k = 0; k < count; ++k) {
+      const size_t begin = keys_.size();
+      AppendSortKey(keys_, Table[Lo + k].Name);
+      ends_.push_back(static_cast<uint32_t>(keys_.size()));
+      uint64_t head = 0;
+      for (size_t b = 0; b < 8; ++b) {
+        const auto byte = begin + b < keys_.size() ? static_cast<unsigned char>(keys_[begin + b]) : 0;
+        head = head << 8 | byte;
+      }
+      heads_.push_back(head);
+    }
+  }
+  // Below, at or above 0 as key a is to key b.
+  int Compare(int32_t a, int32_t b) const {
+    const uint64_t headA = heads_[static_cast<size_t>(a)];
+    const uint64_t headB = heads_[static_cast<size_t>(b)];
+    if (headA != headB) return headA < headB ? -1 : 1;
+    return Key(a).compare(Key(b));
+  }
+
+ private:
+  std::string_view Key(int32_t k) const {
+    const uint32_t begin = k == 0 ? 0 : ends_[static_cast<size_t>(k) - 1];
+    return std::string_view(keys_).substr(begin, ends_[static_cast<size_t>(k)] - begin);
+  }
+
+  std::string keys_;
+  std::vector<uint32_t> ends_;
+  std::vector<uint64_t> heads_;
+};
 
 // Counts a sort's work and yields after every kStepsPerYield steps; without a session it
 // never yields and stops once Stop is set.
@@ -101,16 +147,15 @@ struct StopSeen {};
 // Gives entry Lo + k the rank rank[k]: equal ranks for names equal apart from case, larger
 // ranks for names later in TextCompare order. False when a stop was seen meanwhile; the
 // table itself is not touched.
-bool RankNames(const EntryTable& Table, int32_t Lo, int32_t Hi, Pacer& pacer,
-               std::vector<int32_t>& rank) {
-  const int32_t count = Hi - Lo + 1;
-  auto name = [&](int32_t k) -> const std::string& { return Table[Lo + k].Name; };
+// Compare(a, b) is below, at or above 0 as TextCompare finds names a and b.
+template <typename Compare>
+bool RankBy(int32_t count, Pacer& pacer, std::vector<int32_t>& rank, Compare compare) {
   std::vector<int32_t> order(static_cast<size_t>(count));
   std::iota(order.begin(), order.end(), 0);
   try {
     std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
       if (!pacer.Step()) throw StopSeen{};
-      return TextCompare(name(a), name(b)) < 0;
+      return compare(a, b) < 0;
     });
   } catch (const StopSeen&) {
     return false;
@@ -119,10 +164,24 @@ bool RankNames(const EntryTable& Table, int32_t Lo, int32_t Hi, Pacer& pacer,
   int32_t current = 0;
   for (int32_t k = 1; k < count; ++k) {
     if (!pacer.Step()) return false;
-    if (TextCompare(name(order[k - 1]), name(order[k])) != 0) ++current;
+    if (compare(order[k - 1], order[k]) != 0) ++current;
     rank[order[k]] = current;
   }
   return true;
+}
+
+bool RankNames(const EntryTable& Table, int32_t Lo, int32_t Hi, Pacer& pacer,
+               std::vector<int32_t>& rank) {
+  const int32_t count = Hi - Lo + 1;
+  if (count > kMostKeyed) {
+    return RankBy(count, pacer, rank, [&](int32_t a, int32_t b) {
+      return TextCompare(Table[Lo + a].Name, Table[Lo + b].Name);
+    });
+  }
+  // The same comparisons, each of two keys made once instead of two names decoded anew.
+  const SortKeys keys(Table, Lo, count);
+  return RankBy(count, pacer, rank,
+                [&](int32_t a, int32_t b) { return keys.Compare(a, b); });
 }
 
 // The minimum and maximum rank of every aligned block of positions, so that each scan of a

@@ -101,6 +101,25 @@ int TextCompare(std::string_view a, std::string_view b) {
   return 0;
 }
 
+void AppendSortKey(std::string& Key, std::string_view name) {
+  size_t pos = 0;
+  while (pos < name.size()) {
+    auto c = static_cast<unsigned char>(name[pos]);
+    if (c < 0x80) {
+      Key += static_cast<char>(AsciiLower(c));
+      ++pos;
+      continue;
+    }
+    const uint32_t key = LowerKey(name, pos);
+    if (key >= kInvalidBase) {
+      Key += '\xF8';
+      Key += static_cast<char>(key - kInvalidBase);
+    } else {
+      Encode(key, Key);
+    }
+  }
+}
+
 namespace {
 
 // Text mapped code point by code point: ASCII by asciiMap, the rest by wideMap under the

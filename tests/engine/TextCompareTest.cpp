@@ -55,8 +55,10 @@ TEST(TextCompareTest, InvalidBytesSortAboveEveryCodePoint) {
   }
 }
 
-TEST(TextCompareTest, IsATotalOrder) {
-  const std::vector<std::string> names = {
+// Names that compare in every way there is: case, prefixes, letters beyond ASCII whose lower
+// case differs in length, invalid bytes, and long names alike at their starts.
+const std::vector<std::string>& TrickyNames() {
+  static const std::vector<std::string> names = {
       "",
       "a",
       "A",
@@ -109,7 +111,20 @@ TEST(TextCompareTest, IsATotalOrder) {
       "I",
       "\u0130" /* capital I with dot */,
       "\u0131" /* dotless i */,
+      // Longer than a word, alike at their starts.
+      "version-1.2.3",
+      "VERSION-1.2.3",
+      "version-1.2.3\xc3\xa9",
+      "version-1.2.3\xff",
+      "version-1.2.4",
+      "version-\xc3\xa9.2.3",
+      "version-1.2.3.longer-still",
   };
+  return names;
+}
+
+TEST(TextCompareTest, IsATotalOrder) {
+  const std::vector<std::string>& names = TrickyNames();
   for (const auto& a : names) {
     EXPECT_EQ(TextCompare(a, a), 0);
     for (const auto& b : names) {
@@ -158,6 +173,23 @@ TEST(UpperCaseTest, MapsEachCodePointAndKeepsInvalidBytes) {
   };
   for (const auto& [in, out] : cases) {
     EXPECT_EQ(UpperCase(in), out) << testing::PrintToString(in);
+  }
+}
+
+int Sign(int value) {
+  return (value > 0) - (value < 0);
+}
+
+TEST(SortKeyTest, KeysCompareAsTheirNames) {
+  for (const auto& a : TrickyNames()) {
+    std::string keyA;
+    AppendSortKey(keyA, a);
+    for (const auto& b : TrickyNames()) {
+      std::string keyB;
+      AppendSortKey(keyB, b);
+      ASSERT_EQ(Sign(keyA.compare(keyB)), TextCompare(a, b))
+          << testing::PrintToString(a) << " " << testing::PrintToString(b);
+    }
   }
 }
 
