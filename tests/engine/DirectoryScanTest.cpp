@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -377,16 +379,18 @@ struct SeenOfRun {
   bool operator==(const SeenOfRun&) const = default;
 };
 
-SeenOfRun RunOnDisk(FileSystem& fs, const std::string& r, const std::string& s, int64_t stopAt) {
+SeenOfRun RunOnDisk(FileSystem& fs, const std::string& r, const std::string& s, int64_t stopAt,
+                    bool times = false) {
   SessionFixture fix(fs);
   fix.S.Options.ExcludePatterns = ExclusionPatterns({"*.o", "build/"});
+  fix.S.Options.CompareTimes = times;
   fix.Listener.StopAtYield(stopAt);
   EXPECT_EQ(CreateWorkDir(fix.S, r + "tmp"), "");
   test::StartRun(fix.S, r, s);
   SeenOfRun seen{fix.Listener.Yields, fix.Outcome(), {}, {}};
   for (const ReadProblem& problem : fix.Listener.Problems)
     seen.problems.push_back(problem.Path);
-  for (ErrorKind kind : kErrorKinds)
+  for (ErrorKind kind : kAllErrorKinds)
     seen.records.push_back(fix.ErrorFile(kind));
   EXPECT_EQ(RemoveWorkDir(fix.S), "");
   return seen;
@@ -416,6 +420,12 @@ TEST(DirectoryScanOnDisk, FilesKeptByTheDiskAreTakenAsNameByName) {
   ASSERT_EQ(whole, RunOnDisk(kept, r, s, 0));
   EXPECT_EQ(whole.outcome.SizeErrorCount, 1);
   EXPECT_GT(whole.outcome.ExcludedCount, 0);
+  // With times compared, each kept file keeps its time too.
+  const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (s + "a/b/c/h").c_str(), old, 0), 0);
+  const SeenOfRun timed = RunOnDisk(asListed, r, s, 0, true);
+  ASSERT_EQ(timed, RunOnDisk(kept, r, s, 0, true));
+  EXPECT_EQ(timed.outcome.Count(ErrorKind::FileTime), 1);
   for (int64_t stop = 1; stop <= whole.yields; ++stop) {
     ASSERT_EQ(RunOnDisk(asListed, r, s, stop), RunOnDisk(kept, r, s, stop)) << "yield " << stop;
   }
