@@ -21,12 +21,11 @@ void AppendNumber(std::string& to, uint64_t value) {
 
 }  // namespace
 
-uint64_t KeptFiles::ZigZag(ModificationTime time) {
-  return (static_cast<uint64_t>(time) << 1) ^ static_cast<uint64_t>(time >> 63);
-}
-
-ModificationTime KeptFiles::UnZigZag(uint64_t value) {
-  return static_cast<ModificationTime>((value >> 1) ^ (~(value & 1) + 1));
+ModificationTime KeptFiles::ReadTime(const char*& at) {
+  ModificationTime time = 0;
+  std::memcpy(&time, at, sizeof time);
+  at += sizeof time;
+  return time;
 }
 
 uint64_t KeptFiles::ReadNumber(const char*& at) {
@@ -46,7 +45,7 @@ void FileBlock::Add(std::string_view name, int64_t length, bool failed, int erro
   if (marks != 0) AppendNumber(bytes_, marks);
   AppendNumber(bytes_, failed ? static_cast<uint64_t>(static_cast<unsigned>(error))
                               : static_cast<uint64_t>(length));
-  if (times_ && !failed) AppendNumber(bytes_, KeptFiles::ZigZag(time));
+  if (times_ && !failed) bytes_.append(reinterpret_cast<const char*>(&time), sizeof time);
   if (!failed) lengths_ += static_cast<uint64_t>(length);
   ++count_;
 }

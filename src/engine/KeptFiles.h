@@ -81,9 +81,9 @@ class KeptFiles {
  private:
   friend class FileBlock;
   static uint64_t ReadNumber(const char*& at);
-  // Times as unsigned numbers that are small for times near 1970 on either side.
-  static uint64_t ZigZag(ModificationTime time);
-  static ModificationTime UnZigZag(uint64_t value);
+  // A time is its eight bytes as they are in memory: a time of today takes nine bytes as a
+  // number of seven bits a byte.
+  static ModificationTime ReadTime(const char*& at);
 
   FileBlock adding_;
   bool times_ = false;
@@ -108,7 +108,7 @@ uint64_t KeptFiles::Take(int32_t index, Taker take) {
     bool failed = (marks & 1) != 0;
     int64_t length = failed ? 0 : static_cast<int64_t>(value);
     const auto content = static_cast<ContentKind>(marks >> 1);
-    const ModificationTime time = times_ && !failed ? UnZigZag(ReadNumber(at)) : 0;
+    const ModificationTime time = times_ && !failed ? ReadTime(at) : 0;
     if (!take(name, length, failed, failed ? static_cast<int>(value) : 0, content, time)) break;
   }
   return excluded;
