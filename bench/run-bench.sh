@@ -16,7 +16,7 @@ net_runs=1
 shape_runs=3
 jobs=""
 timeout_s=900
-tools="floor floor-t15 compare-j1 compare compare-x find rsync"
+tools="floor floor-t15 compare-j1 compare compare-x compare-t find rsync"
 cold=yes
 cold_runs=3
 
@@ -161,6 +161,7 @@ run_tool() {
     compare) "${t[@]}" "$compare" -q "$a" "$b" >"$work/out" || status=$? ;;
     compare-x) "${t[@]}" "$compare" -q --exclude-from "$work/patterns" "$a" "$b" >"$work/out" ||
       status=$? ;;
+    compare-t) "${t[@]}" "$compare" -q --times "$a" "$b" >"$work/out" || status=$? ;;
     compare-j*) "${t[@]}" "$compare" -q --jobs "${tool#compare-j}" "$a" "$b" >"$work/out" ||
       status=$? ;;
     find) "${t[@]}" find "$a" "$b" -printf '%s %p\n' >"$work/out" || status=$? ;;
@@ -332,6 +333,15 @@ for set in $sets; do
           echo "    REPORT DIFFERS BETWEEN RUNS"
         fi
         ;;
+      compare-t)
+        # The generator writes tree 2 right after tree 1, so a pair's times are apart by about
+        # the time tree 1 took to write: the records checked are the planted ones, and the time
+        # records are counted (none while that took less than the tolerance of 2 seconds).
+        echo "  $tool: exit $status"
+        check_report "$dir" "$status"
+        echo "    $(awk '/FILE TIME ERRORS/ { on = 1 } /OPTIONS IN FORCE/ { on = 0 }
+          on && /^While/ { n++ } END { print n + 0 }' "$work/out") time records"
+        ;;
       compare*)
         echo "  $tool: exit $status"
         check_report "$dir" "$status"
@@ -374,6 +384,12 @@ for set in $sets; do
       <(awk '$1 == "compare" { print $2 }' "$work/samples") |
       awk '{ print $1 / $2 }' | median |
       awk '{ printf "  twenty exclusion patterns: compare-x / compare = %.3f (median of the rounds)\n", $1 }'
+  fi
+  if [[ " $tools " == *" compare-t "* && " $tools " == *" compare "* ]]; then
+    paste <(awk '$1 == "compare-t" { print $2 }' "$work/samples") \
+      <(awk '$1 == "compare" { print $2 }' "$work/samples") |
+      awk '{ print $1 / $2 }' | median |
+      awk '{ printf "  modification times: compare-t / compare = %.3f (median of the rounds)\n", $1 }'
   fi
 done
 
