@@ -1,7 +1,6 @@
 #include "FilterBar.h"
 
 #include <QAbstractItemView>
-#include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
 #include <QHBoxLayout>
@@ -13,15 +12,6 @@
 #include "ObjectNames.h"
 
 namespace names = objectnames::mainwindow;
-
-namespace {
-
-// The bar's texts are the main window's, translated with its own.
-QString tr(const char* text) {
-  return QCoreApplication::translate("frmMain", text);
-}
-
-}  // namespace
 
 FilterBar::FilterBar(QWidget* parent) : QWidget(parent) {
   setObjectName(QString::fromLatin1(names::kFilterBar));
