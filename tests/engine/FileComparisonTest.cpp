@@ -269,7 +269,7 @@ TEST_P(NamePairingTest, Records) {
 
   Compare();
 
-  auto lines = [](std::vector<std::string> lines) {
+  auto lines = [](const std::vector<std::string>& lines) {
     return lines.empty() ? std::string() : CrLfLines(lines);
   };
   EXPECT_EQ(Results(), (std::vector<std::string>{lines(c.missing), lines(c.sizes)}));
