@@ -130,3 +130,67 @@ TEST_F(MainWindowTest, TheFilterShowsTheRecordsWhosePathsHoldTheTextInTheTreesCh
   EXPECT_FALSE(bar->isVisible());
   EXPECT_FALSE(Action(names::kFilterRecords)->isEnabled());
 }
+
+// Thousands of records, some of whose names hold a line feed and take two lines: each text
+// shows exactly the records whose names hold it, every line of each, in the run's order.
+TEST_F(MainWindowTest, TheFilterOverThousandsOfRecordsShowsExactlyTheRecordsThatHoldTheText) {
+  TempDir temp;
+  MakeDir(temp / "A");
+  MakeDir(temp / "B");
+  constexpr int kFiles = 3000;
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string number = std::to_string(i);
+    WriteFile(temp / ("A/" + (i % 100 == 7 ? "line\nfeed" + number : "f" + number) + ".txt"), "x");
+  }
+  Open();
+  Select(temp / "A", temp / "B");
+  Start();
+  ASSERT_EQ(S().Result.FileMissingCount, kFiles);
+
+  // The whole box in records: each its lines up to the empty one after it, and its path
+  // below tree 1's root as the box shows it.
+  struct Shown {
+    QStringList Lines;
+    QString Path;
+  };
+  std::vector<Shown> records(1);
+  for (qsizetype i = 0; i + 1 < Box(2)->lineCount(); ++i) {
+    records.back().Lines << Box(2)->line(i);
+    if (Box(2)->line(i).isEmpty()) records.emplace_back();
+  }
+  records.pop_back();
+  ASSERT_EQ(records.size(), static_cast<size_t>(kFiles));
+  const QString root = QString::fromStdString(temp / "A/").toUpper();
+  for (Shown& record : records) {
+    const QString text = record.Lines.join(QLatin1Char('\n'));
+    const qsizetype from = text.indexOf(root) + root.size();
+    record.Path = text.mid(from, text.indexOf(QStringLiteral("   \"    does not exist")) - from);
+  }
+
+  window->OpenFilter();
+  auto* field = Find<QLineEdit>(names::kFilterText);
+  for (const char* typed : {"7", "77", "feed", "F2999.", "0.TXT", "ZZZ"}) {
+    field->setText(QString::fromLatin1(typed));
+    QStringList expected;
+    int matching = 0;
+    for (const Shown& record : records) {
+      if (!record.Path.contains(QString::fromLatin1(typed), Qt::CaseInsensitive)) continue;
+      expected << record.Lines;
+      ++matching;
+    }
+    QStringList shown;
+    for (qsizetype i = 0; i < Box(2)->lineCount(); ++i)
+      shown << Box(2)->line(i);
+    if (expected.isEmpty()) expected << QString();
+    EXPECT_EQ(shown.join(QLatin1Char('\n')), expected.join(QLatin1Char('\n'))) << typed;
+    EXPECT_EQ(Find<QLabel>(names::kCountLabels[1])->text(),
+              QStringLiteral("%1 of 3,000 errors").arg(matching))
+        << typed;
+  }
+  // The second line of a name holding a line feed, shown by the filter, gives its record.
+  field->setText(QStringLiteral("feed2907"));
+  ASSERT_EQ(Box(2)->lineCount(), 3);
+  window->Records().CopyPath(vantrel::ErrorKind::FileMissing, 1);
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(),
+            "$'" + temp / "A/line\\nfeed2907.txt'");
+}
