@@ -5,6 +5,7 @@
 # one. See bench/README.md, "Contents".
 set -euo pipefail
 
+args=("$@")
 repo=$(cd "$(dirname "$0")/.." && pwd)
 build=${VANTREL_BENCH_BUILD:-$repo/build-bench}
 data=/var/tmp/vantrel-content
@@ -46,7 +47,14 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-for tool in /usr/bin/time rsync diff python3; do
+# A file system mounted in the host's mount namespace is copied into every namespace that
+# another process makes meanwhile (a test in a private namespace, say), and its cache then
+# outlives the unmount. The cold runs mount in a namespace of their own instead.
+if [ "$cold" = yes ] && [ "$(id -u)" -eq 0 ] && [ -z "${VANTREL_CONTENT_BENCH_NS:-}" ]; then
+  exec unshare --mount --propagation private env VANTREL_CONTENT_BENCH_NS=1 "$0" "${args[@]}"
+fi
+
+for tool in /usr/bin/time rsync diff python3 fincore; do
   command -v "$tool" >/dev/null || { echo "content-bench: $tool is needed" >&2; exit 2; }
 done
 cmake -S "$repo" -B "$build" -DVANTREL_BUILD_GUI=OFF -DVANTREL_BUILD_TESTS=OFF \
@@ -157,6 +165,10 @@ report() {
       "$(awk -v x="$tool" -v r="$reference" '$1 == r { ref[$6] = $2 } $1 == x { wall[$6] = $2 }
           END { for (k in wall) if (ref[k] > 0) print wall[k] / ref[k] }' "$work/samples" | median)"
   done
+  echo "  wall s by round:"
+  for tool in $tools; do
+    printf '  %-12s %s\n' "$tool" "$(awk -v x="$tool" '$1 == x { printf " %s", $2 }' "$work/samples")"
+  done
 }
 
 # The fastest floor, by its median.
@@ -182,6 +194,10 @@ warm() {
     for tool in $tools; do run_tool "$tool" "$dir/A" "$dir/B"; done
   done
   report "$(basename "$dir"), warm cache (medians of $runs rounds):" "$(best_floor)" "$tools"
+  # Where the machine's memory is short, part of a large pair drops out of the cache between
+  # runs, and a warm run reads some of it from the disk.
+  (cd "$dir" && find A B -type f -print0 | xargs -0 fincore -b -n -o RES,SIZE) |
+    awk '{ r += $1; s += $2 } END { printf "  in the page cache after the rounds: %.2f of %.2f GiB\n", r / 2^30, s / 2^30 }'
 }
 
 # The trees of every set in an ext4 image of their own, attached through a loop device with
@@ -210,14 +226,24 @@ attach_image() {
   touch "$image.ready"
 }
 
+# The largest file of a set's first tree, relative to the set's directory.
+largest_file() {
+  (cd "$data/$1" && find A -type f -printf '%s %p\n' | sort -n | tail -n 1 | cut -d' ' -f2-)
+}
+
 cold() {
-  local round tool set tools="floor-t16 compare compare-j16"
+  local round tool set tools="floor-t16 compare compare-j16" probe cached
   attach_image
   for set in $sets; do
     : >"$work/samples"
+    probe=$(largest_file "$set")
     for round in $(seq "$cold_runs"); do
       for tool in $tools; do
         mount "$loop" "$mnt"
+        # Nothing of a file is in the cache once its file system is mounted anew.
+        cached=$(fincore -b -n -o RES "$mnt/$set/$probe")
+        [ "$cached" -eq 0 ] ||
+          echo "content-bench: not cold: $cached bytes of $set/$probe cached after mounting" >&2
         run_tool "$tool" "$mnt/$set/A" "$mnt/$set/B"
         umount "$mnt"
       done
