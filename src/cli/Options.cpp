@@ -215,6 +215,114 @@ bool IsOptionValue(int value) {
   return false;
 }
 
+// The option opt's flag in options, when it is an option without a value; else nullptr.
+bool* FlagOf(int opt, Options& options) {
+  switch (opt) {
+    case 'q':
+      return &options.Quiet;
+    case 'h':
+      return &options.Help;
+    case 'V':
+      return &options.Version;
+    case kFollowLinksOption:
+      return &options.FollowLinks;
+    case kContentOption:
+      return &options.Content;
+    case kTimesOption:
+      return &options.Times;
+    case kCaseSensitiveOption:
+      return &options.CaseSensitive;
+    case kUnicodeEquivalentOption:
+      return &options.UnicodeEquivalent;
+    default:
+      return nullptr;
+  }
+}
+
+// Takes the value of option opt, one of those that take one (value: getopt_long's optarg;
+// longName: whether it was spelled long), into options. False with error set when the
+// value is refused.
+bool TakeValue(int opt, bool longName, const char* value, Options& options, std::string& error) {
+  switch (opt) {
+    case 'o':
+      if (*value == '\0') {
+        error = std::string("option '") + (longName ? "--output" : "-o") + "' needs a file name";
+        return false;
+      }
+      options.Output = value;
+      return true;
+    case 'j':
+      if (ParseJobs(value, options.Jobs)) return true;
+      error = "invalid number of jobs: '" + std::string(value) + "'";
+      return false;
+    case kTimeToleranceOption:
+      if (!ParseSeconds(value, options.TimeTolerance)) {
+        error = "invalid time tolerance: '" + std::string(value) + "' (whole seconds, 0 or more)";
+        return false;
+      }
+      options.ToleranceGiven = true;
+      return true;
+    case kExcludeOption:
+    case kExcludeFromOption:
+      if (*value == '\0') {
+        error = opt == kExcludeOption ? "option '--exclude' needs a pattern"
+                                      : "option '--exclude-from' needs a file name";
+        return false;
+      }
+      (opt == kExcludeOption ? options.Excludes : options.ExcludeFiles).push_back(value);
+      return true;
+    case kFormatOption:
+      if (ParseFormat(value, options.Format)) return true;
+      error = "unknown format '" + std::string(value) + "' (report, tsv or json)";
+      return false;
+    case kSaveListingOption:
+    case kRemoteCommandOption:
+      if (*value == '\0') {
+        error = opt == kSaveListingOption ? "option '--save-listing' needs a file name"
+                                          : "option '--remote-command' needs a program";
+        return false;
+      }
+      (opt == kSaveListingOption ? options.SaveListing : options.RemoteCommand) = value;
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The message for what getopt_long refused (opt ':' or '?'): an option without its value,
+// one it does not know, or one given a value it does not take. Arg is the argument that
+// held it.
+std::string Mistake(int opt, const char* arg) {
+  if (opt == ':') return "option '" + Spelling(arg, optopt) + "' needs a value";
+  // A refused long option leaves optopt 0, or the value of the option when it was given a
+  // value it does not take, and optind just past it.
+  if (optopt != 0 && !IsOptionValue(optopt)) {
+    return std::string("unknown option '-") + static_cast<char>(optopt) + "'";
+  }
+  return LongOptionMistake(Spelling(arg, 0));
+}
+
+// The directories after the options, count of them from first on: the one to list with
+// --save-listing, else the two to compare. False with error set when there are too few or
+// too many.
+bool TakeOperands(char* const* first, int count, Options& options, std::string& error) {
+  if (!options.SaveListing.empty()) {
+    if (count != 1) {
+      error = count < 1 ? "a directory to list is needed" : "only one directory can be listed";
+      return false;
+    }
+    options.Dir1 = first[0];
+    return true;
+  }
+  if (count != 2) {
+    error = count < 2 ? "two directories are needed" : "only two directories can be compared";
+    return false;
+  }
+  options.Dir1 = first[0];
+  options.Dir2 = first[1];
+  return true;
+}
+
 }  // namespace
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
@@ -238,94 +346,13 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     int longIndex = -1;
     const int opt = getopt_long(argc, argv.data(), ":o:j:qhV", kLongOptions, &longIndex);
     if (opt == -1) break;
-    switch (opt) {
-      case 'o':
-        if (*optarg == '\0') {
-          error = std::string("option '") + (longIndex >= 0 ? "--output" : "-o") +
-                  "' needs a file name";
-          return std::nullopt;
-        }
-        options.Output = optarg;
-        break;
-      case 'j':
-        if (!ParseJobs(optarg, options.Jobs)) {
-          error = "invalid number of jobs: '" + std::string(optarg) + "'";
-          return std::nullopt;
-        }
-        break;
-      case 'q':
-        options.Quiet = true;
-        break;
-      case 'h':
-        options.Help = true;
-        break;
-      case 'V':
-        options.Version = true;
-        break;
-      case kFollowLinksOption:
-        options.FollowLinks = true;
-        break;
-      case kContentOption:
-        options.Content = true;
-        break;
-      case kTimesOption:
-        options.Times = true;
-        break;
-      case kTimeToleranceOption:
-        if (!ParseSeconds(optarg, options.TimeTolerance)) {
-          error =
-              "invalid time tolerance: '" + std::string(optarg) + "' (whole seconds, 0 or more)";
-          return std::nullopt;
-        }
-        options.ToleranceGiven = true;
-        break;
-      case kCaseSensitiveOption:
-        options.CaseSensitive = true;
-        break;
-      case kUnicodeEquivalentOption:
-        options.UnicodeEquivalent = true;
-        break;
-      case kExcludeOption:
-      case kExcludeFromOption:
-        if (*optarg == '\0') {
-          error = opt == kExcludeOption ? "option '--exclude' needs a pattern"
-                                        : "option '--exclude-from' needs a file name";
-          return std::nullopt;
-        }
-        (opt == kExcludeOption ? options.Excludes : options.ExcludeFiles).push_back(optarg);
-        break;
-      case kFormatOption:
-        if (!ParseFormat(optarg, options.Format)) {
-          error = "unknown format '" + std::string(optarg) + "' (report, tsv or json)";
-          return std::nullopt;
-        }
-        break;
-      case kSaveListingOption:
-        if (*optarg == '\0') {
-          error = "option '--save-listing' needs a file name";
-          return std::nullopt;
-        }
-        options.SaveListing = optarg;
-        break;
-      case kRemoteCommandOption:
-        if (*optarg == '\0') {
-          error = "option '--remote-command' needs a program";
-          return std::nullopt;
-        }
-        options.RemoteCommand = optarg;
-        break;
-      case ':':
-        error = "option '" + Spelling(argv[optind - 1], optopt) + "' needs a value";
-        return std::nullopt;
-      default:
-        // A refused long option leaves optopt 0, or the value of the option when it was
-        // given a value it does not take, and optind just past it.
-        if (optopt != 0 && !IsOptionValue(optopt)) {
-          error = std::string("unknown option '-") + static_cast<char>(optopt) + "'";
-        } else {
-          error = LongOptionMistake(Spelling(argv[optind - 1], 0));
-        }
-        return std::nullopt;
+    if (bool* flag = FlagOf(opt, options)) {
+      *flag = true;
+    } else if (!IsOptionValue(opt)) {
+      error = Mistake(opt, argv[optind - 1]);
+      return std::nullopt;
+    } else if (!TakeValue(opt, longIndex >= 0, optarg, options, error)) {
+      return std::nullopt;
     }
   }
   if (options.Help || options.Version) return options;
@@ -333,22 +360,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     error = "option '--time-tolerance' needs --times";
     return std::nullopt;
   }
-  const int operands = argc - optind;
-  if (!options.SaveListing.empty()) {
-    if (operands != 1) {
-      error = operands < 1 ? "a directory to list is needed" : "only one directory can be listed";
-      return std::nullopt;
-    }
-    options.Dir1 = argv[optind];
-    return options;
-  }
-  if (operands != 2) {
-    error = operands < 2 ? "two directories are needed" : "only two directories can be compared";
-    return std::nullopt;
-  }
-  options.Dir1 = argv[optind];
-  options.Dir2 = argv[optind + 1];
+  if (!TakeOperands(argv.data() + optind, argc - optind, options, error)) return std::nullopt;
   return options;
 }
-
 }  // namespace vantrel::cli
