@@ -288,6 +288,84 @@ bool StartRemote(const vantrel::cli::RemoteOperand& operand, const std::string& 
   return true;
 }
 
+// Starts the client of each side on another machine; when one cannot be started, those
+// started are ended and false is returned.
+bool StartRemotes(const vantrel::cli::Options& options, const std::vector<std::string>& patterns,
+                  const std::optional<vantrel::cli::RemoteOperand> (&remoteOperands)[2],
+                  std::unique_ptr<vantrel::cli::RemoteTree> (&remotes)[2],
+                  std::unique_ptr<vantrel::ListingFileSystem> (&listings)[2]) {
+  for (int t = 0; t < 2; ++t) {
+    if (!remoteOperands[t]) continue;
+    if (!StartRemote(*remoteOperands[t], t == 0 ? options.Dir1 : options.Dir2, options, patterns,
+                     remotes[t], listings[t])) {
+      for (auto& started : remotes)
+        started.reset();
+      return false;
+    }
+  }
+  return true;
+}
+
+// The run's options and roots; a side that is a listing stands for its tree, under the
+// root path it recorded.
+void PrepareRun(vantrel::Session& S, const vantrel::cli::Options& options,
+                std::vector<std::string> patterns,
+                const std::unique_ptr<vantrel::ListingFileSystem> (&listings)[2]) {
+  S.Options.FollowLinks = options.FollowLinks;
+  S.Options.CompareContents = options.Content;
+  S.Options.ContentJobs = options.Jobs;
+  S.Options.CompareTimes = options.Times;
+  S.Options.TimeTolerance = options.TimeTolerance;
+  S.Options.CaseSensitive = options.CaseSensitive;
+  S.Options.UnicodeEquivalent = options.UnicodeEquivalent;
+  S.Options.ExcludePatterns = vantrel::ExclusionPatterns(std::move(patterns));
+  vantrel::ChooseRoots(S, options.Dir1, options.Dir2);
+  for (int t = 0; t < 2; ++t) {
+    if (!listings[t]) continue;
+    S.Tree[t].RootPath = listings[t]->RootPath();
+    S.Tree[t].Source = listings[t].get();
+  }
+}
+
+// After the run: a client still running (the run stopped or failed before its stream ended)
+// is killed; one that failed after its stream was read whole has said so through its
+// listing. Then each listing's failure is said.
+void EndRemotes(std::unique_ptr<vantrel::cli::RemoteTree> (&remotes)[2],
+                const std::unique_ptr<vantrel::ListingFileSystem> (&listings)[2]) {
+  for (int t = 0; t < 2; ++t) {
+    if (!remotes[t]) continue;
+    const std::string ended = remotes[t]->Finish(true);
+    if (!ended.empty() && ended != listings[t]->Failure()) Complain(ended);
+  }
+  for (const auto& listing : listings) {
+    if (listing && !listing->Failure().empty()) Complain(listing->Failure());
+  }
+}
+
+// The exit status of a run whose report was delivered or not, before the work directory
+// is removed.
+int RunStatus(const vantrel::Session& S, bool delivered) {
+  bool differences = S.Result.DirMissingCount != 0 || S.Result.FileMissingCount != 0 ||
+                     S.Result.SizeErrorCount != 0 || S.Result.ContentErrorCount != 0 ||
+                     S.Result.TimeErrorCount != 0;
+  if (!delivered || !S.Result.ReadProblems.empty() ||
+      S.Result.LastRunEnd != vantrel::RunEnd::Completed) {
+    return kTrouble;
+  }
+  return differences ? kDifferences : kNoDifferences;
+}
+
+// A signal caught during the run ends the program by it, saying so when it kept the report
+// from being written.
+void EndByCaughtSignal(bool delivered) {
+  if (int sig = Interrupts::Caught()) {
+    if (!delivered) {
+      Complain(std::string("interrupted by SIG") + sigabbrev_np(sig) + "; no report written");
+    }
+    Interrupts::EndBySignal(sig);
+  }
+}
+
 int Compare(const vantrel::cli::Options& options) {
   std::unique_ptr<vantrel::ListingFileSystem> listings[2];
   std::optional<vantrel::cli::RemoteOperand> remoteOperands[2];
@@ -317,15 +395,9 @@ int Compare(const vantrel::cli::Options& options) {
              "); comparing on one thread");
   }
   std::unique_ptr<vantrel::cli::RemoteTree> remotes[2];
-  for (int t = 0; t < 2; ++t) {
-    if (!remoteOperands[t]) continue;
-    if (!StartRemote(*remoteOperands[t], t == 0 ? options.Dir1 : options.Dir2, options, patterns,
-                     remotes[t], listings[t])) {
-      for (auto& started : remotes)
-        started.reset();
-      if (int sig = Interrupts::Caught()) Interrupts::EndBySignal(sig);
-      return kTrouble;
-    }
+  if (!StartRemotes(options, patterns, remoteOperands, remotes, listings)) {
+    if (int sig = Interrupts::Caught()) Interrupts::EndBySignal(sig);
+    return kTrouble;
   }
   std::unique_ptr<vantrel::FileSystem> disk = vantrel::MakeDiskFileSystem(options.Jobs);
   vantrel::cli::CountingFileSystem fs(*disk);
@@ -341,46 +413,15 @@ int Compare(const vantrel::cli::Options& options) {
   }
   Interrupts::GuardedWorkDir workDir(S);
 
-  S.Options.FollowLinks = options.FollowLinks;
-  S.Options.CompareContents = options.Content;
-  S.Options.ContentJobs = options.Jobs;
-  S.Options.CompareTimes = options.Times;
-  S.Options.TimeTolerance = options.TimeTolerance;
-  S.Options.CaseSensitive = options.CaseSensitive;
-  S.Options.UnicodeEquivalent = options.UnicodeEquivalent;
-  S.Options.ExcludePatterns = vantrel::ExclusionPatterns(std::move(patterns));
-  vantrel::ChooseRoots(S, options.Dir1, options.Dir2);
-  for (int t = 0; t < 2; ++t) {
-    if (!listings[t]) continue;
-    S.Tree[t].RootPath = listings[t]->RootPath();
-    S.Tree[t].Source = listings[t].get();
-  }
+  PrepareRun(S, options, std::move(patterns), listings);
   const auto started = std::chrono::steady_clock::now();
   vantrel::StartNewRun(S);
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
   front.ClearProgress();
-  // A client still running (the run stopped or failed before its stream ended) is killed;
-  // one that failed after its stream was read whole has said so through its listing.
-  for (int t = 0; t < 2; ++t) {
-    if (!remotes[t]) continue;
-    const std::string ended = remotes[t]->Finish(true);
-    if (!ended.empty() && ended != listings[t]->Failure()) Complain(ended);
-  }
-  for (const auto& listing : listings) {
-    if (listing && !listing->Failure().empty()) Complain(listing->Failure());
-  }
+  EndRemotes(remotes, listings);
 
-  int status = kNoDifferences;
   const bool delivered = !Interrupts::Caught() && DeliverReport(S, options);
-  bool differences = S.Result.DirMissingCount != 0 || S.Result.FileMissingCount != 0 ||
-                     S.Result.SizeErrorCount != 0 || S.Result.ContentErrorCount != 0 ||
-                     S.Result.TimeErrorCount != 0;
-  if (!delivered || !S.Result.ReadProblems.empty() ||
-      S.Result.LastRunEnd != vantrel::RunEnd::Completed) {
-    status = kTrouble;
-  } else if (differences) {
-    status = kDifferences;
-  }
+  int status = RunStatus(S, delivered);
   error = workDir.Remove();
   if (!error.empty()) {
     Complain(Uncapitalized(error));
@@ -391,12 +432,7 @@ int Compare(const vantrel::cli::Options& options) {
   if (!options.Quiet && delivered && !Interrupts::Caught()) {
     PrintSummary(S, !S.Options.ExcludePatterns.empty(), took.count());
   }
-  if (int sig = Interrupts::Caught()) {
-    if (!delivered) {
-      Complain(std::string("interrupted by SIG") + sigabbrev_np(sig) + "; no report written");
-    }
-    Interrupts::EndBySignal(sig);
-  }
+  EndByCaughtSignal(delivered);
   return status;
 }
 
