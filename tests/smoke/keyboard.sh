@@ -74,6 +74,17 @@ keys() {
   xdotool key --clearmodifiers --delay 100 "$@"
   sleep 0.3
 }
+# Waits until a window other than the main one has the keyboard (the dialog that $1 opens),
+# or fails: on a loaded machine a dialog can take longer than any fixed pause.
+wait_dialog() {
+  local focus
+  for _ in $(seq 50); do
+    focus=$(xdotool getwindowfocus 2>/dev/null || true)
+    [ -n "$focus" ] && [ "$focus" != "$window" ] && return 0
+    sleep 0.2
+  done
+  fail "no dialog had the keyboard 10 seconds after $1"
+}
 
 keys F5
 sleep 0.5
@@ -89,7 +100,7 @@ keys Return shift+F10 p
 expect_clipboard "$scratch/A/Docs/Report.txt" "Copy Path in the filtered box"
 
 keys ctrl+s
-sleep 0.5
+wait_dialog "Ctrl+S"
 xdotool type --delay 20 "$scratch/list"
 # The dialog's type list follows its name field: the second type is the tab-separated list.
 keys Tab Down Return
