@@ -254,6 +254,8 @@ std::vector<std::string> ListingOptions(const vantrel::cli::Options& options,
                                         const std::vector<std::string>& patterns) {
   std::vector<std::string> listing;
   if (options.FollowLinks) listing.push_back("--follow-links");
+  // The far side hashes its files' contents, so that only their digests come over.
+  if (options.Content) listing.push_back("--content");
   for (const std::string& pattern : patterns)
     listing.push_back("--exclude=" + pattern);
   return listing;
@@ -281,6 +283,13 @@ bool StartRemote(const vantrel::cli::RemoteOperand& operand, const std::string& 
     // stream end.
     const std::string ended = remote->Finish(false);
     Complain(ended.empty() ? failure : ended);
+    return false;
+  }
+  if (options.Content && !listing->Header().Contents) {
+    remote->Finish(true);
+    Complain("--content: " + QuoteName(named) +
+             ": the program on the far side sent no digests of contents (it is older than this "
+             "one)");
     return false;
   }
   vantrel::cli::RemoteTree* client = remote.get();
@@ -374,14 +383,9 @@ int Compare(const vantrel::cli::Options& options) {
     return kTrouble;
   }
   for (int t = 0; t < 2; ++t) {
-    if (options.Content && listings[t]) {
+    if (options.Content && listings[t] && !listings[t]->Header().Contents) {
       Complain("--content: " + QuoteName(t == 0 ? options.Dir1 : options.Dir2) +
-               " is a listing, which holds no contents");
-      return kTrouble;
-    }
-    if (options.Content && remoteOperands[t]) {
-      Complain("--content: " + QuoteName(t == 0 ? options.Dir1 : options.Dir2) +
-               " is a tree on another machine, whose contents are not read from here");
+               " is a listing made without --content, which holds no digests of contents");
       return kTrouble;
     }
   }

@@ -31,8 +31,6 @@ constexpr auto kWaitStep = std::chrono::milliseconds(2);
 // disk's queue.
 constexpr unsigned kMostDefaultJobs = 8;
 
-constexpr const char* kChangedReason = "Changed while its contents were read";
-
 // The bytes of the files of Tree's file table that were read in full.
 int64_t FileLengths(const TreeState& Tree) {
   int64_t total = 0;
@@ -145,6 +143,10 @@ void ContentComparison::Add(const std::string& DirPath1, const EntryRec& File1,
   pair.Length = File1.Data;
   pair.Content1 = File1.Content;
   pair.Content2 = File2.Content;
+  pair.Digest1 = File1.Digest;
+  pair.Digest2 = File2.Digest;
+  pair.Unhashed1 = File1.ContentError;
+  pair.Unhashed2 = File2.ContentError;
   open_->Bytes += File1.Data;
   given_ += File1.Data;
   const size_t pairs = open_->Pairs.size();

@@ -1,12 +1,14 @@
 #include "ContentReading.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <new>
 #include <utility>
 
+#include "ContentDigests.h"
 #include "FileSystem.h"
 #include "WorkerThread.h"
 
@@ -267,12 +269,130 @@ TwinReader* PairReader::Twin() {
   return twin_.get();
 }
 
+HashedContents HashContents(FileSystem& fs, const std::string& path, int64_t length,
+                            ContentKind content, bool followLinks,
+                            const std::function<bool()>& goOn, char* buffer,
+                            std::atomic<int64_t>& hashed) {
+  HashedContents result;
+  if (!goOn()) {
+    result.Found = HashedContents::Verdict::Stopped;
+    return result;
+  }
+  if (content == ContentKind::LinkText) {
+    std::string text;
+    result.Failure = fs.ReadLinkText(path, text);
+    // EINVAL: no longer a link.
+    if (result.Failure == EINVAL ||
+        (result.Failure == 0 && static_cast<int64_t>(text.size()) != length)) {
+      result.Failure = kChangedWhileRead;
+    }
+    if (result.Failure != 0) {
+      result.Found = HashedContents::Verdict::NotRead;
+    } else {
+      result.Digest = DigestOf(text);
+      result.Read = length;
+      hashed += length;
+    }
+    return result;
+  }
+  const OpenedContents opened = fs.OpenContents(
+      path,
+      {.FollowLinks = followLinks, .Sequential = length > static_cast<int64_t>(kContentReadSize)});
+  if (opened.Handle < 0) {
+    result.Found =
+        opened.Error == 0 ? HashedContents::Verdict::NotRegular : HashedContents::Verdict::NotRead;
+    result.Failure = opened.Error;
+    return result;
+  }
+  ContentHasher hasher;
+  int64_t offset = 0;
+  if (opened.Stamp.Length != length) result.Failure = kChangedWhileRead;
+  while (result.Failure == 0 && offset < length) {
+    if (!goOn()) {
+      result.Found = HashedContents::Verdict::Stopped;
+      break;
+    }
+    const auto size = static_cast<size_t>(
+        std::min<int64_t>(static_cast<int64_t>(kContentReadSize), length - offset));
+    const int64_t got = fs.ReadContents(opened.Handle, offset, buffer, size);
+    if (got < 0) {
+      result.Failure = errno;
+    } else if (got == 0) {
+      result.Failure = kChangedWhileRead;  // shorter than it was when opened
+    } else {
+      hasher.Add(buffer, static_cast<size_t>(got));
+      offset += got;
+      result.Read = offset;
+      hashed += got;
+    }
+  }
+  if (result.Found != HashedContents::Verdict::Stopped && result.Failure == 0) {
+    FileStamp now;
+    result.Failure = fs.StampContents(opened.Handle, now);
+    if (result.Failure == 0 && now.ChangedSince(opened.Stamp)) result.Failure = kChangedWhileRead;
+  }
+  fs.CloseContents(opened.Handle);
+  if (result.Found == HashedContents::Verdict::Stopped) return result;
+  if (result.Failure != 0) {
+    result.Found = HashedContents::Verdict::NotRead;
+  } else {
+    result.Digest = hasher.Digest();
+  }
+  return result;
+}
+
+namespace {
+
+bool KnownByDigest(ContentKind content) {
+  return content == ContentKind::Digest || content == ContentKind::NotHashed;
+}
+
+}  // namespace
+
+ContentAnswer PairReader::CompareDigests(const ContentPair& pair) {
+  ContentAnswer answer;
+  ContentDigest digests[2];
+  const ContentKind contents[2] = {pair.Content1, pair.Content2};
+  for (int t = 0; t < 2; ++t) {
+    if (contents[t] == ContentKind::Digest) digests[t] = t == 0 ? pair.Digest1 : pair.Digest2;
+    if (contents[t] == ContentKind::NotHashed) {
+      answer.Failure[t] = t == 0 ? pair.Unhashed1 : pair.Unhashed2;
+    }
+  }
+  int64_t read = 0;
+  for (int t = 0; t < 2; ++t) {
+    // Where the listing could not read its file, nothing would be compared with this one.
+    if (KnownByDigest(contents[t]) || answer.Failure[1 - t] != 0) continue;
+    const ContentKind content = contents[t];
+    const HashedContents hashed =
+        HashContents(*fs_[t], t == 0 ? pair.Path1 : pair.Path2, pair.Length, content, followLinks_,
+                     goOn_, first_.get(), compared_);
+    read += hashed.Read;
+    if (hashed.Found == HashedContents::Verdict::Stopped) {
+      answer.Found = ContentAnswer::Verdict::Stopped;
+      return answer;
+    }
+    // Listed as a file, found to be a device, a FIFO or a socket.
+    answer.Failure[t] =
+        hashed.Found == HashedContents::Verdict::NotRegular ? kChangedWhileRead : hashed.Failure;
+    digests[t] = hashed.Digest;
+  }
+  if (answer.Failure[0] != 0 || answer.Failure[1] != 0) {
+    answer.Found = ContentAnswer::Verdict::NotRead;
+  } else if (digests[0] != digests[1]) {
+    answer.Found = ContentAnswer::Verdict::Differs;
+  }
+  compared_ += pair.Length - read;
+  return answer;
+}
+
 ContentAnswer PairReader::Compare(const ContentPair& pair) {
   ContentAnswer answer;
   if (!goOn_()) {
     answer.Found = ContentAnswer::Verdict::Stopped;
     return answer;
   }
+  if (KnownByDigest(pair.Content1) || KnownByDigest(pair.Content2)) return CompareDigests(pair);
   Side sides[2];
   // Both are opened, so that each file that cannot be read is told.
   const bool first = Open(pair, 0, sides[0], answer);

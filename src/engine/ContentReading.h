@@ -28,12 +28,20 @@ struct ContentPair {
   int64_t Length = 0;
   ContentKind Content1 = ContentKind::Bytes;
   ContentKind Content2 = ContentKind::Bytes;
+  // A file known by a listing's digest (Content Digest): the digest; one whose contents the
+  // listing could not read (NotHashed): why.
+  ContentDigest Digest1;
+  ContentDigest Digest2;
+  int Unhashed1 = 0;
+  int Unhashed2 = 0;
 };
 
 // Why a file's contents could not be compared where it was no errno: its length or the time
 // of its last change moved while it was read, or what is at its path is no longer the file
 // that was listed there.
 inline constexpr int kChangedWhileRead = -1;
+// The reason an entry not read gives for it.
+inline constexpr const char* kChangedReason = "Changed while its contents were read";
 
 // What comparing a pair found.
 struct ContentAnswer {
@@ -79,6 +87,31 @@ class ReadPace {
   std::atomic<int> slow_{0};
 };
 
+// What hashing one file's contents found.
+struct HashedContents {
+  enum class Verdict : uint8_t {
+    Hashed,
+    NotRegular,  // a device, a FIFO or a socket, never opened; there are no contents to hash
+    NotRead,     // Failure says why
+    Stopped,     // goOn said no first
+  };
+  Verdict Found = Verdict::Hashed;
+  int Failure = 0;  // an errno, or kChangedWhileRead
+  ContentDigest Digest;
+  int64_t Read = 0;  // bytes read and added to Hashed
+};
+
+// Hashes the contents of the file at Path (a full path below a root of fs's run) that was
+// listed Length bytes long with contents of kind Content (the target text of a link, or
+// bytes), reading through a link only with FollowLinks, in reads of kContentReadSize into
+// Buffer. As in a comparison, the file must be the regular file of that length and keep its
+// length and the time of its last change until it has been read. goOn is asked before every
+// read; Hashed grows by the bytes read.
+HashedContents HashContents(FileSystem& fs, const std::string& path, int64_t length,
+                            ContentKind content, bool followLinks,
+                            const std::function<bool()>& goOn, char* buffer,
+                            std::atomic<int64_t>& hashed);
+
 class TwinReader;
 
 // Compares pairs one after another, in reads of kContentReadSize into buffers of its own.
@@ -108,6 +141,9 @@ class PairReader {
 
  private:
   struct Side;
+  // A pair where either file is known by a listing's digest: the other's is the digest
+  // recorded too, or its contents hashed. Digests that differ say no byte.
+  ContentAnswer CompareDigests(const ContentPair& pair);
   bool Open(const ContentPair& pair, int t, Side& side, ContentAnswer& answer);
   // Each compares from the start to the end or the first difference, and returns how far.
   int64_t CompareBytes(const ContentPair& pair, Side (&sides)[2], bool holes,

@@ -408,11 +408,13 @@ void TreeScan::TakeName(ListedEntry& found) {
     file.Data = found.Length;
     file.Time = found.Time;
     file.Content = found.Content;
+    file.ContentError = found.ContentError;
+    file.Digest = found.Digest;
     if (unknown) file.State = ReadState::Unknown;
   }
   if (rootDone_ && kind != EntryKind::Directory) {
     Tree_.Kept.Add(found.Name, found.Length, unknown || found.Error != 0, found.Error,
-                   found.Content, found.Time);
+                   found.Content, found.Time, found.ContentError, found.Digest);
   }
   if (kind != EntryKind::File) {
     ++n_;

@@ -23,7 +23,17 @@ enum class ReadState : uint8_t {
 // What the contents of a file are, as its listing found it: bytes to read, the target text
 // of a symbolic link, or nothing that may be read: a device, a FIFO or a socket, which is
 // never opened, since opening one can block or act on the device.
-enum class ContentKind : uint8_t { Bytes, LinkText, None };
+// Where a listing made with contents stands for the tree, a file's contents are known only by
+// the digest it recorded (Digest), or by why they could not be read when it was made (NotHashed).
+enum class ContentKind : uint8_t { Bytes, LinkText, None, Digest, NotHashed };
+
+// XXH3-128 of a file's contents (of a link's target text where links are not followed): it
+// tells contents apart that an accident changed, not those changed on purpose.
+struct ContentDigest {
+  uint64_t High = 0;
+  uint64_t Low = 0;
+  bool operator==(const ContentDigest&) const = default;
+};
 
 // The one record type of every table. In a file table Data is the file's length in bytes;
 // in a directory table it is the index of the parent entry (0 on the first level), and in a
@@ -39,6 +49,10 @@ struct EntryRec {
   bool Announced = false;
   // In a file table: what the file's contents are.
   ContentKind Content = ContentKind::Bytes;
+  // Content NotHashed: why its contents could not be read (an errno, or kChangedWhileRead).
+  int ContentError = 0;
+  // Content Digest: the digest recorded.
+  ContentDigest Digest;
 };
 
 using EntryTable = OneBased<EntryRec>;

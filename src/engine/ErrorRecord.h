@@ -59,7 +59,8 @@ struct ErrorRecord {
   size_t RootLengthA = 0;
   size_t RootLengthB = 0;
   SizePair Sizes;  // a size difference, and the equal sizes of a content difference
-  // A content difference only: the first byte that differs, counted from 1.
+  // A content difference only: the first byte that differs, counted from 1; 0 where the
+  // contents were told apart by their digests, which do not say where they differ.
   int64_t FirstDifference = 0;
   // A time difference only: the modification times of the tree-1 and the tree-2 file.
   ModificationTime Time1 = 0;

@@ -39,6 +39,8 @@ bool BuildFileTable(Session& S, TreeState& Tree, const std::string& DirPath,
     entry.Data = found.Length;
     entry.Time = found.Time;
     entry.Content = found.Content;
+    entry.ContentError = found.ContentError;
+    entry.Digest = found.Digest;
     if (found.Kind == EntryKind::Unknown || found.Error != 0) {
       // Kept, so that the other tree's file of this name is not reported as missing.
       entry.State = ReadState::Unknown;

@@ -19,14 +19,16 @@ namespace vantrel {
 enum class EntryKind : uint8_t { File, Directory, Unknown };
 
 // One name of a directory listing, with what the listing found out about it.
-// The kinds last, so that a listing of a million names takes 56 bytes a name, not 64.
+// The kinds last, so that a listing of a million names takes 80 bytes a name, not 88.
 struct ListedEntry {
   std::string Name;
   int64_t Length = 0;  // bytes, for files when lengths were asked for
   ModificationTime Time = 0;  // the modification time of a file, when times were asked for
+  ContentDigest Digest;       // a file's recorded digest, where Content is Digest
   // errno of the failed query: the kind's when Kind is Unknown, the length's when Kind is File
   // (the listing told the kind, but the length could not be read)
   int Error = 0;
+  int ContentError = 0;  // where Content is NotHashed, as in EntryRec
   EntryKind Kind = EntryKind::File;
   ContentKind Content = ContentKind::Bytes;  // for a file
 };

@@ -38,7 +38,8 @@ uint64_t KeptFiles::ReadNumber(const char*& at) {
 }
 
 void FileBlock::Add(std::string_view name, int64_t length, bool failed, int error,
-                    ContentKind content, ModificationTime time) {
+                    ContentKind content, ModificationTime time, int contentError,
+                    const ContentDigest& digest) {
   const uint64_t marks = (static_cast<uint64_t>(content) << 1) | (failed ? 1 : 0);
   AppendNumber(bytes_, (static_cast<uint64_t>(name.size()) << 1) | (marks != 0 ? 1 : 0));
   bytes_.append(name);
@@ -46,6 +47,11 @@ void FileBlock::Add(std::string_view name, int64_t length, bool failed, int erro
   AppendNumber(bytes_, failed ? static_cast<uint64_t>(static_cast<unsigned>(error))
                               : static_cast<uint64_t>(length));
   if (times_ && !failed) bytes_.append(reinterpret_cast<const char*>(&time), sizeof time);
+  if (content == ContentKind::NotHashed) {
+    AppendNumber(bytes_, static_cast<uint32_t>(contentError));
+  } else if (content == ContentKind::Digest) {
+    bytes_.append(reinterpret_cast<const char*>(&digest), sizeof digest);
+  }
   if (!failed) lengths_ += static_cast<uint64_t>(length);
   ++count_;
 }
@@ -62,8 +68,9 @@ void FileBlock::Clear() {
 }
 
 void KeptFiles::Add(std::string_view name, int64_t length, bool failed, int error,
-                    ContentKind content, ModificationTime time) {
-  adding_.Add(name, length, failed, error, content, time);
+                    ContentKind content, ModificationTime time, int contentError,
+                    const ContentDigest& digest) {
+  adding_.Add(name, length, failed, error, content, time, contentError, digest);
 }
 
 void KeptFiles::Keep(int32_t index, uint64_t excluded) {

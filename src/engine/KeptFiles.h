@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,9 +20,11 @@ class FileBlock {
   // the block is for does.
   void KeepTimes(bool keep) { times_ = keep; }
   // One file: its length, or, when Failed, the errno of the query that failed instead, what
-  // its contents are, and its time.
+  // its contents are, and its time; a listing's file also why its contents could not be read
+  // or their digest, as EntryRec has them.
   void Add(std::string_view name, int64_t length, bool failed, int error,
-           ContentKind content = ContentKind::Bytes, ModificationTime time = 0);
+           ContentKind content = ContentKind::Bytes, ModificationTime time = 0,
+           int contentError = 0, const ContentDigest& digest = {});
   int32_t Count() const { return count_; }
   // Empties the block; whether it keeps times stays.
   void Clear();
@@ -50,7 +53,8 @@ class KeptFiles {
 
   // One file of the directory being kept, as FileBlock::Add takes it.
   void Add(std::string_view name, int64_t length, bool failed, int error,
-           ContentKind content = ContentKind::Bytes, ModificationTime time = 0);
+           ContentKind content = ContentKind::Bytes, ModificationTime time = 0,
+           int contentError = 0, const ContentDigest& digest = {});
   // The files added since the last call are those of the directory at table index Index,
   // which also had Excluded files left out.
   void Keep(int32_t index, uint64_t excluded = 0);
@@ -64,10 +68,11 @@ class KeptFiles {
   // The sum of the lengths of every file kept, of all directories.
   int64_t TotalLength() const;
 
-  // Calls take(name, length, failed, error, content, time) for every file kept of directory
-  // Index, in the order they were added, as long as it returns true; then releases them. The
-  // time is 0 where times are not kept. Returns the number of files left out of the
-  // directory.
+  // Calls take(name, length, failed, error, content, time, contentError, digest) for every
+  // file kept of directory Index, in the order they were added, as long as it returns true;
+  // then releases them. The time is 0 where times are not kept; contentError and digest are
+  // as EntryRec has them, where content says they count. Returns the number of files left out
+  // of the directory.
   template <typename Taker>
   uint64_t Take(int32_t index, Taker take);
 
@@ -109,7 +114,18 @@ uint64_t KeptFiles::Take(int32_t index, Taker take) {
     int64_t length = failed ? 0 : static_cast<int64_t>(value);
     const auto content = static_cast<ContentKind>(marks >> 1);
     const ModificationTime time = times_ && !failed ? ReadTime(at) : 0;
-    if (!take(name, length, failed, failed ? static_cast<int>(value) : 0, content, time)) break;
+    int contentError = 0;
+    ContentDigest digest;
+    if (content == ContentKind::NotHashed) {
+      contentError = static_cast<int32_t>(static_cast<uint32_t>(ReadNumber(at)));
+    } else if (content == ContentKind::Digest) {
+      std::memcpy(&digest, at, sizeof digest);
+      at += sizeof digest;
+    }
+    if (!take(name, length, failed, failed ? static_cast<int>(value) : 0, content, time,
+              contentError, digest)) {
+      break;
+    }
   }
   return excluded;
 }
@@ -149,15 +165,17 @@ uint64_t MakeTableOfKeptFiles(KeptFiles& Kept, int32_t Index, EntryTable& Table,
   Table.Erase();
   const int32_t count = Kept.Count(Index);
   Table.Reserve(count);
-  const uint64_t excluded =
-      Kept.Take(Index, [&](std::string_view name, int64_t length, bool unread, int error,
-                           ContentKind content, ModificationTime time) {
+  const uint64_t excluded = Kept.Take(
+      Index, [&](std::string_view name, int64_t length, bool unread, int error, ContentKind content,
+                 ModificationTime time, int contentError, const ContentDigest& digest) {
         if (!goOn()) return false;
         EntryRec& entry = Table.Append();
         entry.Name = name;
         entry.Data = length;
         entry.Time = time;
         entry.Content = content;
+        entry.ContentError = contentError;
+        entry.Digest = digest;
         if (unread) {
           entry.State = ReadState::Unknown;
           failed(entry.Name, error);

@@ -1,5 +1,8 @@
 #include "ListingFile.h"
 
+#include "ContentDigests.h"
+#include "ContentReading.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 #include <xxhash.h>
@@ -18,6 +21,12 @@ constexpr char kEndTag = 'E';
 
 constexpr uint8_t kHasError = 1 << 5;
 constexpr uint8_t kHasTime = 1 << 6;
+constexpr uint8_t kHashed = 1 << 7;
+
+// The digest's name in the header, and how a hash that failed because the file changed while
+// it was read is written in place of an errno.
+constexpr const char* kDigestName = "xxh3-128";
+constexpr uint64_t kChangedCode = 4096;
 
 // The format line is short; a file whose first bytes hold no line end soon is no listing.
 constexpr size_t kMaxFormatLine = 32;
@@ -69,6 +78,7 @@ void PutEntry(std::string& out, const ListingEntry& entry) {
       static_cast<uint8_t>(static_cast<uint8_t>(entry.Type) | (KindCode(entry.ComparedAs) << 3));
   if (entry.Error != 0) flags |= kHasError;
   if (entry.HasTime) flags |= kHasTime;
+  if (entry.Hashed) flags |= kHashed;
   out += static_cast<char>(flags);
   if (entry.Error != 0) PutVarint(out, static_cast<uint64_t>(entry.Error));
   if (entry.ComparedAs == EntryKind::File && entry.Error == 0) {
@@ -79,6 +89,12 @@ void PutEntry(std::string& out, const ListingEntry& entry) {
     PutVarint(out, entry.Nanoseconds);
   }
   if (entry.Type == EntryType::Link) PutText(out, entry.Target);
+  if (entry.Hashed) {
+    PutVarint(out, entry.HashError == 0                   ? 0
+                   : entry.HashError == kChangedWhileRead ? kChangedCode
+                                                          : static_cast<uint64_t>(entry.HashError));
+    if (entry.HashError == 0) PutDigest(out, entry.Digest);
+  }
 }
 
 }  // namespace
@@ -145,6 +161,7 @@ void ListingWriter::WriteHeader(const ListingHeader& header) {
       {"follow-links", header.FollowLinks ? "yes" : "no"}};
   for (const std::string& pattern : header.Excludes)
     fields.emplace_back("exclude", pattern);
+  if (header.Contents) fields.emplace_back("content", kDigestName);
   std::string bytes(1, kHeaderTag);
   PutVarint(bytes, fields.size());
   for (const auto& [key, value] : fields) {
@@ -347,6 +364,10 @@ bool ListingReader::ReadHeader() {
     if (key == "time") header_.Time = value;
     if (key == "follow-links") header_.FollowLinks = value == "yes";
     if (key == "exclude") header_.Excludes.push_back(value);
+    if (key == "content") {
+      if (value != kDigestName) return Fail("contents hashed by \"" + value + "\", unknown here");
+      header_.Contents = true;
+    }
   }
   if (header_.AbsoluteRoot.empty() || header_.AbsoluteRoot[0] != '/') {
     return Fail("the header has no absolute root");
@@ -363,7 +384,7 @@ bool ListingReader::ReadEntry(ListingEntry& entry, const ListingDirectory& dir) 
   if (!Byte(flags)) return false;
   const uint8_t type = flags & 7;
   const uint8_t kind = (flags >> 3) & 3;
-  if (type > 4 || kind > 2 || (flags & 0x80) != 0) return Fail("an entry of unknown kind");
+  if (type > 4 || kind > 2) return Fail("an entry of unknown kind");
   entry.Type = static_cast<EntryType>(type);
   entry.ComparedAs = kind == 1   ? EntryKind::Directory
                      : kind == 2 ? EntryKind::Unknown
@@ -402,6 +423,32 @@ bool ListingReader::ReadEntry(ListingEntry& entry, const ListingDirectory& dir) 
   if (entry.Type == EntryType::Link && !Text(entry.Target, kListingMaxPath, "a link's target")) {
     return false;
   }
+  return ReadDigest(flags, entry);
+}
+
+bool ListingReader::ReadDigest(uint8_t flags, ListingEntry& entry) {
+  entry.Hashed = (flags & kHashed) != 0;
+  entry.HashError = 0;
+  entry.Digest = {};
+  if (!entry.Hashed) return true;
+  if (!header_.Contents) return Fail("a digest in a listing made without contents");
+  if (entry.ComparedAs != EntryKind::File || entry.Error != 0) {
+    return Fail("a digest of an entry that has no contents");
+  }
+  uint64_t error;
+  if (!Varint(error)) return false;
+  if (error > kChangedCode) return Fail("a digest's error is not an error number");
+  if (error != 0) {
+    entry.HashError = error == kChangedCode ? kChangedWhileRead : static_cast<int>(error);
+    return true;
+  }
+  unsigned char bytes[16];
+  for (unsigned char& byte : bytes) {
+    uint8_t got;
+    if (!Byte(got)) return false;
+    byte = got;
+  }
+  entry.Digest = DigestFrom(bytes);
   return true;
 }
 
@@ -503,6 +550,24 @@ bool IsListingFile(const std::string& path) {
 
 // ---- A listing as a tree
 
+namespace {
+
+// What a listing made with contents says of an entry's: its digest, why there is none, or
+// that there are none (a device, a FIFO or a socket).
+void ContentOf(const ListingEntry& entry, ListedEntry& listed) {
+  if (!entry.Hashed) {
+    listed.Content = ContentKind::None;
+  } else if (entry.HashError != 0) {
+    listed.Content = ContentKind::NotHashed;
+    listed.ContentError = entry.HashError;
+  } else {
+    listed.Content = ContentKind::Digest;
+    listed.Digest = entry.Digest;
+  }
+}
+
+}  // namespace
+
 ListingFileSystem::ListingFileSystem(std::string path, int fd, bool owned)
     : path_(std::move(path)), fd_(fd), owned_(owned) {}
 
@@ -591,6 +656,7 @@ Listing ListingFileSystem::List(const std::string& dirPath, const ListRequest& r
     if (request.Times && entry.HasTime) {
       listed.Time = MakeModificationTime(entry.Seconds, entry.Nanoseconds);
     }
+    if (Header().Contents) ContentOf(entry, listed);
   }
   std::vector<ListingEntry>().swap(current_.Entries);
   // The directory is served once; its record is done with.

@@ -31,6 +31,12 @@ struct ListingEntry {
   int64_t Seconds = 0;  // modification time
   uint32_t Nanoseconds = 0;
   std::string Target;  // a link's target text
+  // In a listing made with contents, for an entry compared as a file whose length was read
+  // and whose contents may be read: whether they were hashed, and the digest, or why they
+  // could not be read (an errno, or kChangedWhileRead).
+  bool Hashed = false;
+  int HashError = 0;
+  ContentDigest Digest;
 };
 
 // One listed directory: its path relative to the root ("" for the root, "a/b/" below it).
@@ -50,6 +56,8 @@ struct ListingHeader {
   std::string Time;  // UTC, ISO 8601
   bool FollowLinks = false;
   std::vector<std::string> Excludes;
+  // Made with contents: the entries' contents were hashed (ListingEntry::Hashed).
+  bool Contents = false;
 };
 
 // Writes a listing to a descriptor as it goes; nothing is kept but the directory being
@@ -108,6 +116,7 @@ class ListingReader {
   bool Text(std::string& text, size_t limit, const char* what);
   bool Fail(const std::string& what);
   bool ReadEntry(ListingEntry& entry, const ListingDirectory& dir);
+  bool ReadDigest(uint8_t flags, ListingEntry& entry);
   bool ReadEnd();
 
   std::unique_ptr<State> state_;

@@ -6,13 +6,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <unordered_map>
 
+#include "ContentReading.h"
 #include "DirectoryScan.h"
 #include "Exclusions.h"
 #include "ListingFile.h"
@@ -99,6 +102,7 @@ class RecordingFileSystem : public FileSystem {
     dir.Entries.resize(listing.Entries.size());
     for (size_t k = 0; k < listing.Entries.size(); ++k) {
       Describe(dirFd, listing.Entries[k], request.FollowLinks, dir.Entries[k]);
+      if (S_.Options.CompareContents) Hash(dirPath, listing.Entries[k], dir.Entries[k]);
     }
     if (dirFd >= 0) close(dirFd);
     writer_.WriteDirectory(dir);
@@ -121,6 +125,36 @@ class RecordingFileSystem : public FileSystem {
     return unfiltered;
   }
 
+  // The digest of a file's contents, or why they could not be read (said as a problem of the
+  // run, as a comparison would); none for a file without contents to read.
+  void Hash(const std::string& dirPath, const ListedEntry& listed, ListingEntry& entry) {
+    if (listed.Kind != EntryKind::File || listed.Error != 0 ||
+        listed.Content == ContentKind::None) {
+      return;
+    }
+    if (!buffer_) buffer_ = std::make_unique<char[]>(kContentReadSize);
+    const std::string path = dirPath + listed.Name;
+    const HashedContents hashed = HashContents(
+        inner_, path, listed.Length, listed.Content, S_.Options.FollowLinks,
+        [this] {
+          Yield(S_);
+          return !S_.StopRequested;
+        },
+        buffer_.get(), hashed_);
+    if (hashed.Found == HashedContents::Verdict::Hashed) {
+      entry.Hashed = true;
+      entry.Digest = hashed.Digest;
+    } else if (hashed.Found == HashedContents::Verdict::NotRead) {
+      entry.Hashed = true;
+      entry.HashError = hashed.Failure;
+      if (hashed.Failure == kChangedWhileRead) {
+        NoteReadProblem(S_, path, kChangedReason);
+      } else {
+        NoteReadProblem(S_, path, hashed.Failure);
+      }
+    }
+  }
+
   Session& S_;
   FileSystem& inner_;
   ListingWriter& writer_;
@@ -128,6 +162,8 @@ class RecordingFileSystem : public FileSystem {
   const std::string name_;
   uint64_t written_ = 0;
   std::unordered_map<DirIdentity, uint64_t, IdentityHash> numbers_;
+  std::unique_ptr<char[]> buffer_;  // for the reads of contents hashed
+  std::atomic<int64_t> hashed_{0};
 };
 
 std::string AbsoluteRoot(const std::string& root) {
@@ -164,7 +200,8 @@ bool SaveListing(Session& S, const std::string& RootAsGiven, ListingWriter& Writ
                        .Host = HostName(),
                        .Time = UtcNow(),
                        .FollowLinks = S.Options.FollowLinks,
-                       .Excludes = S.Options.ExcludePatterns.Lines()};
+                       .Excludes = S.Options.ExcludePatterns.Lines(),
+                       .Contents = S.Options.CompareContents};
   Writer.WriteHeader(header);
   RecordingFileSystem recorder(S, Writer, tree.RootPath, OutputName);
   tree.Source = &recorder;

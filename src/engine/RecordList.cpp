@@ -129,7 +129,7 @@ Line RecordLine(const ErrorRecord& record) {
       line.Path2 = record.RelativeB();
       line.Size1 = record.Sizes.Size1;
       line.Size2 = record.Sizes.Size2;
-      line.Offset = record.FirstDifference;
+      if (record.FirstDifference != 0) line.Offset = record.FirstDifference;
       break;
     case ErrorKind::FileTime:
       line.Kind = "time";

@@ -24,6 +24,7 @@ constexpr std::string_view kDiffersAtByte = "    differs at byte   ";
 constexpr std::string_view kModified = "    modified   ";
 // A time as TimeText writes it, "2026-12-25T07:40:20Z", digits at every '9'.
 constexpr std::string_view kTimeShape = "9999-99-99T99:99:99Z";
+constexpr std::string_view kDiffersByDigest = "    differs by digest";
 
 void Append(std::string& text, std::string_view piece) {
   text.append(piece);
@@ -51,6 +52,8 @@ bool IsPairKind(ErrorKind kind) {
 std::string WhatItSays(const ErrorRecord& record, bool first) {
   switch (record.Kind) {
     case ErrorKind::FileContent:
+      // A content record found by digests has no byte to name.
+      if (record.FirstDifference == 0) return std::string(kDiffersByDigest);
       return std::string(kDiffersAtByte) + SizeText(record.FirstDifference);
     case ErrorKind::FileTime:
       return std::string(kModified) + " " + TimeText(first ? record.Time1 : record.Time2);
@@ -82,8 +85,8 @@ bool HasTimeShape(std::string_view text) {
 }
 
 // Whether line ends as a line of a two-line record of kind does: a size record's in
-// "  Bytes", a content record's in "differs at byte" and a number. Names are upper-cased in
-// the record, so no piece of one ends in those lower-case letters.
+// "  Bytes", a content record's in "differs at byte" and a number, or in "differs by digest".
+// Names are upper-cased in the record, so no piece of one ends in those lower-case letters.
 bool EndsPairLine(ErrorKind kind, std::string_view line) {
   if (kind == ErrorKind::FileSize) {
     return line.size() >= kBytes.size() && line.substr(line.size() - kBytes.size()) == kBytes;
@@ -94,6 +97,7 @@ bool EndsPairLine(ErrorKind kind, std::string_view line) {
            line.substr(line.size() - tail, kModified.size() + 1) == std::string(kModified) + " " &&
            HasTimeShape(line.substr(line.size() - kTimeShape.size()));
   }
+  if (kind == ErrorKind::FileContent && line.ends_with(kDiffersByDigest)) return true;
   const size_t says = line.rfind(kDiffersAtByte);
   if (says == std::string_view::npos) return false;
   const std::string_view number = line.substr(says + kDiffersAtByte.size());

@@ -25,7 +25,8 @@ std::string TimeText(ModificationTime time);
 // The text of a record with its number, as its error file stores it: one line (two for a
 // size, content or time difference) and an empty line, each ending in CR LF. A content
 // difference gives the first byte that differs on each of its lines, as "differs at byte" and
-// the number; a time difference each file's time, as "modified" and a space and TimeText.
+// the number, or, found by digests (FirstDifference 0), "differs by digest"; a time difference
+// each file's time, as "modified" and a space and TimeText.
 std::string RecordText(const ErrorRecord& record, int32_t number);
 
 // Copies the lines of one kind's error file into the report, in order, each with its line
@@ -33,9 +34,9 @@ std::string RecordText(const ErrorRecord& record, int32_t number);
 // number field there, which puts its quoted path under the first line's; every other line is
 // copied as it is, also a piece of a name holding CR LF that begins with "W". A size record's
 // own lines are told apart by the "  Bytes" that ends its first and its second line, a
-// content record's by "differs at byte" and a number, a time record's by "modified" and a
-// time, and nothing else: a name is upper-cased in the record, so no piece of one holds those
-// lower-case letters.
+// content record's by "differs at byte" and a number or by "differs by digest", a time
+// record's by "modified" and a time, and nothing else: a name is upper-cased in the record, so
+// no piece of one holds those lower-case letters.
 class ReportLines {
  public:
   explicit ReportLines(ErrorKind kind) : kind_(kind) {}

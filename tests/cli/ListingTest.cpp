@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TestSupport.h"
@@ -116,6 +118,53 @@ TEST_F(ListingTest, ReportNamesTheListedRootAndAStreamStandsAsWell) {
   const Outcome streamed = RunTool(piped);
   EXPECT_EQ(streamed.status, 1) << streamed.err;
   EXPECT_EQ(streamed.out, listed.out);
+}
+
+// A listing made with --content stands for its tree's contents by their digests: a copy
+// changed in bytes only, sizes and link lengths kept, gives the content records the trees
+// give, without the byte where they differ, whichever sides are listings.
+TEST_F(ListingTest, ContentsCompareByTheirDigests) {
+  MakeTrees();
+  MakeDir(temp / "c");
+  ASSERT_EQ(system(("cp -a " + temp / "a/." + " " + temp / "c").c_str()), 0);
+  WriteFile(temp / "c/docs/report.doc", "twelve BYTES");
+  unlink((temp / "c/link").c_str());
+  ASSERT_EQ(symlink("notes.txu", (temp / "c/link").c_str()), 0);
+  const std::string listingA = Saved("a", {"--content"});
+  const std::string listingC = Saved("c", {"--content"});
+
+  const Outcome direct = Run({"-q", "--content", "--format=tsv", temp / "a", temp / "c"});
+  EXPECT_EQ(direct.status, 1);
+  std::string expected;  // the offsets left out
+  for (size_t at = 0, end; (end = direct.out.find('\n', at)) != std::string::npos; at = end + 1) {
+    std::string line = direct.out.substr(at, end + 1 - at);
+    if (line.starts_with("content\t")) {
+      const size_t offset = line.rfind('\t', line.rfind('\t', line.rfind('\t') - 1) - 1) + 1;
+      line.erase(offset, line.find('\t', offset) - offset);
+    }
+    expected += line;
+  }
+  EXPECT_NE(expected.find("content\t1\tdocs/report.doc\tdocs/report.doc\t12\t12\t\t\t"),
+            std::string::npos)
+      << expected;
+  EXPECT_NE(expected.find("content\t1\tlink\tlink\t9\t9\t"), std::string::npos) << expected;
+  for (const auto& [one, two] :
+       {std::pair{listingA, temp / "c"}, {temp / "a", listingC}, {listingA, listingC}}) {
+    const Outcome listed = Run({"-q", "--content", "--format=tsv", one, two});
+    EXPECT_EQ(listed.status, 1) << listed.err;
+    EXPECT_EQ(listed.out, expected) << one << " " << two;
+  }
+  const Outcome report = Run({"-q", "--content", listingA, temp / "c"});
+  EXPECT_NE(report.out.find("/DOCS/REPORT.DOC   \"    differs by digest\r\nWhile      \""),
+            std::string::npos)
+      << report.out;
+
+  EXPECT_EQ(Run({"-q", "--content", listingA, temp / "a"}).status, 0);
+  EXPECT_EQ(Run({"-q", listingA, temp / "c"}).status, 0) << "without --content, sizes only";
+  const Outcome refused = Run({"-q", "--content", Saved("b"), temp / "a"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.err.find("is a listing made without --content"), std::string::npos)
+      << refused.err;
 }
 
 TEST_F(ListingTest, EntriesNotReadWhenListedAreNotReadWhenCompared) {

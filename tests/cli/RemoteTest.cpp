@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -178,6 +179,43 @@ TEST_F(RemoteTest, ARemoteTreeComparesAsTheTreeDoes) {
   EXPECT_EQ(same.status, 0) << same.err;
 }
 
+// With --content the far side hashes its files and sends their digests: the content records
+// of the trees compared here, without the byte where they differ. A far side that sends no
+// digests is trouble, never a comparison of sizes alone.
+TEST_F(RemoteTest, ContentsAreHashedOnTheFarSide) {
+  WriteFile(temp / "b/docs/old/x.o", "OBJECT");
+  const Outcome direct = RunTool(Remote({"-q", "--content", "--format=json", "a", "b"}));
+  EXPECT_EQ(direct.status, 1) << direct.err;
+  const std::string record =
+      "{\"kind\":\"content\",\"side\":1,\"path\":\"docs/old/x.o\","
+      "\"path2\":\"docs/old/x.o\",\"size1\":6,\"size2\":6";
+  ASSERT_NE(direct.out.find(record + ",\"offset\":1}"), std::string::npos) << direct.out;
+  std::string expected = direct.out;
+  expected.replace(expected.find(record) + record.size(), 11, "");
+  const Outcome remote = RunTool(Remote({"-q", "--content", "--format=json", "far:a", "b"}));
+  EXPECT_EQ(remote.status, 1) << remote.err;
+  EXPECT_EQ(remote.out, expected);
+  EXPECT_NE(ReadFile(ssh + ".args").find("'--content'"), std::string::npos);
+
+  const std::string older = temp / "older-far-side";
+  WriteFile(older,
+            std::string("#!/bin/sh\n"
+                        "n=$#\n"
+                        "for a in \"$@\"; do [ \"$a\" = --content ] || set -- \"$@\" \"$a\"; done\n"
+                        "shift $n\n"
+                        "exec ") +
+                VANTREL_COMPARE + " \"$@\"\n");
+  chmod(older.c_str(), 0755);
+  Launch launch = Remote({"-q", "--content", "far:a", "b"});
+  *(std::find(launch.args.begin(), launch.args.end(), "--remote-command") + 1) = older;
+  const Outcome refused = RunTool(launch);
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_NE(refused.err.find("far:a: the program on the far side sent no digests"),
+            std::string::npos)
+      << refused.err;
+}
+
 // The path reaches the far side's program as one argument, whatever it holds; what the far
 // side says on its standard error comes prefixed by the host.
 TEST_F(RemoteTest, ThePathIsQuotedForTheFarSidesShell) {
@@ -196,12 +234,10 @@ TEST_F(RemoteTest, ThePathIsQuotedForTheFarSidesShell) {
   EXPECT_NE(missing.err.find("No such file or directory\n"), std::string::npos) << missing.err;
 }
 
-// Refused before ssh is started: a host ssh would read as an option, and contents, which
-// a listing does not hold.
+// Refused before ssh is started: a host ssh would read as an option.
 TEST_F(RemoteTest, RefusedBeforeSshIsStarted) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{"-q", "--", "-oProxyCommand=touch x:a", "b"}, "a host beginning with '-' is refused"},
-      {{"-q", "--content", "b", "far:a"}, "is a tree on another machine"},
   };
   for (const auto& [args, said] : cases) {
     const Outcome refused = RunTool(Remote(args));

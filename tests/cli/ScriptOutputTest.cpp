@@ -393,7 +393,8 @@ TEST_F(RecordListTest, ContentRecordsListTheFirstDifferingByte) {
       << plain.err;
 }
 
-// A listing holds names and sizes, not contents: --content refuses one.
+// A listing made without --content holds names and sizes, not digests of contents:
+// --content refuses one.
 TEST_F(ScriptOutputTest, ContentRefusesAListing) {
   WriteFile(temp / "a/x", "1");
   const Outcome saved = Run({"-q", "--save-listing", tmp / "a.listing", temp / "a"});
@@ -401,7 +402,8 @@ TEST_F(ScriptOutputTest, ContentRefusesAListing) {
   const Outcome run = Run({"--content", tmp / "a.listing", temp / "b"});
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.err, "vantrel-compare: --content: " + tmp / "a.listing" +
-                         " is a listing, which holds no contents\n");
+                         " is a listing made without --content, which holds no digests of "
+                         "contents\n");
   EXPECT_EQ(run.out, "");
 }
 

@@ -21,16 +21,20 @@ struct File {
   int error = 0;
   ContentKind content = ContentKind::Bytes;
   ModificationTime time = 0;
+  int contentError = 0;
+  ContentDigest digest;
   bool operator==(const File&) const = default;
 };
 
 std::vector<File> TakeAll(KeptFiles& kept, int32_t index) {
   std::vector<File> files;
-  kept.Take(index, [&](std::string_view name, int64_t length, bool failed, int error,
-                       ContentKind content, ModificationTime time) {
-    files.push_back({std::string(name), length, failed, error, content, time});
-    return true;
-  });
+  kept.Take(index,
+            [&](std::string_view name, int64_t length, bool failed, int error, ContentKind content,
+                ModificationTime time, int contentError, const ContentDigest& digest) {
+              files.push_back(
+                  {std::string(name), length, failed, error, content, time, contentError, digest});
+              return true;
+            });
   return files;
 }
 
@@ -46,10 +50,15 @@ TEST(KeptFiles, GiveBackEveryFileExactlyOnceInTheOrderKept) {
       {"link", 9, false, 0, ContentKind::LinkText},
       {"fifo", 0, false, 0, ContentKind::None},
       {"lost link", 0, true, EIO, ContentKind::LinkText},
+      // A listing's files, known by their digests or by why they could not be read.
+      {"digest", 40, false, 0, ContentKind::Digest, 0, 0, {UINT64_MAX, 0x8000'0000'0000'0001}},
+      {"unhashed", 41, false, 0, ContentKind::NotHashed, 0, EACCES},
+      {"changed", 42, false, 0, ContentKind::NotHashed, 0, -1},
+      {"last", 3},
   };
   KeptFiles kept;
   for (const File& f : files)
-    kept.Add(f.name, f.length, f.failed, f.error, f.content);
+    kept.Add(f.name, f.length, f.failed, f.error, f.content, f.time, f.contentError, f.digest);
   kept.Keep(7);
   kept.Keep(3);  // a directory without files
 
@@ -76,12 +85,13 @@ TEST(KeptFiles, TimesAreKeptWhenAskedFor) {
       {"before", 3, false, 0, ContentKind::Bytes, -1},
       {"first", 4, false, 0, ContentKind::LinkText, INT64_MIN},
       {"last", 5, false, 0, ContentKind::None, INT64_MAX},
+      {"hashed", 6, false, 0, ContentKind::Digest, 77, 0, {1, 2}},
   };
   for (bool keepTimes : {false, true}) {
     KeptFiles kept;
     kept.KeepTimes(keepTimes);
     for (const File& f : files)
-      kept.Add(f.name, f.length, f.failed, f.error, f.content, f.time);
+      kept.Add(f.name, f.length, f.failed, f.error, f.content, f.time, f.contentError, f.digest);
     kept.Add("lost", 0, true, EACCES, ContentKind::Bytes, 99);
     kept.Keep(1);
     std::vector<File> expected = files;

@@ -6,10 +6,12 @@
 #include <unistd.h>
 #include <zstd.h>
 
+#include <cerrno>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "ContentReading.h"
 #include "ListingFile.h"
 
 namespace vantrel::test {
@@ -50,11 +52,13 @@ ListingEntry Dir(std::string name) {
 }
 
 // A listing written by the writer from these directories.
-std::string Written(const std::vector<ListingDirectory>& dirs, bool finish = true) {
+std::string Written(const std::vector<ListingDirectory>& dirs, bool finish = true,
+                    bool contents = false) {
   const int fd = memfd_create("listing", MFD_CLOEXEC);
   {
     ListingWriter writer(fd);
-    writer.WriteHeader({.Root = "t", .AbsoluteRoot = "/t", .Host = "h", .Time = "now"});
+    writer.WriteHeader(
+        {.Root = "t", .AbsoluteRoot = "/t", .Host = "h", .Time = "now", .Contents = contents});
     for (const ListingDirectory& dir : dirs)
       writer.WriteDirectory(dir);
     if (finish) writer.Finish();
@@ -186,6 +190,84 @@ TEST(ListingFileTest, FaultsAreNamedWithTheirPlace) {
     const std::string failure = ReadAll(c.bytes);
     EXPECT_TRUE(failure.starts_with("L.vtl: at byte ")) << failure;
     EXPECT_NE(failure.find(c.says), std::string::npos) << failure << "\n  expected: " << c.says;
+  }
+}
+
+ListingEntry Hashed(std::string name, ContentDigest digest, int error = 0) {
+  ListingEntry entry = File(std::move(name), 16);
+  entry.Hashed = true;
+  entry.Digest = digest;
+  entry.HashError = error;
+  return entry;
+}
+
+std::string Decompressed(const std::string& listing) {
+  const std::string frame = listing.substr(listing.find('\n') + 1);
+  std::string body(ZSTD_getFrameContentSize(frame.data(), frame.size()), '\0');
+  body.resize(ZSTD_decompress(body.data(), body.size(), frame.data(), frame.size()));
+  return body;
+}
+
+// Digests come back as they were written, and come out of the tree as the contents of its
+// files: a digest, why there is none, or none for a file with no contents to read. A digest
+// changed in the body, even one the compression's own checksum holds, is an error.
+TEST(ListingFileTest, DigestsAreReadBackAndADamagedOneIsDetected) {
+  const ContentDigest digest{0x0123456789abcdef, 0xfedcba9876543210};
+  ListingEntry device = File("dev", 0);
+  device.Type = EntryType::Other;
+  const std::vector<ListingDirectory> tree = {
+      {"",
+       1,
+       0,
+       {Hashed("a", digest), Hashed("b", {}, EACCES), Hashed("c", {}, kChangedWhileRead), device}}};
+  const std::string good = Written(tree, true, true);
+  std::vector<ListingDirectory> dirs;
+  ASSERT_EQ(ReadAll(good, &dirs), "");
+  ASSERT_EQ(dirs[0].Entries.size(), 4u);
+  EXPECT_TRUE(dirs[0].Entries[0].Hashed);
+  EXPECT_EQ(dirs[0].Entries[0].Digest, digest);
+  EXPECT_EQ(dirs[0].Entries[1].HashError, EACCES);
+  EXPECT_EQ(dirs[0].Entries[2].HashError, kChangedWhileRead);
+  EXPECT_FALSE(dirs[0].Entries[3].Hashed);
+
+  const int fd = BytesFd(good);
+  std::string failure;
+  auto fs = ListingFileSystem::Open("L.vtl", fd, failure);
+  ASSERT_TRUE(fs) << failure;
+  EXPECT_TRUE(fs->Header().Contents);
+  const Listing root = fs->List("/t/", {});
+  ASSERT_EQ(root.Entries.size(), 4u);
+  EXPECT_EQ(root.Entries[0].Content, ContentKind::Digest);
+  EXPECT_EQ(root.Entries[0].Digest, digest);
+  EXPECT_EQ(root.Entries[1].Content, ContentKind::NotHashed);
+  EXPECT_EQ(root.Entries[1].ContentError, EACCES);
+  EXPECT_EQ(root.Entries[2].ContentError, kChangedWhileRead);
+  EXPECT_EQ(root.Entries[3].Content, ContentKind::None);
+  EXPECT_EQ(fs->EndOfTree(), "");
+  close(fd);
+
+  std::string body = Decompressed(good);
+  const size_t at = body.find("\x01\x23\x45\x67\x89\xab\xcd\xef");
+  ASSERT_NE(at, std::string::npos) << "the digest is written high half first";
+  body[at + 3] ^= 0x01;
+  EXPECT_NE(ReadAll(Raw(body)).find("the checksum does not match"), std::string::npos);
+
+  ListingEntry hashedDir = Dir("d");
+  hashedDir.Hashed = true;
+  const struct {
+    std::string bytes;
+    std::string says;
+  } cases[] = {
+      {Written(tree, true, false), "a digest in a listing made without contents"},
+      {Written({{"", 1, 0, {hashedDir}}}, true, true), "a digest of an entry that has no contents"},
+      {Raw(std::string("H\x02\x0d"
+                       "absolute-root\x02/t\x07"
+                       "content\x03md5",
+                       31)),
+       "contents hashed by \"md5\", unknown here"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_NE(ReadAll(c.bytes).find(c.says), std::string::npos) << c.says;
   }
 }
 
