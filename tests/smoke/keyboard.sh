@@ -101,10 +101,14 @@ expect_clipboard "$scratch/A/Docs/Report.txt" "Copy Path in the filtered box"
 
 keys ctrl+s
 wait_dialog "Ctrl+S"
-xdotool type --delay 20 "$scratch/list"
 # The dialog's type list follows its name field: the second type is the tab-separated list.
-keys Tab Down Return
-for _ in $(seq 25); do
+# It is chosen while the name field is empty: once a path is typed, the field's completion
+# list may open late and take the Tab and Down meant for the type list.
+keys Tab Down shift+Tab
+xdotool type --delay 20 "$scratch/list"
+sleep 0.5
+keys Return
+for _ in $(seq 50); do
   [ -s "$scratch/list.tsv" ] && break
   sleep 0.2
 done

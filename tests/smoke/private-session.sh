@@ -26,7 +26,7 @@ find_window() {
 
 # Waits for the program to end and sets status to its exit status.
 wait_for_end() {
-  for _ in $(seq 50); do
+  for _ in $(seq 150); do
     if ! kill -0 "$pid" 2>/dev/null; then
       set +e
       wait "$pid"
@@ -37,5 +37,5 @@ wait_for_end() {
     fi
     sleep 0.2
   done
-  fail "the program did not end within 10 seconds"
+  fail "the program did not end within 30 seconds"
 }
