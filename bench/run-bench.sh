@@ -43,6 +43,7 @@ usage: bench/run-bench.sh [options]
 EOF
 }
 
+args=("$@")
 while [ $# -gt 0 ]; do
   case "$1" in
     --data) data=$2; shift 2 ;;
@@ -67,6 +68,13 @@ done
 case "$(realpath -m "$data")/" in
   "$repo"/*) echo "run-bench: --data must be outside the repository" >&2; exit 2 ;;
 esac
+
+# A file system mounted in the host's mount namespace is copied into every namespace that
+# another process makes meanwhile (a test in a private namespace, say), and there it outlives
+# the unmount with its caches. The cold runs mount in a namespace of their own instead.
+if [ "$cold" = yes ] && [ "$(id -u)" -eq 0 ] && [ -z "${VANTREL_RUN_BENCH_NS:-}" ]; then
+  exec unshare --mount --propagation private env VANTREL_RUN_BENCH_NS=1 "$0" "${args[@]}"
+fi
 
 # --- tools -----------------------------------------------------------------------------------
 
