@@ -141,12 +141,65 @@ struct RemoteTree::Relay {
     std::fprintf(stderr, "vantrel-compare: %s: %s\n", OneLine(host).c_str(), OneLine(text).c_str());
   }
 
+  // What came from the client and is not yet taken by the reader, and how much of the first
+  // piece was sent; a line of its standard error not yet ended.
+  std::deque<std::string> waiting;
+  size_t waitingBytes = 0;
+  size_t sent = 0;
+  std::string errLine;
+  char buffer[65536];
+
+  // The client's output as it comes, kept until the reader takes it.
+  void ReadOut() {
+    const ssize_t got = read(out, buffer, sizeof buffer);
+    if (got > 0) {
+      waiting.emplace_back(buffer, static_cast<size_t>(got));
+      waitingBytes += static_cast<size_t>(got);
+    } else if (got == 0 || errno != EINTR) {
+      close(out);
+      out = -1;
+    }
+  }
+
+  // The client's standard error, said line by line; a last line without its end when it ends.
+  void ReadErr() {
+    const ssize_t got = read(err, buffer, sizeof buffer);
+    if (got > 0) {
+      errLine.append(buffer, static_cast<size_t>(got));
+      for (size_t end; (end = errLine.find('\n')) != std::string::npos;) {
+        Say(errLine.substr(0, end));
+        errLine.erase(0, end + 1);
+      }
+    } else if (got == 0 || errno != EINTR) {
+      if (!errLine.empty()) Say(errLine);
+      errLine.clear();
+      close(err);
+      err = -1;
+    }
+  }
+
+  // As much of what is waiting as the reader's socket takes now.
+  void SendWaiting() {
+    const std::string& front = waiting.front();
+    const ssize_t put =
+        send(toRead, front.data() + sent, front.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (put > 0) {
+      sent += static_cast<size_t>(put);
+      if (sent == front.size()) {
+        waitingBytes -= front.size();
+        waiting.pop_front();
+        sent = 0;
+      }
+    } else if (put < 0 && errno != EAGAIN && errno != EINTR) {
+      // The reader has gone: what is still coming has nobody to go to.
+      close(toRead);
+      toRead = -1;
+      waiting.clear();
+      waitingBytes = 0;
+    }
+  }
+
   void Run() {
-    std::deque<std::string> waiting;
-    size_t waitingBytes = 0;
-    size_t sent = 0;  // of waiting.front()
-    std::string errLine;
-    char buffer[65536];
     for (;;) {
       pollfd fds[4];
       int n = 0;
@@ -169,50 +222,9 @@ struct RemoteTree::Relay {
         break;
       }
       if (fds[0].revents != 0) break;
-      if (outAt >= 0 && fds[outAt].revents != 0) {
-        const ssize_t got = read(out, buffer, sizeof buffer);
-        if (got > 0) {
-          waiting.emplace_back(buffer, static_cast<size_t>(got));
-          waitingBytes += static_cast<size_t>(got);
-        } else if (got == 0 || errno != EINTR) {
-          close(out);
-          out = -1;
-        }
-      }
-      if (errAt >= 0 && fds[errAt].revents != 0) {
-        const ssize_t got = read(err, buffer, sizeof buffer);
-        if (got > 0) {
-          errLine.append(buffer, static_cast<size_t>(got));
-          for (size_t end; (end = errLine.find('\n')) != std::string::npos;) {
-            Say(errLine.substr(0, end));
-            errLine.erase(0, end + 1);
-          }
-        } else if (got == 0 || errno != EINTR) {
-          if (!errLine.empty()) Say(errLine);
-          errLine.clear();
-          close(err);
-          err = -1;
-        }
-      }
-      if (sendAt >= 0 && fds[sendAt].revents != 0) {
-        const std::string& front = waiting.front();
-        const ssize_t put =
-            send(toRead, front.data() + sent, front.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (put > 0) {
-          sent += static_cast<size_t>(put);
-          if (sent == front.size()) {
-            waitingBytes -= front.size();
-            waiting.pop_front();
-            sent = 0;
-          }
-        } else if (put < 0 && errno != EAGAIN && errno != EINTR) {
-          // The reader has gone: what is still coming has nobody to go to.
-          close(toRead);
-          toRead = -1;
-          waiting.clear();
-          waitingBytes = 0;
-        }
-      }
+      if (outAt >= 0 && fds[outAt].revents != 0) ReadOut();
+      if (errAt >= 0 && fds[errAt].revents != 0) ReadErr();
+      if (sendAt >= 0 && fds[sendAt].revents != 0) SendWaiting();
     }
     if (!errLine.empty()) Say(errLine);
     for (int* fd : {&out, &err, &toRead}) {
@@ -249,6 +261,43 @@ struct RemoteTree::Relay {
   }
 };
 
+namespace {
+
+// Starts program with arguments, its standard input /dev/null, its output on outFd and its
+// standard error on errFd, with no signal blocked and the ending signals at their defaults.
+// Returns posix_spawnp's result: 0 when started, and pid is set.
+int SpawnClient(const std::string& program, const std::vector<std::string>& arguments, int outFd,
+                int errFd, pid_t& pid) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, errFd, STDERR_FILENO);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none, ending;
+  sigemptyset(&none);
+  sigemptyset(&ending);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2}) {
+    sigaddset(&ending, sig);
+  }
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &ending);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& argument : arguments)
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  const int spawned =
+      posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  return spawned;
+}
+
+}  // namespace
+
 std::unique_ptr<RemoteTree> RemoteTree::Start(const RemoteOperand& remote,
                                               const std::vector<std::string>& arguments,
                                               std::string& failure) {
@@ -282,32 +331,8 @@ std::unique_ptr<RemoteTree> RemoteTree::Start(const RemoteOperand& remote,
   tree->listingFd_ = sockets[0];
   relay.toRead = sockets[1];
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t none, ending;
-  sigemptyset(&none);
-  sigemptyset(&ending);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2}) {
-    sigaddset(&ending, sig);
-  }
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setsigdefault(&attributes, &ending);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& argument : arguments)
-    argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
   pid_t pid;
-  const int spawned =
-      posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
+  const int spawned = SpawnClient(program, arguments, outPipe[1], errPipe[1], pid);
   close(outPipe[1]);
   close(errPipe[1]);
   if (spawned != 0) {
