@@ -1,6 +1,7 @@
 // vantrel-compare --save-listing, and a saved listing standing for its tree in a comparison.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -165,6 +166,31 @@ TEST_F(ListingTest, ContentsCompareByTheirDigests) {
   EXPECT_EQ(refused.status, 2);
   EXPECT_NE(refused.err.find("is a listing made without --content"), std::string::npos)
       << refused.err;
+}
+
+// --times takes a listing's recorded times: of files and links, or of what links lead to
+// where the listing followed them (b's link leads nowhere, and is a file of its own).
+TEST_F(ListingTest, TimesCompareByTheRecordedTimes) {
+  MakeTrees();
+  const struct timespec old[2] = {{0, UTIME_OMIT}, {1577836800, 0}};  // 2020-01-01
+  ASSERT_EQ(utimensat(AT_FDCWD, (temp / "b/docs/old/x.o").c_str(), old, 0), 0);
+  ASSERT_EQ(utimensat(AT_FDCWD, (temp / "b/link").c_str(), old, AT_SYMLINK_NOFOLLOW), 0);
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{}, std::vector<std::string>{"--follow-links"}}) {
+    const std::string listing = Saved("a", options);
+    std::vector<std::string> args = options;
+    args.insert(args.end(), {"-q", "--times", "--format=tsv", temp / "a", temp / "b"});
+    const Outcome direct = Run(args);
+    EXPECT_NE(direct.out.find("time\t1\tdocs/old/x.o\tdocs/old/x.o\t"), std::string::npos)
+        << direct.out;
+    if (options.empty()) {
+      EXPECT_NE(direct.out.find("time\t1\tlink\tlink\t"), std::string::npos) << direct.out;
+    }
+    args[args.size() - 2] = listing;
+    const Outcome listed = Run(args);
+    EXPECT_EQ(listed.status, direct.status);
+    EXPECT_EQ(listed.out, direct.out) << options.size();
+  }
 }
 
 TEST_F(ListingTest, EntriesNotReadWhenListedAreNotReadWhenCompared) {
