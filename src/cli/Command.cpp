@@ -463,6 +463,9 @@ int SaveListingOf(const vantrel::cli::Options& options) {
   const bool toStandardOutput = options.SaveListing == "-";
   std::string temporary;
   int fd = STDOUT_FILENO;
+  // The watcher removes the temporary file where a signal's grace runs out before it is in
+  // place.
+  const vantrel::OutputWatch watch = Interrupts::WatchOutput();
   if (!toStandardOutput) {
     temporary = options.SaveListing + ".XXXXXX";
     fd = mkostemp(temporary.data(), O_CLOEXEC);
@@ -470,6 +473,7 @@ int SaveListingOf(const vantrel::cli::Options& options) {
       Complain("cannot create " + QuoteName(temporary) + ": " + vantrel::ErrorText(errno));
       return kTrouble;
     }
+    watch.TemporaryFile(temporary);
   }
   const std::string name = toStandardOutput ? "standard output" : options.SaveListing;
   std::unique_ptr<vantrel::FileSystem> disk = vantrel::MakeDiskFileSystem(options.Jobs);
@@ -494,6 +498,7 @@ int SaveListingOf(const vantrel::cli::Options& options) {
       whole = false;
     }
     if (!whole) unlink(temporary.c_str());
+    watch.TemporaryFile({});
   }
   if (int sig = Interrupts::Caught()) Interrupts::EndBySignal(sig);
   if (S.Result.RunFailure && S.Result.RunFailure->Path == name &&

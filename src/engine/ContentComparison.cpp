@@ -243,10 +243,11 @@ void ContentComparison::Write(const Batch& batch) {
       for (int t = 0; t < 2; ++t) {
         const int failure = answer.Failure[t];
         const std::string& path = t == 0 ? pair.Path1 : pair.Path2;
+        // A listing's file tells where and when its contents could not be read.
         if (failure == kChangedWhileRead) {
-          NoteReadProblem(S_, path, kChangedReason);
+          NoteReadProblem(S_, S_.Tree[t], path, kChangedReason);
         } else if (failure != 0) {
-          NoteReadProblem(S_, path, failure);
+          NoteReadProblem(S_, S_.Tree[t], path, failure);
         }
       }
     }

@@ -362,7 +362,7 @@ bool TreeScan::ListDirectory() {
       TakeOutExcluded(S_, listing_, std::string_view(listPath_).substr(Root_.size()), rootDone_);
   if (listing_.Error != 0) {
     Table_[cursor_].State = ReadState::NotListed;
-    NoteReadProblem(S_, listPath_, listing_.Error);
+    NoteReadProblem(S_, Tree_, listPath_, listing_.Error);
     CheckRootAfterFailure(S_, Tree_, rootFailures_);
   }
   return true;
@@ -400,7 +400,7 @@ bool TreeScan::TakeKeptNames() {
 void TreeScan::TakeName(ListedEntry& found) {
   const EntryKind kind = rootDone_ ? found.Kind : RootKind(found);
   const bool unknown = kind == EntryKind::Unknown;
-  if (unknown) NoteReadProblem(S_, listPath_ + found.Name, found.Error);
+  if (unknown) NoteReadProblem(S_, Tree_, listPath_ + found.Name, found.Error);
   if (!rootDone_ && kind != EntryKind::Directory) {
     ++Tree_.FileCount;
     EntryRec& file = Tree_.FileTable.Append();

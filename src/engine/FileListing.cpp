@@ -21,7 +21,7 @@ bool BuildFileTable(Session& S, TreeState& Tree, const std::string& DirPath,
   Table.Erase();
   int32_t n = 0;
   if (listing.Error != 0) {
-    NoteReadProblem(S, DirPath, listing.Error);
+    NoteReadProblem(S, Tree, DirPath, listing.Error);
     Count = 0;
     return false;
   }
@@ -44,7 +44,7 @@ bool BuildFileTable(Session& S, TreeState& Tree, const std::string& DirPath,
     if (found.Kind == EntryKind::Unknown || found.Error != 0) {
       // Kept, so that the other tree's file of this name is not reported as missing.
       entry.State = ReadState::Unknown;
-      NoteReadProblem(S, DirPath + entry.Name, found.Error);
+      NoteReadProblem(S, Tree, DirPath + entry.Name, found.Error);
     }
   }
   SortTable(S, Table, 1, n);
@@ -62,7 +62,9 @@ bool TakeFileTable(Session& S, TreeState& Tree, int32_t Index, const std::string
         Yield(S);
         return !S.StopRequested;
       },
-      [&](const std::string& name, int error) { NoteReadProblem(S, DirPath + name, error); }));
+      [&](const std::string& name, int error) {
+        NoteReadProblem(S, Tree, DirPath + name, error);
+      }));
   Tree.FileCount = Tree.FileTable.Length();
   if (!S.StopRequested) SortTable(S, Tree.FileTable, 1, Tree.FileCount);
   return true;

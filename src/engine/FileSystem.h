@@ -170,6 +170,10 @@ class FileSystem {
   // root's path meanwhile.
   virtual void NewRun(const std::vector<std::string>& /*roots*/) {}
 
+  // Where and when the errors this file system gives were met, where they were recorded
+  // earlier and elsewhere: "listed on HOST at TIME" for a listing; empty for the disk now.
+  virtual std::string RecordedAt() const { return {}; }
+
   // A scan has read the whole tree through this file system: an empty string, or why what it
   // read is not the whole tree as it was (a listing cut short or damaged after the last
   // directory read).

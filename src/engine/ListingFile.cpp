@@ -618,6 +618,14 @@ void ListingFileSystem::NewRun(const std::vector<std::string>& /*roots*/) {
   }
 }
 
+std::string ListingFileSystem::RecordedAt() const {
+  const ListingHeader& header = reader_->Header();
+  std::string at = "listed";
+  if (!header.Host.empty()) at += " on " + header.Host;
+  if (!header.Time.empty()) at += " at " + header.Time;
+  return at;
+}
+
 std::string ListingFileSystem::Failure() const {
   if (!failure_.empty()) return failure_;
   return reader_->Failure();

@@ -447,7 +447,9 @@ std::string RecordedErrorText(int error) {
 }
 
 std::string MessageReason(const ReadProblem& problem) {
-  return problem.Error != 0 ? ErrorText(problem.Error) : problem.Reason;
+  if (problem.Error == 0) return problem.Reason;
+  return problem.Recorded.empty() ? ErrorText(problem.Error)
+                                  : ErrorText(problem.Error) + " (" + problem.Recorded + ")";
 }
 
 PosixFileSystem::PosixFileSystem(int helpers) : helpers_(helpers) {}

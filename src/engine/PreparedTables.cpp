@@ -91,7 +91,7 @@ void PreparedTables::Use(Session& S, Side& side, TreeState& Tree, const std::str
   Tree.FileCount = side.Count;
   S.Result.ExcludedCount += static_cast<int64_t>(side.Excluded);
   for (const auto& [name, error] : side.Failed)
-    NoteReadProblem(S, DirPath + name, error);
+    NoteReadProblem(S, Tree, DirPath + name, error);
   Yield(S);
 }
 

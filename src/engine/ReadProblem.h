@@ -12,8 +12,11 @@ struct ReadProblem {
   std::string Path;
   std::string Reason;
   int Error = 0;
+  // Where and when a problem recorded in a listing was met ("listed on nas at
+  // 2026-12-24T10:00:00Z"), which Reason ends with in parentheses; empty for one met now.
+  std::string Recorded;
 
-  // Error only says Reason again.
+  // Error and Recorded only say Reason again.
   bool operator==(const ReadProblem& other) const {
     return Path == other.Path && Reason == other.Reason;
   }

@@ -114,6 +114,25 @@ void NoteReadProblem(Session& S, const std::string& path, int error) {
   NoteProblem(S, ReadProblem{path, RecordedErrorText(error), error});
 }
 
+namespace {
+
+ReadProblem Recorded(Session& S, const TreeState& Tree, ReadProblem problem) {
+  problem.Recorded = SourceOf(S, Tree).RecordedAt();
+  if (!problem.Recorded.empty()) problem.Reason += " (" + problem.Recorded + ")";
+  return problem;
+}
+
+}  // namespace
+
+void NoteReadProblem(Session& S, const TreeState& Tree, const std::string& path, int error) {
+  NoteProblem(S, Recorded(S, Tree, ReadProblem{path, RecordedErrorText(error), error}));
+}
+
+void NoteReadProblem(Session& S, const TreeState& Tree, const std::string& path,
+                     const std::string& reason) {
+  NoteProblem(S, Recorded(S, Tree, ReadProblem{path, reason}));
+}
+
 void FailRun(Session& S, const std::string& path, int error) {
   if (!S.Result.RunFailure)
     S.Result.RunFailure = ReadProblem{path, RecordedErrorText(error), error};

@@ -189,6 +189,11 @@ bool YieldRepeatedly(Session& S, int64_t count);
 // Records a problem of the run (each path once) and tells the listener.
 void NoteReadProblem(Session& S, const std::string& path, int error);
 void NoteReadProblem(Session& S, const std::string& path, const std::string& reason);
+// The same for a problem Tree's source gives, which says where and when it was met where the
+// source recorded it earlier (FileSystem::RecordedAt).
+void NoteReadProblem(Session& S, const TreeState& Tree, const std::string& path, int error);
+void NoteReadProblem(Session& S, const TreeState& Tree, const std::string& path,
+                     const std::string& reason);
 
 // A failure that makes the rest of the run meaningless (a root that cannot be read, an error
 // file that cannot be written): recorded as a problem, kept as the run's failure (the first

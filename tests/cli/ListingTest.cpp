@@ -205,10 +205,15 @@ TEST_F(ListingTest, EntriesNotReadWhenListedAreNotReadWhenCompared) {
   chmod((temp / "a/private").c_str(), 0755);
   EXPECT_EQ(saved.status, 0);
   EXPECT_NE(saved.err.find("private/: Permission denied"), std::string::npos) << saved.err;
+  // With the host and the time it was met at.
+  char host[256] = {};
+  gethostname(host, sizeof host - 1);
+  const std::string reason = std::string("Permission denied (listed on ") + host + " at 20";
   const Outcome listed = Run({"-q", "--format=tsv", file, temp / "b"});
   EXPECT_EQ(listed.status, 2);
-  EXPECT_NE(listed.out.find("unreadable\t1\tprivate/\t\t\t\tPermission denied"), std::string::npos)
+  EXPECT_NE(listed.out.find("unreadable\t1\tprivate/\t\t\t\t" + reason), std::string::npos)
       << listed.out;
+  EXPECT_NE(listed.err.find("private/: " + reason), std::string::npos) << listed.err;
 }
 
 TEST_F(ListingTest, ADamagedListingIsTroubleAndNeverAComparison) {
