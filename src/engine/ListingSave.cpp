@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <unordered_map>
 
@@ -19,6 +20,7 @@
 #include "DirectoryScan.h"
 #include "Exclusions.h"
 #include "ListingFile.h"
+#include "ModificationTime.h"
 #include "Session.h"
 
 namespace vantrel {
@@ -37,8 +39,19 @@ EntryType TypeOf(mode_t mode) {
   return EntryType::Other;
 }
 
+// Whether the scan's own stat of an entry settles all the listing records of it: a regular
+// file, examined without following links, with a time inside the span a ModificationTime
+// holds (one at either end may have been held there).
+bool SettledByScan(const ListedEntry& listed, bool followLinks) {
+  return !followLinks && listed.Kind == EntryKind::File && listed.Error == 0 &&
+         listed.Content == ContentKind::Bytes &&
+         listed.Time != std::numeric_limits<ModificationTime>::max() &&
+         listed.Time != std::numeric_limits<ModificationTime>::min();
+}
+
 // What the listing adds to what the scan is told: the entry's type on disk, its time and a
-// link's target, from the directory open as dirFd (-1 when it could not be opened again).
+// link's target. A regular file the scan settled is taken as the scan saw it; anything else
+// is examined again in the directory open as dirFd (-1 when it could not be opened again).
 void Describe(int dirFd, const ListedEntry& listed, bool followLinks, ListingEntry& entry) {
   entry.Name = listed.Name;
   entry.ComparedAs = listed.Kind;
@@ -47,6 +60,12 @@ void Describe(int dirFd, const ListedEntry& listed, bool followLinks, ListingEnt
   entry.Type = listed.Kind == EntryKind::Directory ? EntryType::Directory
                : listed.Kind == EntryKind::Unknown ? EntryType::Unknown
                                                    : EntryType::File;
+  if (SettledByScan(listed, followLinks)) {
+    entry.HasTime = true;
+    entry.Seconds = WholeSeconds(listed.Time);
+    entry.Nanoseconds = static_cast<uint32_t>(listed.Time - entry.Seconds * 1000000000);
+    return;
+  }
   struct stat st;
   if (dirFd < 0 || fstatat(dirFd, entry.Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;
   const EntryType type = TypeOf(st.st_mode);
@@ -97,8 +116,12 @@ class RecordingFileSystem : public FileSystem {
     if (listing.Identity != DirIdentity{}) {
       dir.Identity = numbers_.emplace(listing.Identity, written_).first->second;
     }
-    const int dirFd =
-        listing.Error == 0 ? open(dirPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC) : -1;
+    // The directory is opened again only for an entry the scan did not settle.
+    const bool examine =
+        listing.Error == 0 && !std::ranges::all_of(listing.Entries, [&](const ListedEntry& entry) {
+          return SettledByScan(entry, request.FollowLinks);
+        });
+    const int dirFd = examine ? open(dirPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC) : -1;
     dir.Entries.resize(listing.Entries.size());
     for (size_t k = 0; k < listing.Entries.size(); ++k) {
       Describe(dirFd, listing.Entries[k], request.FollowLinks, dir.Entries[k]);
@@ -117,11 +140,13 @@ class RecordingFileSystem : public FileSystem {
   Listing Identify(const std::string& dirPath) override { return inner_.Identify(dirPath); }
 
  private:
-  // Every entry is asked for as listed, to be described here.
+  // Every entry is asked for as listed, to be described here, with the times the listing
+  // records taken by the same stat as the lengths.
   static ListRequest Unfiltered(const ListRequest& request) {
     ListRequest unfiltered = request;
     unfiltered.Exclude = nullptr;
     unfiltered.KeepFiles = false;
+    unfiltered.Times = true;
     return unfiltered;
   }
 

@@ -1,7 +1,7 @@
 // vantrel-compare --save-listing, and a saved listing standing for its tree in a comparison.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "ListingFile.h"
 #include "TestSupport.h"
 #include "ToolRun.h"
 
@@ -190,6 +191,60 @@ TEST_F(ListingTest, TimesCompareByTheRecordedTimes) {
     const Outcome listed = Run(args);
     EXPECT_EQ(listed.status, direct.status);
     EXPECT_EQ(listed.out, direct.out) << options.size();
+  }
+}
+
+// Every entry is recorded with its type and its time to the nanosecond, as the disk has them:
+// a regular file, one before 1970, one past the year 2262, a link, a directory, a FIFO;
+// with links followed a link keeps its type and records the time of what it leads to.
+TEST_F(ListingTest, EveryEntryIsRecordedWithItsTypeAndTime) {
+  const std::string root = temp / "a";
+  MakeDir(root);
+  MakeDir(root + "/dir");
+  WriteFile(root + "/plain", "p");
+  WriteFile(root + "/old", "o");
+  WriteFile(root + "/far", "f");
+  ASSERT_EQ(symlink("plain", (root + "/link").c_str()), 0);
+  ASSERT_EQ(mkfifo((root + "/fifo").c_str(), 0644), 0);
+  const struct {
+    const char* name;
+    timespec time;
+  } stamps[] = {{"plain", {1700000000, 123456789}}, {"old", {-2, 500000000}},
+                {"far", {13569465600, 7}},          {"link", {1600000000, 999999999}},
+                {"dir", {1500000000, 1}},           {"fifo", {1400000000, 42}}};
+  for (const auto& stamp : stamps) {
+    const timespec times[2] = {stamp.time, stamp.time};
+    ASSERT_EQ(utimensat(AT_FDCWD, (root + "/" + stamp.name).c_str(), times, AT_SYMLINK_NOFOLLOW), 0)
+        << stamp.name;
+  }
+  for (const bool follow : {false, true}) {
+    const std::string file = follow ? Saved("a", {"--follow-links"}) : Saved("a");
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ListingReader reader(fd, file);
+    ASSERT_TRUE(reader.ReadHeader()) << reader.Failure();
+    ListingDirectory dir;
+    size_t entries = 0;
+    while (reader.Next(dir)) {
+      for (const ListingEntry& entry : dir.Entries) {
+        const std::string path = root + "/" + dir.Path + entry.Name;
+        struct stat st;
+        ASSERT_EQ(lstat(path.c_str(), &st), 0) << path;
+        const EntryType type = S_ISDIR(st.st_mode)   ? EntryType::Directory
+                               : S_ISLNK(st.st_mode) ? EntryType::Link
+                               : S_ISREG(st.st_mode) ? EntryType::File
+                                                     : EntryType::Other;
+        EXPECT_EQ(entry.Type, type) << path;
+        if (follow && type == EntryType::Link) ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_TRUE(entry.HasTime) << path;
+        EXPECT_EQ(entry.Seconds, st.st_mtim.tv_sec) << path << " follow " << follow;
+        EXPECT_EQ(entry.Nanoseconds, st.st_mtim.tv_nsec) << path << " follow " << follow;
+        ++entries;
+      }
+    }
+    close(fd);
+    EXPECT_TRUE(reader.AtEnd()) << reader.Failure();
+    EXPECT_EQ(entries, std::size(stamps));
   }
 }
 
