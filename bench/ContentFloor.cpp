@@ -52,6 +52,7 @@ class SharedWalk {
 
   void Run(int threads, Files (&files)[2]) {
     std::vector<std::thread> workers;
+    workers.reserve(static_cast<size_t>(threads));
     for (int k = 0; k < threads; ++k)
       workers.emplace_back([this, &files] { Work(files); });
     for (std::thread& worker : workers)
@@ -199,6 +200,7 @@ int main(int argc, char** argv) {
   std::atomic<size_t> next{0};
   std::atomic<int64_t> differ{0};
   std::vector<std::thread> workers;
+  workers.reserve(static_cast<size_t>(threads));
   for (int t = 0; t < threads; ++t) {
     workers.emplace_back([&] {
       auto first = std::make_unique<char[]>(readSize);
