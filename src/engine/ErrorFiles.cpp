@@ -17,23 +17,24 @@ namespace {
 
 constexpr size_t kBufferSize = size_t{64} * 1024;
 
-// The open-file numbers of a kind's error file, record store and index (OpenFiles.h).
-constexpr int kFirstDesignedKinds = 3;
+// The open-file numbers of a kind's error file, record store and index (OpenFiles.h): the
+// three kinds every run has are numbered among 1-12, the optional kinds from 13 on, three each.
+constexpr int kAlwaysKinds = 3;
 
 int Later(ErrorKind kind) {
-  return 13 + 3 * (KindNumber(kind) - kFirstDesignedKinds - 1);
+  return 13 + 3 * (KindNumber(kind) - kAlwaysKinds - 1);
 }
 
 int FileNumber(ErrorKind kind) {
-  return KindNumber(kind) <= kFirstDesignedKinds ? KindNumber(kind) : Later(kind);
+  return KindNumber(kind) <= kAlwaysKinds ? KindNumber(kind) : Later(kind);
 }
 
 int StoreNumber(ErrorKind kind) {
-  return KindNumber(kind) <= kFirstDesignedKinds ? KindNumber(kind) + 6 : Later(kind) + 1;
+  return KindNumber(kind) <= kAlwaysKinds ? KindNumber(kind) + 6 : Later(kind) + 1;
 }
 
 int IndexNumber(ErrorKind kind) {
-  return KindNumber(kind) <= kFirstDesignedKinds ? KindNumber(kind) + 9 : Later(kind) + 2;
+  return KindNumber(kind) <= kAlwaysKinds ? KindNumber(kind) + 9 : Later(kind) + 2;
 }
 
 bool IsKind(ErrorKind kind) {

@@ -176,7 +176,7 @@ void BuildFrames(MainControls& c) {
   for (const FrameInfo& info : frames) {
     auto* frame = new QGroupBox(tr(info.Caption), c.Client);
     frame->setObjectName(QString::fromLatin1(info.Name));
-    // The caption is drawn as designed; it is spoken without its doubled space.
+    // The caption is drawn with its doubled space; it is spoken without it.
     frame->setAccessibleName(frame->title().simplified());
     frame->setFont(frameFont);
     frame->setToolTip(tr(info.ToolTip));

@@ -67,7 +67,7 @@ void PlaceResults(const MainControls& c, double clientWidth, double clientHeight
   const std::vector<vantrel::ErrorKind> kinds = c.ShownKinds();
   const auto rows = static_cast<double>(kinds.size());
   // The filter, while it is open, stands between the selected directories and the results,
-  // which move down by its height; closed, the layout is the design's.
+  // which move down by its height; closed, the results start right below the directories.
   double top = 125;
   if (!c.Filter->isHidden()) {
     Place(c.Filter, 15, 123, clientWidth - 30, FilterBar::kHeight);

@@ -1,8 +1,8 @@
 #pragma once
 
 // The objectName of every window and control that the windows, the tests and assistive
-// technology find by name. The names are the controls' design names (kind and design-order
-// number, such as Text6), so each constant is named after what the control is for; the same
+// technology find by name. The names are the controls' own names (kind and a number in
+// creation order, such as Text6), so each constant is named after what the control is for; the same
 // name may stand for different controls in different windows.
 namespace objectnames {
 

@@ -90,7 +90,7 @@ frmMain::frmMain(vantrel::FileSystem& fileSystem, QWidget* parent)
   vantrel::PreferMetricCompatibleFaces();
   setObjectName(QString::fromLatin1(names::kWindow));
   setWindowTitle(QStringLiteral("Vantrel "));
-  // The caption's trailing space is the design's, not a word to speak.
+  // The caption's trailing space belongs to the drawn title, not to what is spoken.
   setAccessibleName(windowTitle().trimmed());
   setWindowIcon(QIcon(QStringLiteral(":/pictures/app.svg")));
 

@@ -92,7 +92,7 @@ void frmProgress::Unload() {
 void frmProgress::ShowReadingPhase() {
   for (QLabel* label : {comparingLabel_, path1Label_, withLabel_, path2Label_})
     label->hide();
-  // Hidden, the path labels hold no text of their design that assistive technology could
+  // Hidden, the path labels hold no placeholder text that assistive technology could
   // read as a name.
   path1Label_->clear();
   path2Label_->clear();

@@ -89,8 +89,8 @@ frmSelect::frmSelect(QWidget* mainWindow, VolumeSource* volumes)
   // The two frames and the buttons, and below the frames a row with each side's path and
   // Browse. That is the dialog's size and its least: the user may enlarge it, and the lists
   // and paths grow (PlaceControls).
-  setMinimumSize(kDesignedSize);
-  resize(kDesignedSize);
+  setMinimumSize(kLeastSize);
+  resize(kLeastSize);
 
   // Every opening starts afresh at the program's current drive and directory.
   startDir_ = CurrentDirectory();
@@ -137,15 +137,15 @@ void frmSelect::resizeEvent(QResizeEvent* event) {
 }
 
 void frmSelect::PlaceControls() {
-  // What the dialog has beyond its designed size: each side takes half of the width, the
+  // What the dialog has beyond its least size: each side takes half of the width, the
   // lists all of the height; the path row stays under the frames and the buttons on the
   // right.
-  const int wider = std::max(0, width() - kDesignedSize.width());
-  const int taller = std::max(0, height() - kDesignedSize.height());
+  const int wider = std::max(0, width() - kLeastSize.width());
+  const int taller = std::max(0, height() - kLeastSize.height());
   const int half = wider / 2;
   const struct {
     Side& Placed;
-    int Left;   // twips, as designed
+    int Left;   // twips, the unit of the dialog's layout
     int Shift;  // pixels to the right
     int Grow;   // pixels wider
   } sides[] = {{side1_, 240, 0, half}, {side2_, 3120, half, wider - half}};

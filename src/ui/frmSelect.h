@@ -61,7 +61,7 @@ class frmSelect : public QDialog {
   };
 
   // 7275 x 4590 twips: the two frames and the buttons, and under the frames the path row.
-  static constexpr QSize kDesignedSize{485, 306};
+  static constexpr QSize kLeastSize{485, 306};
 
   void BuildSide(Side& side, int number);
   void PlaceControls();

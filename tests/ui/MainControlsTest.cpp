@@ -37,7 +37,7 @@ TEST_F(MainWindowTest, WindowsNameTheirPartsForAssistiveTechnology) {
                 ->text(QAccessible::Description),
             "Run state");
 
-  // Captions are spoken without the design's doubled or trailing spaces; they are drawn with.
+  // Captions are spoken without their doubled or trailing spaces; they are drawn with them.
   EXPECT_EQ(QAccessible::queryAccessibleInterface(Find<QGroupBox>(names::kDirMissingFrame))
                 ->text(QAccessible::Name),
             "Directory Missing Errors");
@@ -50,7 +50,7 @@ TEST_F(MainWindowTest, WindowsNameTheirPartsForAssistiveTechnology) {
   bool reading = false;
   bool checked = false;
   window->OnYield = [&](int64_t) {
-    // While the comparing labels are hidden, no design text of theirs is read as a name.
+    // While the comparing labels are hidden, no placeholder text of theirs is read as a name.
     if (!reading &&
         Progress()->findChild<QLabel*>(progressnames::kReadingLabel)->isVisibleTo(Progress())) {
       reading = true;

@@ -67,7 +67,7 @@ TEST_F(MainWindowTest, GeometryComesFromTheStoreWithDefaultsAndMinimums) {
                    QString::number(first.width() * 15), QString::number(first.height() * 15)}));
   window.reset();
 
-  // What was stored is used exactly, a size of the design's default included.
+  // What was stored is used exactly, the default size included.
   StoreSettings("1005", "1005", "7005", "7995");
   Open(disk, false);
   EXPECT_EQ(window->pos(), QPoint(67, 67));

@@ -356,7 +356,7 @@ TEST_F(MainWindowTest, CompareContentsIsRememberedAndHasAResultBoxOfItsOwn) {
       all.push_back(Find<QWidget>(name)->geometry());
     return all;
   };
-  const std::vector<QRect> designed = geometries();
+  const std::vector<QRect> before = geometries();
 
   Select(temp / "A", temp / "B");
   Start();
@@ -373,7 +373,7 @@ TEST_F(MainWindowTest, CompareContentsIsRememberedAndHasAResultBoxOfItsOwn) {
   // Each edge is rounded on its own: the rows' heights differ by a pixel at most.
   EXPECT_NEAR(frame->geometry().height(), sizes.height(), 1);
   EXPECT_EQ(frame->geometry().width(), sizes.width());
-  EXPECT_LT(sizes.height(), designed[2].height());
+  EXPECT_LT(sizes.height(), before[2].height());
   EXPECT_EQ(frame->geometry().bottom() + 1, window->centralWidget()->height() - 25);
 
   bool availableDuringRun = true;
@@ -394,7 +394,7 @@ TEST_F(MainWindowTest, CompareContentsIsRememberedAndHasAResultBoxOfItsOwn) {
   contents->trigger();
   EXPECT_FALSE(S().Options.CompareContents);
   EXPECT_FALSE(frame->isVisible() || box->isVisible() || count->isVisible());
-  EXPECT_EQ(geometries(), designed);
+  EXPECT_EQ(geometries(), before);
   contents->trigger();
   window->close();
   window.reset();
@@ -439,7 +439,7 @@ TEST_F(MainWindowTest, CompareModificationTimesIsRememberedAndHasAResultBoxOfIts
       all.push_back(Find<QWidget>(name)->geometry());
     return all;
   };
-  const std::vector<QRect> designed = geometries();
+  const std::vector<QRect> before = geometries();
   Select(temp / "A", temp / "B");
   Start();
   EXPECT_EQ(S().Result.TimeErrorCount, 0) << "not compared unless asked for";
@@ -481,7 +481,7 @@ TEST_F(MainWindowTest, CompareModificationTimesIsRememberedAndHasAResultBoxOfIts
   times->trigger();
   EXPECT_FALSE(S().Options.CompareTimes);
   EXPECT_FALSE(frame->isVisible() || box->isVisible() || count->isVisible());
-  EXPECT_EQ(geometries(), designed);
+  EXPECT_EQ(geometries(), before);
   times->trigger();
   window->close();
   window.reset();

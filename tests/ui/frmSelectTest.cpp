@@ -595,7 +595,7 @@ TEST(SystemVolumesTest, ListTheRootAndFindTheVolumeOfADirectory) {
 
 }  // namespace
 
-// The dialog can be enlarged, its designed size being its least: the lists and the path
+// The dialog can be enlarged, its first size being its least: the lists and the path
 // fields take what it gains, the buttons stay on the right, and a long path shows its end.
 TEST_F(frmSelectTest, EnlargedTheListsAndPathsGrowAndAPathShowsItsEnd) {
   frmSelect dialog(&main_, &volumes_);
