@@ -25,6 +25,7 @@
 #include "FileSystem.h"
 #include "Interrupts.h"
 #include "ListingFile.h"
+#include "ListingFileSystem.h"
 #include "ListingSave.h"
 #include "Options.h"
 #include "OutputFile.h"

@@ -13,6 +13,7 @@
 
 #include "ContentReading.h"
 #include "ListingFile.h"
+#include "ListingFileSystem.h"
 
 namespace vantrel::test {
 namespace {

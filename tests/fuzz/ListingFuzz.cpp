@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "ListingFile.h"
+#include "ListingFileSystem.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int fd = memfd_create("listing", MFD_CLOEXEC);
