@@ -19,25 +19,6 @@ namespace {
 
 class ListingTest : public ToolTest {
  protected:
-  // a: a small tree with a link, an empty directory and a file below two levels; b: a copy
-  // of it changed in every way a record can tell.
-  void MakeTrees() {
-    for (const char* side : {"a", "b"}) {
-      const std::string root = temp / side;
-      MakeDir(root + "/docs");
-      MakeDir(root + "/docs/old");
-      MakeDir(root + "/empty");
-      WriteFile(root + "/docs/report.doc", "twelve bytes");
-      WriteFile(root + "/notes.txt", "n");
-      WriteFile(root + "/docs/old/x.o", "object");
-      EXPECT_EQ(symlink("notes.txt", (root + "/link").c_str()), 0);
-    }
-    WriteFile(temp / "b/docs/report.doc", "a longer report");
-    unlink((temp / "b/notes.txt").c_str());
-    MakeDir(temp / "b/photos");
-    rmdir((temp / "b/empty").c_str());
-  }
-
   std::string Saved(const std::string& dir, std::vector<std::string> options = {}) {
     std::string file = temp / (dir + ".vtl");
     options.insert(options.begin(), {"--save-listing", file});
@@ -52,7 +33,7 @@ class ListingTest : public ToolTest {
 // The same records as comparing the trees themselves, whichever side the listing stands
 // for and whatever the options; the report names the listed root as an absolute path.
 TEST_F(ListingTest, AListingComparesAsItsTreeDoes) {
-  MakeTrees();
+  MakeChangedPair();
   const std::vector<std::vector<std::string>> optionSets = {
       {}, {"--follow-links"}, {"--exclude", "*.o"}, {"--exclude", "docs/"}};
   for (const auto& options : optionSets) {
@@ -89,7 +70,7 @@ TEST_F(ListingTest, AListingComparesAsItsTreeDoes) {
 }
 
 TEST_F(ListingTest, ReportNamesTheListedRootAndAStreamStandsAsWell) {
-  MakeTrees();
+  MakeChangedPair();
   // Relative roots, so that the listed root's absolute name shows.
   auto inTemp = [this](std::vector<std::string> args) {
     Launch launch = Tool(std::move(args));
@@ -126,7 +107,7 @@ TEST_F(ListingTest, ReportNamesTheListedRootAndAStreamStandsAsWell) {
 // changed in bytes only, sizes and link lengths kept, gives the content records the trees
 // give, without the byte where they differ, whichever sides are listings.
 TEST_F(ListingTest, ContentsCompareByTheirDigests) {
-  MakeTrees();
+  MakeChangedPair();
   MakeDir(temp / "c");
   ASSERT_EQ(system(("cp -a " + temp / "a/." + " " + temp / "c").c_str()), 0);
   WriteFile(temp / "c/docs/report.doc", "twelve BYTES");
@@ -172,7 +153,7 @@ TEST_F(ListingTest, ContentsCompareByTheirDigests) {
 // --times takes a listing's recorded times: of files and links, or of what links lead to
 // where the listing followed them (b's link leads nowhere, and is a file of its own).
 TEST_F(ListingTest, TimesCompareByTheRecordedTimes) {
-  MakeTrees();
+  MakeChangedPair();
   const struct timespec old[2] = {{0, UTIME_OMIT}, {1577836800, 0}};  // 2020-01-01
   ASSERT_EQ(utimensat(AT_FDCWD, (temp / "b/docs/old/x.o").c_str(), old, 0), 0);
   ASSERT_EQ(utimensat(AT_FDCWD, (temp / "b/link").c_str(), old, AT_SYMLINK_NOFOLLOW), 0);
@@ -272,7 +253,7 @@ TEST_F(ListingTest, EntriesNotReadWhenListedAreNotReadWhenCompared) {
 }
 
 TEST_F(ListingTest, ADamagedListingIsTroubleAndNeverAComparison) {
-  MakeTrees();
+  MakeChangedPair();
   const std::string listing = Saved("a");
   const std::string good = ReadFile(listing);
   const struct {

@@ -107,20 +107,7 @@ class RemoteTest : public ToolTest {
  protected:
   void SetUp() override {
     ToolTest::SetUp();
-    for (const char* side : {"a", "b"}) {
-      const std::string root = temp / side;
-      MakeDir(root + "/docs");
-      MakeDir(root + "/docs/old");
-      MakeDir(root + "/empty");
-      WriteFile(root + "/docs/report.doc", "twelve bytes");
-      WriteFile(root + "/notes.txt", "n");
-      WriteFile(root + "/docs/old/x.o", "object");
-      ASSERT_EQ(symlink("notes.txt", (root + "/link").c_str()), 0);
-    }
-    WriteFile(temp / "b/docs/report.doc", "a longer report");
-    unlink((temp / "b/notes.txt").c_str());
-    MakeDir(temp / "b/photos");
-    rmdir((temp / "b/empty").c_str());
+    MakeChangedPair();
     // ssh as vantrel-compare uses it: options up to "--", the destination, and the command
     // line, which this machine's shell runs as the far side's would. FAKE_SSH_CUT passes
     // that many bytes of the listing on and then ends as a lost connection does;

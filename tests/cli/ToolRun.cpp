@@ -153,4 +153,21 @@ Launch ToolTest::Tool(std::vector<std::string> args, bool unprivileged) const {
   return launch;
 }
 
+void ToolTest::MakeChangedPair() const {
+  for (const char* side : {"a", "b"}) {
+    const std::string root = temp / side;
+    MakeDir(root + "/docs");
+    MakeDir(root + "/docs/old");
+    MakeDir(root + "/empty");
+    WriteFile(root + "/docs/report.doc", "twelve bytes");
+    WriteFile(root + "/notes.txt", "n");
+    WriteFile(root + "/docs/old/x.o", "object");
+    ASSERT_EQ(symlink("notes.txt", (root + "/link").c_str()), 0);
+  }
+  WriteFile(temp / "b/docs/report.doc", "a longer report");
+  unlink((temp / "b/notes.txt").c_str());
+  MakeDir(temp / "b/photos");
+  rmdir((temp / "b/empty").c_str());
+}
+
 }  // namespace vantrel::test

@@ -64,6 +64,9 @@ class ToolTest : public ::testing::Test {
   Outcome Run(std::vector<std::string> args, bool unprivileged = false) const {
     return RunTool(Tool(std::move(args), unprivileged));
   }
+  // Fills a with a small tree holding a link, an empty directory and a file two levels down,
+  // and b with a copy of it changed in every way a record can tell.
+  void MakeChangedPair() const;
 
   TempDir temp;
   TempDir tmp;
