@@ -462,20 +462,6 @@ int SaveListingOf(const vantrel::cli::Options& options) {
   if (!CollectPatterns(options, patterns)) return kTrouble;
   Interrupts::Catch();
   const bool toStandardOutput = options.SaveListing == "-";
-  std::string temporary;
-  int fd = STDOUT_FILENO;
-  // The watcher removes the temporary file where a signal's grace runs out before it is in
-  // place.
-  const vantrel::OutputWatch watch = Interrupts::WatchOutput();
-  if (!toStandardOutput) {
-    temporary = options.SaveListing + ".XXXXXX";
-    fd = mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
-      Complain("cannot create " + QuoteName(temporary) + ": " + vantrel::ErrorText(errno));
-      return kTrouble;
-    }
-    watch.TemporaryFile(temporary);
-  }
   const std::string name = toStandardOutput ? "standard output" : options.SaveListing;
   std::unique_ptr<vantrel::FileSystem> disk = vantrel::MakeDiskFileSystem(options.Jobs);
   SaveListener listener;
@@ -486,20 +472,19 @@ int SaveListingOf(const vantrel::cli::Options& options) {
   S.Options.ExcludePatterns = vantrel::ExclusionPatterns(std::move(patterns));
   S.Tree[0].RootPath = vantrel::MakeRootPath(options.Dir1);
   bool whole;
-  {
-    vantrel::ListingWriter writer(fd);
+  if (toStandardOutput) {
+    vantrel::ListingWriter writer(STDOUT_FILENO);
     whole = vantrel::SaveListing(S, options.Dir1, writer, name);
-  }
-  if (!toStandardOutput) {
-    whole = whole && fsync(fd) == 0;
-    whole = close(fd) == 0 && whole;
-    if (whole && rename(temporary.c_str(), options.SaveListing.c_str()) != 0) {
-      Complain("cannot rename " + QuoteName(temporary) + " to " + QuoteName(options.SaveListing) +
-               ": " + vantrel::ErrorText(errno));
-      whole = false;
+  } else {
+    // The watcher removes the temporary file where a signal's grace runs out before it is in
+    // place.
+    vantrel::OutputFailure failure;
+    whole = vantrel::SaveListingFile(S, options.Dir1, options.SaveListing,
+                                     Interrupts::WatchOutput(), failure);
+    if (failure.Failed()) {
+      Complain(Uncapitalized(failure.Action) + " " + QuoteName(failure.Path) + ": " +
+               vantrel::ErrorText(failure.Error));
     }
-    if (!whole) unlink(temporary.c_str());
-    watch.TemporaryFile({});
   }
   if (int sig = Interrupts::Caught()) Interrupts::EndBySignal(sig);
   if (S.Result.RunFailure && S.Result.RunFailure->Path == name &&

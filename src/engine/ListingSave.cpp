@@ -21,6 +21,7 @@
 #include "Exclusions.h"
 #include "ListingFile.h"
 #include "ModificationTime.h"
+#include "Quoting.h"
 #include "Session.h"
 
 namespace vantrel {
@@ -97,8 +98,14 @@ void Describe(int dirFd, const ListedEntry& listed, bool followLinks, ListingEnt
 // inode, so that a scan of the listing meets the same loops.
 class RecordingFileSystem : public FileSystem {
  public:
-  RecordingFileSystem(Session& S, ListingWriter& writer, std::string root, std::string name)
-      : S_(S), inner_(S.FS), writer_(writer), root_(std::move(root)), name_(std::move(name)) {}
+  RecordingFileSystem(Session& S, ListingWriter& writer, std::string root, std::string name,
+                      ListingProgress* progress)
+      : S_(S),
+        inner_(S.FS),
+        writer_(writer),
+        root_(std::move(root)),
+        name_(std::move(name)),
+        progress_(progress) {}
 
   // The patterns are applied here, to what the disk lists without them.
   Listing List(const std::string& dirPath, const ListRequest& request) override {
@@ -130,6 +137,10 @@ class RecordingFileSystem : public FileSystem {
     if (dirFd >= 0) close(dirFd);
     writer_.WriteDirectory(dir);
     if (writer_.Error() != 0 && !S_.Result.RunFailure) FailRun(S_, name_, writer_.Error());
+    if (progress_) {
+      progress_->Entries += static_cast<int64_t>(dir.Entries.size());
+      ++progress_->Directories;
+    }
     return listing;
   }
   void WillList(const std::string& dirPath, const ListRequest& request) override {
@@ -185,6 +196,7 @@ class RecordingFileSystem : public FileSystem {
   ListingWriter& writer_;
   const std::string root_;
   const std::string name_;
+  ListingProgress* progress_;
   uint64_t written_ = 0;
   std::unordered_map<DirIdentity, uint64_t, IdentityHash> numbers_;
   std::unique_ptr<char[]> buffer_;  // for the reads of contents hashed
@@ -217,7 +229,7 @@ std::string UtcNow() {
 }  // namespace
 
 bool SaveListing(Session& S, const std::string& RootAsGiven, ListingWriter& Writer,
-                 const std::string& OutputName) {
+                 const std::string& OutputName, ListingProgress* Progress) {
   TreeState& tree = S.Tree[0];
   tree.EmptyTables();
   ListingHeader header{.Root = RootAsGiven,
@@ -228,7 +240,7 @@ bool SaveListing(Session& S, const std::string& RootAsGiven, ListingWriter& Writ
                        .Excludes = S.Options.ExcludePatterns.Lines(),
                        .Contents = S.Options.CompareContents};
   Writer.WriteHeader(header);
-  RecordingFileSystem recorder(S, Writer, tree.RootPath, OutputName);
+  RecordingFileSystem recorder(S, Writer, tree.RootPath, OutputName, Progress);
   tree.Source = &recorder;
   S.RunActive = true;
   S.StopRequested = false;
@@ -249,6 +261,40 @@ bool SaveListing(Session& S, const std::string& RootAsGiven, ListingWriter& Writ
     return false;
   }
   return true;
+}
+
+bool SaveListingFile(Session& S, const std::string& RootAsGiven, const std::string& Destination,
+                     const OutputWatch& watch, OutputFailure& Failure, ListingProgress* Progress) {
+  Failure = {};
+  std::string temporary = Destination + ".XXXXXX";
+  const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) {
+    Failure = {"Cannot create", temporary, errno};
+    return false;
+  }
+  if (watch.TemporaryFile) watch.TemporaryFile(temporary);
+  bool whole;
+  {
+    ListingWriter writer(fd);
+    whole = SaveListing(S, RootAsGiven, writer, Destination, Progress);
+  }
+  // A file system that writes back late (NFS, a full disk with delayed allocation) says so
+  // only here.
+  if (whole && fsync(fd) != 0) {
+    Failure = {"Cannot write the listing to", Destination, errno};
+    whole = false;
+  }
+  if (close(fd) != 0 && whole) {
+    Failure = {"Cannot write the listing to", Destination, errno};
+    whole = false;
+  }
+  if (whole && rename(temporary.c_str(), Destination.c_str()) != 0) {
+    Failure = {"Cannot rename " + QuoteName(temporary) + " to", Destination, errno};
+    whole = false;
+  }
+  if (!whole) unlink(temporary.c_str());
+  if (watch.TemporaryFile) watch.TemporaryFile({});
+  return whole;
 }
 
 }  // namespace vantrel
