@@ -17,6 +17,8 @@ namespace {
 
 constexpr char kHeaderTag = 'H';
 constexpr char kDirectoryTag = 'D';
+// A directory record with the counts of the entries the patterns left out (version 2).
+constexpr char kFilteredDirectoryTag = 'F';
 constexpr char kEndTag = 'E';
 
 constexpr uint8_t kHasError = 1 << 5;
@@ -113,6 +115,7 @@ struct ListingWriter::State {
   std::vector<char> out = std::vector<char>(ZSTD_CStreamOutSize());
   uint64_t directories = 0;
   uint64_t entries = 0;
+  int version = 1;
   ~State() {
     ZSTD_freeCCtx(zstd);
     XXH3_freeState(hash);
@@ -124,8 +127,6 @@ ListingWriter::ListingWriter(int fd) : state_(std::make_unique<State>()), fd_(fd
   ZSTD_CCtx_setParameter(state_->zstd, ZSTD_c_compressionLevel, 3);
   ZSTD_CCtx_setParameter(state_->zstd, ZSTD_c_checksumFlag, 1);
   XXH3_64bits_reset(state_->hash);
-  const std::string line = std::string(kListingMagic) + std::to_string(kListingVersion) + "\n";
-  WriteAll(fd_, line.data(), line.size(), error_);
 }
 
 ListingWriter::~ListingWriter() = default;
@@ -153,6 +154,9 @@ void ListingWriter::Flush(bool end) {
 }
 
 void ListingWriter::WriteHeader(const ListingHeader& header) {
+  state_->version = header.Excludes.empty() ? 1 : 2;
+  const std::string line = std::string(kListingMagic) + std::to_string(state_->version) + "\n";
+  WriteAll(fd_, line.data(), line.size(), error_);
   std::vector<std::pair<std::string, std::string>> fields = {
       {"root", header.Root},
       {"absolute-root", header.AbsoluteRoot},
@@ -172,10 +176,16 @@ void ListingWriter::WriteHeader(const ListingHeader& header) {
 }
 
 void ListingWriter::WriteDirectory(const ListingDirectory& dir) {
-  std::string bytes(1, kDirectoryTag);
+  const bool filtered =
+      state_->version >= 2 && (dir.ExcludedDirectories != 0 || dir.ExcludedFiles != 0);
+  std::string bytes(1, filtered ? kFilteredDirectoryTag : kDirectoryTag);
   PutText(bytes, dir.Path);
   PutVarint(bytes, dir.Identity);
   PutVarint(bytes, static_cast<uint64_t>(dir.Error));
+  if (filtered) {
+    PutVarint(bytes, dir.ExcludedDirectories);
+    PutVarint(bytes, dir.ExcludedFiles);
+  }
   PutVarint(bytes, dir.Entries.size());
   for (const ListingEntry& entry : dir.Entries) {
     PutEntry(bytes, entry);
@@ -341,11 +351,12 @@ bool ListingReader::ReadHeader() {
     return Fail("not a listing");
   }
   const int version = std::stoi(line.substr(magic.size()));
-  if (version != kListingVersion) {
+  if (version < 1 || version > kListingVersion) {
     return Fail("format version " + std::to_string(version) +
                 (version > kListingVersion ? " is newer than this program reads (" : " is not (") +
                 std::to_string(kListingVersion) + ")");
   }
+  version_ = version;
   uint8_t tag;
   if (!Byte(tag)) return false;
   if (tag != kHeaderTag) return Fail("no header");
@@ -502,7 +513,8 @@ bool ListingReader::Next(ListingDirectory& dir) {
   uint8_t tag;
   if (!Byte(tag)) return false;
   if (tag == kEndTag) return ReadEnd();
-  if (tag != kDirectoryTag) return Fail("a record of unknown kind");
+  const bool filtered = tag == kFilteredDirectoryTag && version_ >= 2;
+  if (tag != kDirectoryTag && !filtered) return Fail("a record of unknown kind");
   where_.clear();
   if (!Text(dir.Path, kListingMaxPath, "a directory's path")) return false;
   where_ = dir.Path.empty() ? "." : dir.Path;
@@ -519,6 +531,14 @@ bool ListingReader::Next(ListingDirectory& dir) {
   if (!Varint(value)) return false;
   if (value > 4095) return Fail("a directory's error is not an error number");
   dir.Error = static_cast<int>(value);
+  dir.ExcludedDirectories = dir.ExcludedFiles = 0;
+  if (filtered) {
+    if (!Varint(dir.ExcludedDirectories) || !Varint(dir.ExcludedFiles)) return false;
+    if (dir.ExcludedDirectories > kListingMaxEntries || dir.ExcludedFiles > kListingMaxEntries ||
+        dir.Error != 0) {
+      return Fail("a directory's count of excluded entries is out of range");
+    }
+  }
   uint64_t count;
   if (!Varint(count)) return false;
   if (count > kListingMaxEntries || (dir.Error != 0 && count != 0)) {

@@ -15,7 +15,9 @@ namespace vantrel {
 // a scan lists them, and an end record with the counts and a checksum of all before it.
 
 inline constexpr const char* kListingMagic = "VANTREL-LISTING ";
-inline constexpr int kListingVersion = 1;
+// The newest version read and written. A listing made without exclusions is written as
+// version 1, which has no counts of excluded entries, so that readers of version 1 read it.
+inline constexpr int kListingVersion = 2;
 
 // What an entry is on disk, as the listing records it besides how it is compared.
 enum class EntryType : uint8_t { File = 0, Directory = 1, Link = 2, Other = 3, Unknown = 4 };
@@ -47,6 +49,10 @@ struct ListingDirectory {
   uint64_t Identity = 0;
   int Error = 0;  // errno of a listing that failed; then there are no entries
   std::vector<ListingEntry> Entries;
+  // The entries the listing's patterns left out of this directory (none are recorded in a
+  // listing of version 1).
+  uint64_t ExcludedDirectories = 0;
+  uint64_t ExcludedFiles = 0;
 };
 
 struct ListingHeader {
@@ -69,6 +75,7 @@ class ListingWriter {
   ListingWriter(const ListingWriter&) = delete;
   ListingWriter& operator=(const ListingWriter&) = delete;
 
+  // The format line and the header: version 1 unless the header has exclusions.
   void WriteHeader(const ListingHeader& header);
   // Entries must be in ascending byte order of their names.
   void WriteDirectory(const ListingDirectory& dir);
@@ -125,6 +132,7 @@ class ListingReader {
   ListingHeader header_;
   std::string failure_;
   std::string where_;  // the directory being read, for messages
+  int version_ = 0;
   bool ended_ = false;
   uint64_t directories_ = 0;
   uint64_t entries_ = 0;

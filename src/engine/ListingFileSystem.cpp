@@ -112,8 +112,20 @@ Listing ListingFileSystem::List(const std::string& dirPath, const ListRequest& r
   }
   if (current_.Identity != 0) listing.Identity = {kListingDevice, current_.Identity};
   listing.Error = current_.Error;
+  // The request's patterns are applied here, and what they leave out is counted with what the
+  // listing's own left out when it was made, as a disk's listing of the tree would count both.
+  if (request.Exclude) {
+    listing.Filtered = true;
+    listing.ExcludedDirectories = static_cast<int64_t>(current_.ExcludedDirectories);
+    listing.ExcludedFiles = static_cast<int64_t>(current_.ExcludedFiles);
+  }
   listing.Entries.reserve(current_.Entries.size());
   for (ListingEntry& entry : current_.Entries) {
+    const bool directory = entry.ComparedAs == EntryKind::Directory;
+    if (RequestExcludes(request, dirPath, entry.Name, directory)) {
+      ++(directory ? listing.ExcludedDirectories : listing.ExcludedFiles);
+      continue;
+    }
     ListedEntry& listed = listing.Entries.emplace_back();
     listed.Name = std::move(entry.Name);
     listed.Kind = entry.ComparedAs;

@@ -113,12 +113,12 @@ class RecordingFileSystem : public FileSystem {
     const std::string relative = dirPath.substr(std::min(root_.size(), dirPath.size()));
     std::erase_if(listing.Entries,
                   [](const ListedEntry& entry) { return entry.Name == "." || entry.Name == ".."; });
-    RemoveExcluded(S_, listing, relative, CountExcluded::All);
-    std::sort(listing.Entries.begin(), listing.Entries.end(),
-              [](const ListedEntry& a, const ListedEntry& b) { return a.Name < b.Name; });
     ListingDirectory dir;
     dir.Path = relative;
     dir.Error = listing.Error;
+    LeaveOutExcluded(listing, relative, dir);
+    std::sort(listing.Entries.begin(), listing.Entries.end(),
+              [](const ListedEntry& a, const ListedEntry& b) { return a.Name < b.Name; });
     ++written_;
     if (listing.Identity != DirIdentity{}) {
       dir.Identity = numbers_.emplace(listing.Identity, written_).first->second;
@@ -159,6 +159,21 @@ class RecordingFileSystem : public FileSystem {
     unfiltered.KeepFiles = false;
     unfiltered.Times = true;
     return unfiltered;
+  }
+
+  // Takes the excluded entries out of a listing, and records how many of each kind there were,
+  // so that a comparison with the listing counts them as one with the tree would.
+  void LeaveOutExcluded(Listing& listing, std::string_view relative, ListingDirectory& dir) {
+    auto directories = [&listing] {
+      return static_cast<uint64_t>(std::ranges::count_if(
+          listing.Entries,
+          [](const ListedEntry& entry) { return entry.Kind == EntryKind::Directory; }));
+    };
+    const uint64_t entries = listing.Entries.size();
+    const uint64_t before = directories();
+    RemoveExcluded(S_, listing, relative, CountExcluded::All);
+    dir.ExcludedDirectories = before - directories();
+    dir.ExcludedFiles = entries - listing.Entries.size() - dir.ExcludedDirectories;
   }
 
   // The digest of a file's contents, or why they could not be read (said as a problem of the

@@ -30,8 +30,16 @@ class ListingTest : public ToolTest {
   }
 };
 
+// "vantrel-compare: 2 directories missing, ..., 2 excluded": the summary without its time.
+std::string Summary(const std::string& err) {
+  const size_t time = err.rfind(" (");
+  return time == std::string::npos ? err : err.substr(0, time);
+}
+
 // The same records as comparing the trees themselves, whichever side the listing stands
-// for and whatever the options; the report names the listed root as an absolute path.
+// for and whatever the options, and the same count of excluded entries, those a listing's
+// exclusions left out when it was made among them; the report names the listed root as an
+// absolute path.
 TEST_F(ListingTest, AListingComparesAsItsTreeDoes) {
   MakeChangedPair();
   const std::vector<std::vector<std::string>> optionSets = {
@@ -46,26 +54,31 @@ TEST_F(ListingTest, AListingComparesAsItsTreeDoes) {
       const Outcome listed = Run(trees);
       EXPECT_EQ(listed.status, direct.status);
       EXPECT_EQ(listed.err, direct.err);
-      // The entries a listing's exclusions left out when it was made are not counted again.
-      auto records = [](const std::string& out) {
-        return out.substr(0, out.find("OPTIONS IN FORCE"));
-      };
-      EXPECT_EQ(records(listed.out), records(direct.out))
-          << "options " << options.size() << " " << format;
+      EXPECT_EQ(listed.out, direct.out) << "options " << options.size() << " " << format;
       std::swap(trees[trees.size() - 2], trees.back());
       trees.back() = listing;
       trees[trees.size() - 2] = temp / "b";
       const Outcome swapped = Run(trees);
       EXPECT_EQ(swapped.status, 1);
+      trees.back() = temp / "a";
+      const Outcome swappedTrees = Run(trees);
+      EXPECT_EQ(swapped.out.substr(swapped.out.find("OPTIONS IN FORCE") + 1),
+                swappedTrees.out.substr(swappedTrees.out.find("OPTIONS IN FORCE") + 1));
       EXPECT_NE(
           swapped.out.find(std::string(format) == "tsv" ? "dir-missing\t1\tphotos/" : "/PHOTOS/"),
           std::string::npos);
     }
-    // Against its own tree nothing differs.
+    // Against its own tree nothing differs, and the summary counts what the trees' does.
     std::vector<std::string> own = options;
-    own.insert(own.end(), {"-q", listing, temp / "a"});
+    own.insert(own.end(), {temp / "a", temp / "a"});
+    const Outcome trees = Run(own);
+    own[own.size() - 2] = listing;
     const Outcome same = Run(own);
     EXPECT_EQ(same.status, 0) << same.out << same.err;
+    EXPECT_EQ(Summary(same.err), Summary(trees.err));
+    if (!options.empty() && options[0] == "--exclude") {
+      EXPECT_NE(same.err.find(", 2 excluded ("), std::string::npos) << same.err;
+    }
   }
 }
 

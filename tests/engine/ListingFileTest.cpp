@@ -8,15 +8,20 @@
 
 #include <cerrno>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "ContentReading.h"
+#include "ExclusionPatterns.h"
 #include "ListingFile.h"
 #include "ListingFileSystem.h"
+#include "TestSupport.h"
 
 namespace vantrel::test {
 namespace {
+
+using namespace std::string_literals;
 
 // A descriptor holding bytes, read from its start.
 int BytesFd(const std::string& bytes) {
@@ -54,12 +59,16 @@ ListingEntry Dir(std::string name) {
 
 // A listing written by the writer from these directories.
 std::string Written(const std::vector<ListingDirectory>& dirs, bool finish = true,
-                    bool contents = false) {
+                    bool contents = false, std::vector<std::string> excludes = {}) {
   const int fd = memfd_create("listing", MFD_CLOEXEC);
   {
     ListingWriter writer(fd);
-    writer.WriteHeader(
-        {.Root = "t", .AbsoluteRoot = "/t", .Host = "h", .Time = "now", .Contents = contents});
+    writer.WriteHeader({.Root = "t",
+                        .AbsoluteRoot = "/t",
+                        .Host = "h",
+                        .Time = "now",
+                        .Excludes = std::move(excludes),
+                        .Contents = contents});
     for (const ListingDirectory& dir : dirs)
       writer.WriteDirectory(dir);
     if (finish) writer.Finish();
@@ -161,8 +170,9 @@ TEST(ListingFileTest, FaultsAreNamedWithTheirPlace) {
     std::string says;
   } cases[] = {
       {Written(GoodTree(), false), "the file is cut short"},
-      {Raw(kHeader, "VANTREL-LISTING 2\n"),
-       "format version 2 is newer than this program reads (1)"},
+      {Raw(kHeader, "VANTREL-LISTING 3\n"),
+       "format version 3 is newer than this program reads (2)"},
+      {Raw(kHeader, "VANTREL-LISTING 0\n"), "format version 0 is not (2)"},
       {Raw(kHeader, "something else\n"), "not a listing"},
       {Written({{"", 1, 0, {File("a/b", 1)}}}), "holds / or NUL"},
       {Written({{"", 1, 0, {File(std::string("a\0b", 3), 1)}}}), "holds / or NUL"},
@@ -191,6 +201,73 @@ TEST(ListingFileTest, FaultsAreNamedWithTheirPlace) {
     const std::string failure = ReadAll(c.bytes);
     EXPECT_TRUE(failure.starts_with("L.vtl: at byte ")) << failure;
     EXPECT_NE(failure.find(c.says), std::string::npos) << failure << "\n  expected: " << c.says;
+  }
+}
+
+// A listing made with exclusions is of version 2 and records how many entries they left out of
+// each directory; a tree read from it counts them with those the comparison's own patterns
+// leave out, as a disk's listing counts what it leaves out. Without exclusions it is of
+// version 1, which readers of that version read, and so are listings of version 1.
+TEST(ListingFileTest, TheEntriesExclusionsLeftOutAreCountedInVersion2) {
+  std::vector<ListingDirectory> tree = GoodTree();
+  tree[0].ExcludedFiles = 3;
+  tree[1].ExcludedDirectories = 2;
+  tree[1].ExcludedFiles = 1;
+  const std::string filtered = Written(tree, true, false, {"*.o", "tmp/"});
+  EXPECT_TRUE(filtered.starts_with("VANTREL-LISTING 2\n"));
+  std::vector<ListingDirectory> dirs;
+  ASSERT_EQ(ReadAll(filtered, &dirs), "");
+  ASSERT_EQ(dirs.size(), 3u);
+  EXPECT_EQ(Shape(dirs), Shape(tree));
+  EXPECT_EQ(dirs[0].ExcludedDirectories, 0u);
+  EXPECT_EQ(dirs[0].ExcludedFiles, 3u);
+  EXPECT_EQ(dirs[1].ExcludedDirectories, 2u);
+  EXPECT_EQ(dirs[1].ExcludedFiles, 1u);
+  EXPECT_EQ(dirs[2].ExcludedFiles, 0u);
+
+  const std::string plain = Written(tree);
+  EXPECT_TRUE(plain.starts_with("VANTREL-LISTING 1\n"));
+  dirs.clear();
+  ASSERT_EQ(ReadAll(plain, &dirs), "");
+  EXPECT_EQ(dirs[0].ExcludedFiles, 0u) << "version 1 has no counts";
+  for (const char* seed :
+       {"small-tree.vtl", "contents-tree.vtl", "excluded-v1.vtl", "excluded-v2.vtl"}) {
+    EXPECT_EQ(ReadAll(ReadFile(std::string(LISTING_CORPUS) + "/" + seed)), "") << seed;
+  }
+
+  const int fd = BytesFd(filtered);
+  std::string failure;
+  auto fs = ListingFileSystem::Open("L.vtl", fd, failure);
+  ASSERT_TRUE(fs) << failure;
+  const auto patterns = std::make_shared<ExclusionPatterns>(std::vector<std::string>{"b.txt"});
+  const ListRequest request{.Exclude = patterns, .RootLength = 3};
+  const Listing root = fs->List("/t/", request);
+  EXPECT_TRUE(root.Filtered);
+  EXPECT_EQ(root.Entries.size(), 2u);
+  EXPECT_EQ(root.ExcludedFiles, 4);
+  EXPECT_EQ(root.ExcludedDirectories, 0);
+  const Listing a = fs->List("/t/a/", request);
+  EXPECT_EQ(a.ExcludedDirectories, 2);
+  EXPECT_EQ(a.ExcludedFiles, 1);
+  EXPECT_EQ(fs->EndOfTree(), "");
+  close(fd);
+
+  // The root's record with counts: path, identity, error, the two counts, no entries.
+  const struct {
+    const char* version;
+    std::string record;
+    const char* says;
+  } cases[] = {
+      {"1", "F\x00\x01\x00\x01\x00\x00"s, "a record of unknown kind"},
+      {"2", "F\x00\x01\x00\xff\xff\xff\xff\x0f\x00\x00"s,
+       "count of excluded entries is out of range"},
+      {"2", "F\x00\x01\x0d\x01\x00\x00"s, "count of excluded entries is out of range"},
+  };
+  for (const auto& c : cases) {
+    const std::string failure =
+        ReadAll(Raw(kHeader + c.record, std::string("VANTREL-LISTING ") + c.version + "\n"));
+    EXPECT_TRUE(failure.starts_with("L.vtl: at byte ")) << failure;
+    EXPECT_NE(failure.find(c.says), std::string::npos) << failure;
   }
 }
 

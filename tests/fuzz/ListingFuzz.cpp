@@ -5,7 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "ExclusionPatterns.h"
 #include "ListingFile.h"
 #include "ListingFileSystem.h"
 
@@ -16,7 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string failure;
     auto fs = vantrel::ListingFileSystem::Open("fuzz", fd, failure);
     if (fs) {
-      (void)fs->List(fs->RootPath(), {});
+      // With a pattern, so that the root's entries are also matched and counted.
+      static const auto patterns =
+          std::make_shared<const vantrel::ExclusionPatterns>(std::vector<std::string>{"*.o"});
+      const std::string root = fs->RootPath();
+      (void)fs->List(root, {.Exclude = patterns, .RootLength = root.size()});
       (void)fs->EndOfTree();
     }
   }
