@@ -330,88 +330,38 @@ TEST_F(MainWindowTest, FollowSymbolicLinksIsRememberedAndHoldsForWholeRuns) {
   EXPECT_TRUE(S().Options.FollowLinks);
 }
 
-// Run > Compare Contents is remembered and unavailable during a run; while it is checked the
-// contents' records have a result box of their own below the sizes', with its caption, count,
-// record actions and spoken name, and the other boxes make room; unchecked, the window is
-// laid out exactly as without it.
-TEST_F(MainWindowTest, CompareContentsIsRememberedAndHasAResultBoxOfItsOwn) {
-  TempDir temp;
+// The comparisons that are only made when asked for (Run > Compare Contents, Run > Compare
+// Modification Times): each item is remembered and unavailable during a run; while it is
+// checked its records have a result box of their own below the sizes' (the contents' above
+// the times'), with its caption, count, record actions and spoken name, and the rows share
+// the height; unchecked, the window is laid out exactly as without it.
+namespace {
+
+struct OptionalBox {
+  const char* test;
+  const char* action;
+  const char* frame;
+  const char* box;
+  const char* caption;
+  const char* setting;
+  bool vantrel::RunOptions::*option;
+  int32_t vantrel::RunResult::*count;
+  vantrel::ErrorKind kind;
+  // Makes A and B below the directory with one record of this kind between them.
+  void (*makeTrees)(const TempDir& temp);
+  const char* file1;  // the record's paths below the directory
+  const char* file2;
+  const char* shown;  // what the box shows of the record
+};
+
+void FilesOfEqualSizesThatDiffer(const TempDir& temp) {
   for (const char* dir : {"A", "B"})
     MakeDir(temp / dir);
   WriteFile(temp / "A/Same Size.txt", "abc");
   WriteFile(temp / "B/same size.TXT", "abd");
-  Open();
-  QAction* contents = Action(names::kCompareContents);
-  auto* frame = Find<QGroupBox>(names::kContentErrorFrame);
-  auto* box = Find<ResultView>(names::kContentErrorBox);
-  auto* count = Find<QLabel>(names::kCountLabels[3]);
-  EXPECT_TRUE(contents->isCheckable());
-  EXPECT_FALSE(contents->isChecked());
-  EXPECT_FALSE(frame->isVisible() || box->isVisible());
-  auto geometries = [&] {
-    std::vector<QRect> all;
-    for (const char* name :
-         {names::kDirMissingFrame, names::kFileMissingFrame, names::kSizeErrorFrame,
-          names::kDirMissingBox, names::kFileMissingBox, names::kSizeErrorBox})
-      all.push_back(Find<QWidget>(name)->geometry());
-    return all;
-  };
-  const std::vector<QRect> before = geometries();
-
-  Select(temp / "A", temp / "B");
-  Start();
-  EXPECT_EQ(S().Result.ContentErrorCount, 0) << "not compared unless asked for";
-  EXPECT_FALSE(count->isVisible());
-
-  contents->trigger();
-  EXPECT_TRUE(S().Options.CompareContents);
-  EXPECT_TRUE(frame->isVisible() && box->isVisible());
-  EXPECT_EQ(frame->title(), "File Content Errors");
-  EXPECT_EQ(box->accessibleName(), "File Content Errors");
-  const QRect sizes = Find<QWidget>(names::kSizeErrorFrame)->geometry();
-  EXPECT_EQ(frame->geometry().top(), sizes.bottom() + 1 + 10);
-  // Each edge is rounded on its own: the rows' heights differ by a pixel at most.
-  EXPECT_NEAR(frame->geometry().height(), sizes.height(), 1);
-  EXPECT_EQ(frame->geometry().width(), sizes.width());
-  EXPECT_LT(sizes.height(), before[2].height());
-  EXPECT_EQ(frame->geometry().bottom() + 1, window->centralWidget()->height() - 25);
-
-  bool availableDuringRun = true;
-  window->OnYield = [&](int64_t) { availableDuringRun = contents->isEnabled(); };
-  Action(names::kCompareAgain)->trigger();
-  EXPECT_FALSE(availableDuringRun);
-  EXPECT_TRUE(contents->isEnabled());
-  ASSERT_EQ(S().Result.ContentErrorCount, 1);
-  EXPECT_EQ(box->toPlainText(), AsShown(ReadFile(workDir + "/4")));
-  EXPECT_TRUE(box->toPlainText().contains("differs at byte    3"));
-  EXPECT_EQ(count->text(), "1 error");
-  EXPECT_TRUE(count->isVisible());
-  window->Records().CopyPath(vantrel::ErrorKind::FileContent, 1);
-  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), temp / "B/same size.TXT");
-  EXPECT_EQ(box->LineToolTip(0), QString::fromStdString(temp / "A/Same Size.txt") + "\n" +
-                                     QString::fromStdString(temp / "B/same size.TXT"));
-
-  contents->trigger();
-  EXPECT_FALSE(S().Options.CompareContents);
-  EXPECT_FALSE(frame->isVisible() || box->isVisible() || count->isVisible());
-  EXPECT_EQ(geometries(), before);
-  contents->trigger();
-  window->close();
-  window.reset();
-
-  QSettings store(QStringLiteral("Vantrel"), QStringLiteral("Vantrel"));
-  EXPECT_TRUE(store.value("Settings/CompareContents").toBool());
-  Open();
-  EXPECT_TRUE(Action(names::kCompareContents)->isChecked());
-  EXPECT_TRUE(S().Options.CompareContents);
-  EXPECT_TRUE(Find<QGroupBox>(names::kContentErrorFrame)->isVisible());
 }
 
-// Run > Compare Modification Times is remembered and unavailable during a run; while it is
-// checked the times' records have a result box of their own, below the contents' when those
-// are compared too, and the rows share the height; unchecked, the window is as without it.
-TEST_F(MainWindowTest, CompareModificationTimesIsRememberedAndHasAResultBoxOfItsOwn) {
-  TempDir temp;
+void FilesModifiedThreeSecondsApart(const TempDir& temp) {
   for (const char* dir : {"A", "B"}) {
     MakeDir(temp / dir);
     WriteFile(temp / dir + "/notes.txt", "abc");
@@ -423,13 +373,27 @@ TEST_F(MainWindowTest, CompareModificationTimesIsRememberedAndHasAResultBoxOfIts
                         stamps[side], 0),
               0);
   }
+}
+
+void PrintTo(const OptionalBox& kind, std::ostream* out) {
+  *out << kind.test;
+}
+
+class OptionalBoxTest : public MainWindowTest, public ::testing::WithParamInterface<OptionalBox> {};
+
+}  // namespace
+
+TEST_P(OptionalBoxTest, IsRememberedAndHasAResultBoxOfItsOwn) {
+  const OptionalBox& kind = GetParam();
+  TempDir temp;
+  ASSERT_NO_FATAL_FAILURE(kind.makeTrees(temp));
   Open();
-  QAction* times = Action(names::kCompareTimes);
-  auto* frame = Find<QGroupBox>(names::kTimeErrorFrame);
-  auto* box = Find<ResultView>(names::kTimeErrorBox);
-  auto* count = Find<QLabel>(names::kCountLabels[4]);
-  EXPECT_TRUE(times->isCheckable());
-  EXPECT_FALSE(times->isChecked());
+  QAction* item = Action(kind.action);
+  auto* frame = Find<QGroupBox>(kind.frame);
+  auto* box = Find<ResultView>(kind.box);
+  auto* count = Find<QLabel>(names::kCountLabels[static_cast<int>(kind.kind) - 1]);
+  EXPECT_TRUE(item->isCheckable());
+  EXPECT_FALSE(item->isChecked());
   EXPECT_FALSE(frame->isVisible() || box->isVisible());
   auto geometries = [&] {
     std::vector<QRect> all;
@@ -440,59 +404,83 @@ TEST_F(MainWindowTest, CompareModificationTimesIsRememberedAndHasAResultBoxOfIts
     return all;
   };
   const std::vector<QRect> before = geometries();
+
   Select(temp / "A", temp / "B");
   Start();
-  EXPECT_EQ(S().Result.TimeErrorCount, 0) << "not compared unless asked for";
+  EXPECT_EQ(S().Result.*kind.count, 0) << "not compared unless asked for";
+  EXPECT_FALSE(count->isVisible());
 
-  times->trigger();
-  EXPECT_TRUE(S().Options.CompareTimes);
+  item->trigger();
+  EXPECT_TRUE(S().Options.*kind.option);
   EXPECT_TRUE(frame->isVisible() && box->isVisible());
-  EXPECT_EQ(frame->title(), "File Time Errors");
-  EXPECT_EQ(box->accessibleName(), "File Time Errors");
+  EXPECT_EQ(frame->title(), kind.caption);
+  EXPECT_EQ(box->accessibleName(), kind.caption);
   const QRect sizes = Find<QWidget>(names::kSizeErrorFrame)->geometry();
   EXPECT_EQ(frame->geometry().top(), sizes.bottom() + 1 + 10);
+  // Each edge is rounded on its own: the rows' heights differ by a pixel at most.
   EXPECT_NEAR(frame->geometry().height(), sizes.height(), 1);
+  EXPECT_EQ(frame->geometry().width(), sizes.width());
+  EXPECT_LT(sizes.height(), before[2].height());
   EXPECT_EQ(frame->geometry().bottom() + 1, window->centralWidget()->height() - 25);
 
   bool availableDuringRun = true;
-  window->OnYield = [&](int64_t) { availableDuringRun = times->isEnabled(); };
+  window->OnYield = [&](int64_t) { availableDuringRun = item->isEnabled(); };
   Action(names::kCompareAgain)->trigger();
   EXPECT_FALSE(availableDuringRun);
-  EXPECT_TRUE(times->isEnabled());
-  ASSERT_EQ(S().Result.TimeErrorCount, 1);
-  EXPECT_EQ(box->toPlainText(), AsShown(ReadFile(workDir + "/5")));
-  EXPECT_TRUE(box->toPlainText().contains("modified    2026-12-25T07:40:23Z"));
+  EXPECT_TRUE(item->isEnabled());
+  ASSERT_EQ(S().Result.*kind.count, 1);
+  EXPECT_EQ(box->toPlainText(),
+            AsShown(ReadFile(workDir + "/" + std::to_string(static_cast<int>(kind.kind)))));
+  EXPECT_TRUE(box->toPlainText().contains(kind.shown));
   EXPECT_EQ(count->text(), "1 error");
   EXPECT_TRUE(count->isVisible());
-  window->Records().CopyPath(vantrel::ErrorKind::FileTime, 1);
-  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), temp / "B/notes.txt");
-  EXPECT_EQ(box->LineToolTip(0), QString::fromStdString(temp / "A/notes.txt") + "\n" +
-                                     QString::fromStdString(temp / "B/notes.txt"));
+  window->Records().CopyPath(kind.kind, 1);
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), temp / kind.file2);
+  EXPECT_EQ(box->LineToolTip(0), QString::fromStdString(temp / kind.file1) + "\n" +
+                                     QString::fromStdString(temp / kind.file2));
 
-  // With contents compared as well, the times' row is the last of five.
-  Action(names::kCompareContents)->trigger();
+  // With both compared, the times' row is the last of five.
+  QAction* other = Action(kind.kind == vantrel::ErrorKind::FileContent ? names::kCompareTimes
+                                                                       : names::kCompareContents);
+  other->trigger();
   const QRect contents = Find<QWidget>(names::kContentErrorFrame)->geometry();
+  const QRect times = Find<QWidget>(names::kTimeErrorFrame)->geometry();
   EXPECT_EQ(contents.top(), Find<QWidget>(names::kSizeErrorFrame)->geometry().bottom() + 1 + 10);
-  EXPECT_EQ(frame->geometry().top(), contents.bottom() + 1 + 10);
-  EXPECT_NEAR(frame->geometry().height(), contents.height(), 1);
-  EXPECT_EQ(frame->geometry().bottom() + 1, window->centralWidget()->height() - 25);
-  Action(names::kCompareContents)->trigger();
+  EXPECT_EQ(times.top(), contents.bottom() + 1 + 10);
+  EXPECT_NEAR(times.height(), contents.height(), 1);
+  EXPECT_EQ(times.bottom() + 1, window->centralWidget()->height() - 25);
+  other->trigger();
 
-  times->trigger();
-  EXPECT_FALSE(S().Options.CompareTimes);
+  item->trigger();
+  EXPECT_FALSE(S().Options.*kind.option);
   EXPECT_FALSE(frame->isVisible() || box->isVisible() || count->isVisible());
   EXPECT_EQ(geometries(), before);
-  times->trigger();
+  item->trigger();
   window->close();
   window.reset();
 
   QSettings store(QStringLiteral("Vantrel"), QStringLiteral("Vantrel"));
-  EXPECT_TRUE(store.value("Settings/CompareTimes").toBool());
+  EXPECT_TRUE(store.value(kind.setting).toBool());
   Open();
-  EXPECT_TRUE(Action(names::kCompareTimes)->isChecked());
-  EXPECT_TRUE(S().Options.CompareTimes);
-  EXPECT_TRUE(Find<QGroupBox>(names::kTimeErrorFrame)->isVisible());
+  EXPECT_TRUE(Action(kind.action)->isChecked());
+  EXPECT_TRUE(S().Options.*kind.option);
+  EXPECT_TRUE(Find<QGroupBox>(kind.frame)->isVisible());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, OptionalBoxTest,
+    ::testing::Values(
+        OptionalBox{"CompareContents", names::kCompareContents, names::kContentErrorFrame,
+                    names::kContentErrorBox, "File Content Errors", "Settings/CompareContents",
+                    &vantrel::RunOptions::CompareContents, &vantrel::RunResult::ContentErrorCount,
+                    vantrel::ErrorKind::FileContent, FilesOfEqualSizesThatDiffer, "A/Same Size.txt",
+                    "B/same size.TXT", "differs at byte    3"},
+        OptionalBox{"CompareModificationTimes", names::kCompareTimes, names::kTimeErrorFrame,
+                    names::kTimeErrorBox, "File Time Errors", "Settings/CompareTimes",
+                    &vantrel::RunOptions::CompareTimes, &vantrel::RunResult::TimeErrorCount,
+                    vantrel::ErrorKind::FileTime, FilesModifiedThreeSecondsApart, "A/notes.txt",
+                    "B/notes.txt", "modified    2026-12-25T07:40:23Z"}),
+    [](const ::testing::TestParamInfo<OptionalBox>& info) { return std::string(info.param.test); });
 
 // a.txt and A.txt pair by default and not with Case-Sensitive File Names; café written
 // precomposed and decomposed pair only with Unicode-Equivalent File Names. Each item is off
