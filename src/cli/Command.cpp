@@ -31,9 +31,9 @@
 #include "OutputFile.h"
 #include "Quoting.h"
 #include "RecordList.h"
-#include "RemoteTree.h"
 #include "Report.h"
 #include "Session.h"
+#include "TreeSides.h"
 
 namespace {
 
@@ -58,10 +58,9 @@ std::string Uncapitalized(std::string message) {
 }
 
 bool CheckDirectory(const std::string& dir) {
-  struct stat st;
-  const int error = stat(dir.c_str(), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
-  if (error != 0) Complain(QuoteName(dir) + ": " + vantrel::ErrorText(error));
-  return error == 0;
+  const std::string refusal = vantrel::DirectoryRefusal(dir);
+  if (!refusal.empty()) Complain(refusal);
+  return refusal.empty();
 }
 
 // The descriptor that path names through the process's own directory of descriptors
@@ -226,90 +225,43 @@ void PrintSummary(const vantrel::Session& S, bool excluding, double seconds) {
   std::fprintf(stderr, "vantrel-compare: %s\n", line.c_str());
 }
 
-// A side of the comparison: a directory, a listing saved by --save-listing standing for one,
-// opened into listing, or a tree on another machine, put in remote to be started later.
-// False after a message when it is none of these.
-bool OpenSide(const std::string& operand, std::unique_ptr<vantrel::ListingFileSystem>& listing,
-              std::optional<vantrel::cli::RemoteOperand>& remote) {
-  std::string refused;
-  remote = vantrel::cli::ParseRemoteOperand(operand, refused);
-  if (!refused.empty()) {
-    Complain(refused);
-    return false;
-  }
-  if (remote) return true;
-  struct stat st;
-  if (stat(operand.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return CheckDirectory(operand);
-  // A pipe is read once, so its first bytes are not looked at before it is opened.
-  if (!S_ISREG(st.st_mode) || vantrel::IsListingFile(operand)) {
-    std::string failure;
-    listing = vantrel::ListingFileSystem::Open(operand, -1, failure);
-    if (!listing) Complain(failure);
-    return listing != nullptr;
-  }
-  return CheckDirectory(operand);
+// What the client of a remote tree tells: each line its far side writes on standard error is
+// said on ours after the host's name, and the watcher kills it where a signal ends the run.
+vantrel::RemoteHooks CliHooks(const std::string& host) {
+  vantrel::RemoteHooks hooks;
+  hooks.Said = [host](const std::string& line) {
+    std::fprintf(stderr, "vantrel-compare: %s: %s\n", vantrel::OneLine(host).c_str(),
+                 vantrel::OneLine(line).c_str());
+  };
+  hooks.Running = [](pid_t pid) { Interrupts::WatchChild(pid); };
+  return hooks;
 }
 
-// The options the far side lists a remote tree with: those that decide what a scan reads.
-std::vector<std::string> ListingOptions(const vantrel::cli::Options& options,
-                                        const std::vector<std::string>& patterns) {
-  std::vector<std::string> listing;
-  if (options.FollowLinks) listing.push_back("--follow-links");
-  // The far side hashes its files' contents, so that only their digests come over.
-  if (options.Content) listing.push_back("--content");
-  for (const std::string& pattern : patterns)
-    listing.push_back("--exclude=" + pattern);
-  return listing;
-}
-
-// Starts ssh for a remote tree and opens the listing it sends. The listing's end waits for
-// the client and fails as the client did, so that a run over a connection that failed is
-// never complete. False after a message.
-bool StartRemote(const vantrel::cli::RemoteOperand& operand, const std::string& named,
-                 const vantrel::cli::Options& options, const std::vector<std::string>& patterns,
-                 std::unique_ptr<vantrel::cli::RemoteTree>& remote,
-                 std::unique_ptr<vantrel::ListingFileSystem>& listing) {
-  std::string failure;
-  remote = vantrel::cli::RemoteTree::Start(
-      operand,
-      vantrel::cli::SshArguments(operand, options.RemoteCommand, ListingOptions(options, patterns)),
-      failure);
-  if (!remote) {
-    Complain(failure);
-    return false;
-  }
-  listing = vantrel::ListingFileSystem::Open(named, remote->ListingFd(), failure);
-  if (!listing) {
-    // Where the client failed, its reason is the one that counts: the listing only saw its
-    // stream end.
-    const std::string ended = remote->Finish(false);
-    Complain(ended.empty() ? failure : ended);
-    return false;
-  }
-  if (options.Content && !listing->Header().Contents) {
-    remote->Finish(true);
-    Complain("--content: " + QuoteName(named) +
-             ": the program on the far side sent no digests of contents (it is older than this "
-             "one)");
-    return false;
-  }
-  vantrel::cli::RemoteTree* client = remote.get();
-  listing->CheckEndWith([client] { return client->Finish(false); });
-  return true;
-}
-
-// Starts the client of each side on another machine; when one cannot be started, those
-// started are ended and false is returned.
+// Starts the client of each side on another machine; when one cannot be started, or sends
+// no digests where contents are compared, those started are ended and false is returned
+// after a message.
 bool StartRemotes(const vantrel::cli::Options& options, const std::vector<std::string>& patterns,
-                  const std::optional<vantrel::cli::RemoteOperand> (&remoteOperands)[2],
-                  std::unique_ptr<vantrel::cli::RemoteTree> (&remotes)[2],
-                  std::unique_ptr<vantrel::ListingFileSystem> (&listings)[2]) {
+                  vantrel::TreeSide (&sides)[2]) {
   for (int t = 0; t < 2; ++t) {
-    if (!remoteOperands[t]) continue;
-    if (!StartRemote(*remoteOperands[t], t == 0 ? options.Dir1 : options.Dir2, options, patterns,
-                     remotes[t], listings[t])) {
-      for (auto& started : remotes)
-        started.reset();
+    if (!sides[t].Remote) continue;
+    const std::string& named = t == 0 ? options.Dir1 : options.Dir2;
+    const std::vector<std::string> arguments = vantrel::SshArguments(
+        *sides[t].Remote, options.RemoteCommand,
+        vantrel::ListingOptions(options.FollowLinks, options.Content, patterns));
+    std::string failure;
+    bool started = vantrel::StartRemoteSide(sides[t], named, arguments,
+                                            CliHooks(sides[t].Remote->Host), failure);
+    if (started && options.Content && !sides[t].Listing->Header().Contents) {
+      sides[t].Client->Finish(true);
+      failure = "--content: " + QuoteName(named) +
+                ": the program on the far side sent no digests of contents (it is older than "
+                "this one)";
+      started = false;
+    }
+    if (!started) {
+      Complain(failure);
+      for (auto& side : sides)
+        side.Client.reset();
       return false;
     }
   }
@@ -319,8 +271,7 @@ bool StartRemotes(const vantrel::cli::Options& options, const std::vector<std::s
 // The run's options and roots; a side that is a listing stands for its tree, under the
 // root path it recorded.
 void PrepareRun(vantrel::Session& S, const vantrel::cli::Options& options,
-                std::vector<std::string> patterns,
-                const std::unique_ptr<vantrel::ListingFileSystem> (&listings)[2]) {
+                std::vector<std::string> patterns, const vantrel::TreeSide (&sides)[2]) {
   S.Options.FollowLinks = options.FollowLinks;
   S.Options.CompareContents = options.Content;
   S.Options.ContentJobs = options.Jobs;
@@ -330,26 +281,7 @@ void PrepareRun(vantrel::Session& S, const vantrel::cli::Options& options,
   S.Options.UnicodeEquivalent = options.UnicodeEquivalent;
   S.Options.ExcludePatterns = vantrel::ExclusionPatterns(std::move(patterns));
   vantrel::ChooseRoots(S, options.Dir1, options.Dir2);
-  for (int t = 0; t < 2; ++t) {
-    if (!listings[t]) continue;
-    S.Tree[t].RootPath = listings[t]->RootPath();
-    S.Tree[t].Source = listings[t].get();
-  }
-}
-
-// After the run: a client still running (the run stopped or failed before its stream ended)
-// is killed; one that failed after its stream was read whole has said so through its
-// listing. Then each listing's failure is said.
-void EndRemotes(std::unique_ptr<vantrel::cli::RemoteTree> (&remotes)[2],
-                const std::unique_ptr<vantrel::ListingFileSystem> (&listings)[2]) {
-  for (int t = 0; t < 2; ++t) {
-    if (!remotes[t]) continue;
-    const std::string ended = remotes[t]->Finish(true);
-    if (!ended.empty() && ended != listings[t]->Failure()) Complain(ended);
-  }
-  for (const auto& listing : listings) {
-    if (listing && !listing->Failure().empty()) Complain(listing->Failure());
-  }
+  vantrel::UseSides(S, sides);
 }
 
 // The exit status of a run whose report was delivered or not, before the work directory
@@ -377,14 +309,16 @@ void EndByCaughtSignal(bool delivered) {
 }
 
 int Compare(const vantrel::cli::Options& options) {
-  std::unique_ptr<vantrel::ListingFileSystem> listings[2];
-  std::optional<vantrel::cli::RemoteOperand> remoteOperands[2];
-  if (!OpenSide(options.Dir1, listings[0], remoteOperands[0]) ||
-      !OpenSide(options.Dir2, listings[1], remoteOperands[1])) {
-    return kTrouble;
+  vantrel::TreeSide sides[2];
+  for (int t = 0; t < 2; ++t) {
+    std::string failure;
+    if (!vantrel::OpenSide(t == 0 ? options.Dir1 : options.Dir2, sides[t], failure)) {
+      Complain(failure);
+      return kTrouble;
+    }
   }
   for (int t = 0; t < 2; ++t) {
-    if (options.Content && listings[t] && !listings[t]->Header().Contents) {
+    if (options.Content && sides[t].Listing && !sides[t].Listing->Header().Contents) {
       Complain("--content: " + QuoteName(t == 0 ? options.Dir1 : options.Dir2) +
                " is a listing made without --content, which holds no digests of contents");
       return kTrouble;
@@ -399,8 +333,7 @@ int Compare(const vantrel::cli::Options& options) {
     Complain("cannot start a thread (" + vantrel::ErrorText(noThread) +
              "); comparing on one thread");
   }
-  std::unique_ptr<vantrel::cli::RemoteTree> remotes[2];
-  if (!StartRemotes(options, patterns, remoteOperands, remotes, listings)) {
+  if (!StartRemotes(options, patterns, sides)) {
     if (int sig = Interrupts::Caught()) Interrupts::EndBySignal(sig);
     return kTrouble;
   }
@@ -418,12 +351,13 @@ int Compare(const vantrel::cli::Options& options) {
   }
   Interrupts::GuardedWorkDir workDir(S);
 
-  PrepareRun(S, options, std::move(patterns), listings);
+  PrepareRun(S, options, std::move(patterns), sides);
   const auto started = std::chrono::steady_clock::now();
   vantrel::StartNewRun(S);
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
   front.ClearProgress();
-  EndRemotes(remotes, listings);
+  for (const std::string& message : vantrel::EndSides(sides))
+    Complain(message);
 
   const bool delivered = !Interrupts::Caught() && DeliverReport(S, options);
   int status = RunStatus(S, delivered);

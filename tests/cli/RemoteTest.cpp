@@ -31,9 +31,6 @@
 namespace vantrel::test {
 namespace {
 
-using cli::ParseRemoteOperand;
-using cli::RemoteOperand;
-
 TEST(RemoteOperandTest, AColonBeforeTheFirstSlashNamesAHost) {
   struct Case {
     const char* operand;
@@ -84,7 +81,7 @@ TEST(RemoteOperandTest, TheFarSidesCommandLineIsOneQuotedArgumentAfterTheHost) {
   const std::vector<std::string> expected = {
       "-T", "-p",     "2222",
       "--", "me@nas", "'/opt/v c' --save-listing - '--exclude=*.o' -- '/it'\\''s a \"tree\"'"};
-  EXPECT_EQ(cli::SshArguments(remote, "/opt/v c", {"--exclude=*.o"}), expected);
+  EXPECT_EQ(SshArguments(remote, "/opt/v c", {"--exclude=*.o"}), expected);
 }
 
 // Names that do not compress, so that a listing holds more than one block of its stream.

@@ -2,12 +2,13 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-namespace vantrel::cli {
+namespace vantrel {
 
 // A tree on another machine, named on the command line as [user@]host:PATH (a colon before
 // the first slash) or ssh://[user@]host[:port]/PATH.
@@ -32,18 +33,28 @@ std::string ShellQuoted(const std::string& word);
 std::vector<std::string> SshArguments(const RemoteOperand& remote, const std::string& program,
                                       const std::vector<std::string>& listingOptions);
 
+// What the program that starts a remote tree hears of its client. Both may be empty.
+struct RemoteHooks {
+  // Each line the far side writes on its standard error, without its line end and without
+  // the far program's own "vantrel-compare: " in front; called on the relay's thread.
+  std::function<void(const std::string& line)> Said;
+  // The client's process id once it is started, and -1 once it is seen to have ended and
+  // before it is reaped: a process id handed on is never another process's.
+  std::function<void(pid_t pid)> Running;
+};
+
 // A listing arriving from the ssh client started for a remote tree. A thread reads the
 // client's output as fast as it comes, so that the far side scans while the near side does,
-// and hands it on through ListingFd(); each line the far side writes on standard error is
-// said on ours after "vantrel-compare: HOST: ". The client is killed (by its process id) and
-// reaped when the tree is let go before the client ended.
+// and hands it on through ListingFd(); each line the far side writes on standard error goes
+// to the hooks. The client is killed (by its process id) and reaped when the tree is let go
+// before the client ended.
 class RemoteTree {
  public:
   // Starts ssh (the program VANTREL_SSH names, or "ssh" from PATH) with arguments. Nothing
   // and a message when it cannot be started.
   static std::unique_ptr<RemoteTree> Start(const RemoteOperand& remote,
                                            const std::vector<std::string>& arguments,
-                                           std::string& failure);
+                                           RemoteHooks hooks, std::string& failure);
   ~RemoteTree();
   RemoteTree(const RemoteTree&) = delete;
   RemoteTree& operator=(const RemoteTree&) = delete;
@@ -64,6 +75,7 @@ class RemoteTree {
 
   RemoteOperand remote_;
   std::string program_;
+  RemoteHooks hooks_;
   pid_t pid_ = -1;
   int listingFd_ = -1;
   std::unique_ptr<Relay> relay_;
@@ -71,4 +83,4 @@ class RemoteTree {
   std::string outcome_;
 };
 
-}  // namespace vantrel::cli
+}  // namespace vantrel

@@ -11,19 +11,17 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <thread>
 
 #include "FileSystem.h"
-#include "Interrupts.h"
 #include "Quoting.h"
 
 extern char** environ;
 
-namespace vantrel::cli {
+namespace vantrel {
 namespace {
 
 // How long a client whose stream has ended may take to end itself before it is killed.
@@ -112,9 +110,12 @@ std::vector<std::string> SshArguments(const RemoteOperand& remote, const std::st
                                       const std::vector<std::string>& listingOptions) {
   // The far side's shell reads the command line; every word is quoted for it.
   std::string command = ShellQuoted(program) + " --save-listing -";
-  for (const std::string& option : listingOptions)
-    command += " " + ShellQuoted(option);
-  command += " -- " + ShellQuoted(remote.Path);
+  for (const std::string& option : listingOptions) {
+    command += ' ';
+    command += ShellQuoted(option);
+  }
+  command += " -- ";
+  command += ShellQuoted(remote.Path);
   // -T: a terminal on the far side would change the bytes of the listing.
   std::vector<std::string> arguments = {"-T"};
   if (!remote.Port.empty()) arguments.insert(arguments.end(), {"-p", remote.Port});
@@ -129,7 +130,7 @@ struct RemoteTree::Relay {
   int err = -1;     // the client's standard error
   int toRead = -1;  // our end of the socket the reader reads
   int wake[2] = {-1, -1};
-  std::string host;
+  std::function<void(const std::string&)> said;
   std::thread thread;
   std::atomic<bool> ended{false};
 
@@ -138,7 +139,7 @@ struct RemoteTree::Relay {
     if (!text.empty() && text.back() == '\r') text.pop_back();  // ssh ends its own lines with CR LF
     // The far side's own program names itself; the host says where it spoke.
     if (text.rfind("vantrel-compare: ", 0) == 0) text.erase(0, 17);
-    std::fprintf(stderr, "vantrel-compare: %s: %s\n", OneLine(host).c_str(), OneLine(text).c_str());
+    if (said) said(text);
   }
 
   // What came from the client and is not yet taken by the reader, and how much of the first
@@ -300,7 +301,7 @@ int SpawnClient(const std::string& program, const std::vector<std::string>& argu
 
 std::unique_ptr<RemoteTree> RemoteTree::Start(const RemoteOperand& remote,
                                               const std::vector<std::string>& arguments,
-                                              std::string& failure) {
+                                              RemoteHooks hooks, std::string& failure) {
   const char* chosen = std::getenv("VANTREL_SSH");
   const std::string program = chosen && *chosen ? chosen : "ssh";
   int outPipe[2], errPipe[2], sockets[2];
@@ -309,7 +310,8 @@ std::unique_ptr<RemoteTree> RemoteTree::Start(const RemoteOperand& remote,
   tree->program_ = program;
   tree->relay_ = std::make_unique<Relay>();
   Relay& relay = *tree->relay_;
-  relay.host = remote.Host;
+  relay.said = hooks.Said;
+  tree->hooks_ = std::move(hooks);
   if (pipe2(outPipe, O_CLOEXEC) != 0) {
     failure = "cannot make a pipe: " + ErrorText(errno);
     return nullptr;
@@ -341,7 +343,7 @@ std::unique_ptr<RemoteTree> RemoteTree::Start(const RemoteOperand& remote,
     return nullptr;
   }
   tree->pid_ = pid;
-  Interrupts::WatchChild(pid);
+  if (tree->hooks_.Running) tree->hooks_.Running(pid);
   try {
     relay.thread = std::thread(&Relay::Run, &relay);
   } catch (const std::system_error& error) {
@@ -376,7 +378,7 @@ std::string RemoteTree::Reap(bool early) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   }
-  Interrupts::WatchChild(-1);
+  if (hooks_.Running) hooks_.Running(-1);
   while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
   }
   pid_ = -1;
@@ -418,4 +420,4 @@ RemoteTree::~RemoteTree() {
   Finish(true);
 }
 
-}  // namespace vantrel::cli
+}  // namespace vantrel
