@@ -198,6 +198,29 @@ check_report() {
   check_report_against "$1/planted.txt" "$2"
 }
 
+# Runs the tool on the pair again: its report in $work/out must be the same bytes.
+check_second_run() {
+  cp "$work/out" "$work/first"
+  run_tool "$1" "$2" "$3" || true
+  if cmp -s "$work/first" "$work/out"; then
+    echo "    report byte-identical on a second run ($(wc -c <"$work/out") bytes)"
+  else
+    echo "    REPORT DIFFERS BETWEEN RUNS"
+  fi
+}
+
+# Prints the median over the rounds of the tool's wall time over compare's, when both ran:
+# each round ran them in turn, so each ratio is of a pair taken under the same load.
+print_round_ratio() {
+  local tool=$1 what=$2
+  [[ " $tools " == *" $tool "* && " $tools " == *" compare "* ]] || return 0
+  paste <(awk -v t="$tool" '$1 == t { print $2 }' "$work/samples") \
+    <(awk '$1 == "compare" { print $2 }' "$work/samples") |
+    awk '{ print $1 / $2 }' | median |
+    awk -v w="$what" -v t="$tool" \
+      '{ printf "  %s: %s / compare = %.3f (median of the rounds)\n", w, t, $1 }'
+}
+
 check_report_against() {
   local planted=$1 status=$2 expected=0 verdict
   if awk -F'\t' '$1 == "count" && $3 != 0 { found = 1 } END { exit !found }' "$planted"; then
@@ -333,13 +356,7 @@ for set in $sets; do
       compare-x)
         # The patterns leave out some of what was planted: only the run's sameness is checked.
         echo "  $tool: exit $status, with the patterns of $work/patterns"
-        cp "$work/out" "$work/first"
-        run_tool "$tool" "$a" "$b" || true
-        if cmp -s "$work/first" "$work/out"; then
-          echo "    report byte-identical on a second run ($(wc -c <"$work/out") bytes)"
-        else
-          echo "    REPORT DIFFERS BETWEEN RUNS"
-        fi
+        check_second_run "$tool" "$a" "$b"
         ;;
       compare-t)
         # The generator writes tree 2 right after tree 1, so a pair's times are apart by about
@@ -353,14 +370,8 @@ for set in $sets; do
       compare*)
         echo "  $tool: exit $status"
         check_report "$dir" "$status"
-        cp "$work/out" "$work/first"
         compare_with_reference
-        run_tool "$tool" "$a" "$b" || true
-        if cmp -s "$work/first" "$work/out"; then
-          echo "    report byte-identical on a second run ($(wc -c <"$work/out") bytes)"
-        else
-          echo "    REPORT DIFFERS BETWEEN RUNS"
-        fi
+        check_second_run "$tool" "$a" "$b"
         ;;
       floor) sed 's/^/  floor: /' "$work/out" ;;
     esac
@@ -386,19 +397,8 @@ for set in $sets; do
       "$(awk -v c="$cpu" -v f="$floor_cpu" 'BEGIN { print (f > 0 ? c / f : 0) }')"
   done
   echo "  (medians of $runs runs; x floor = wall time / floor's wall time, CPU = user + sys)"
-  if [[ " $tools " == *" compare-x "* && " $tools " == *" compare "* ]]; then
-    # Each round ran both in turn: the ratio of each pair, then their median.
-    paste <(awk '$1 == "compare-x" { print $2 }' "$work/samples") \
-      <(awk '$1 == "compare" { print $2 }' "$work/samples") |
-      awk '{ print $1 / $2 }' | median |
-      awk '{ printf "  twenty exclusion patterns: compare-x / compare = %.3f (median of the rounds)\n", $1 }'
-  fi
-  if [[ " $tools " == *" compare-t "* && " $tools " == *" compare "* ]]; then
-    paste <(awk '$1 == "compare-t" { print $2 }' "$work/samples") \
-      <(awk '$1 == "compare" { print $2 }' "$work/samples") |
-      awk '{ print $1 / $2 }' | median |
-      awk '{ printf "  modification times: compare-t / compare = %.3f (median of the rounds)\n", $1 }'
-  fi
+  print_round_ratio compare-x "twenty exclusion patterns"
+  print_round_ratio compare-t "modification times"
 done
 
 # --- hard shapes: vantrel-compare alone ------------------------------------------------------
