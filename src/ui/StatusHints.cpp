@@ -1,5 +1,7 @@
 #include "StatusHints.h"
 
+#include <array>
+
 #include <QEvent>
 #include <QFocusEvent>
 #include <QGroupBox>
@@ -29,6 +31,67 @@ constexpr HintRange kHintRanges[] = {
 void Watch(QWidget* widget, QObject* hints) {
   widget->setMouseTracking(true);
   widget->installEventFilter(hints);
+}
+
+// A part of the window and its hint: over any of its controls the status bar says what the
+// part is for, in one text while the part shows nothing yet and in another once it does.
+struct PartHint {
+  const QObject* Controls[2];  // a frame and its box, or one control and nullptr
+  const QWidget* Shows;        // the box whose text decides; nullptr: always the Full text
+  const char* Empty;
+  const char* Full;
+};
+
+std::array<PartHint, 10> PartHints(const MainControls& c) {
+  return {{
+      {{c.DirMissingFrame, c.DirMissingBox},
+       c.DirMissingBox,
+       QT_TR_NOOP("The directory missing errors will be displayed here"),
+       QT_TR_NOOP("Displaying directory missing errors")},
+      {{c.FileMissingFrame, c.FileMissingBox},
+       c.FileMissingBox,
+       QT_TR_NOOP("The file missing errors will be displayed here"),
+       QT_TR_NOOP("Displaying file missing errors")},
+      {{c.SizeErrorFrame, c.SizeErrorBox},
+       c.SizeErrorBox,
+       QT_TR_NOOP("The file size errors will be displayed here"),
+       QT_TR_NOOP("Displaying file size errors")},
+      {{c.ContentErrorFrame, c.ContentErrorBox},
+       c.ContentErrorBox,
+       QT_TR_NOOP("The file content errors will be displayed here"),
+       QT_TR_NOOP("Displaying file content errors")},
+      {{c.TimeErrorFrame, c.TimeErrorBox},
+       c.TimeErrorBox,
+       QT_TR_NOOP("The file time errors will be displayed here"),
+       QT_TR_NOOP("Displaying file time errors")},
+      {{c.SelectedDirsFrame, nullptr},
+       c.Dir1PathBox,
+       QT_TR_NOOP("The selected directories will be displayed here"),
+       QT_TR_NOOP("Displaying selected directories")},
+      {{c.Dir1PathBox, nullptr},
+       c.Dir1PathBox,
+       QT_TR_NOOP("The first selected directory will be displayed here"),
+       QT_TR_NOOP("Displaying first selected directory")},
+      {{c.Dir2PathBox, nullptr},
+       c.Dir2PathBox,
+       QT_TR_NOOP("The second selected directory will be displayed here"),
+       QT_TR_NOOP("Displaying second selected directory")},
+      {{c.Filter->Field(), nullptr},
+       nullptr,
+       nullptr,
+       QT_TR_NOOP("Type part of a path to show only the records that hold it")},
+      {{c.Filter->SideList(), nullptr},
+       nullptr,
+       nullptr,
+       QT_TR_NOOP("Choose the trees whose paths the filter looks in")},
+  }};
+}
+
+// A result box shows nothing while it has no records, a path box while it has no path.
+bool ShowsNothing(const QWidget* shows) {
+  if (auto* box = qobject_cast<const ResultView*>(shows)) return box->isEmpty();
+  if (auto* line = qobject_cast<const QLineEdit*>(shows)) return line->text().isEmpty();
+  return false;
 }
 
 }  // namespace
@@ -65,65 +128,10 @@ QString StatusHints::ToolbarHint(int xTwips) const {
 }
 
 QString StatusHints::BoxHint(const QObject* over) const {
-  const MainControls& c = controls_;
-  struct Hint {
-    const QObject* Over;
-    const QWidget* Tested;
-    const char* Empty;
-    const char* Full;
-  };
-  const Hint hints[] = {
-      {c.DirMissingFrame, c.DirMissingBox,
-       QT_TR_NOOP("The directory missing errors will be displayed here"),
-       QT_TR_NOOP("Displaying directory missing errors")},
-      {c.DirMissingBox, c.DirMissingBox,
-       QT_TR_NOOP("The directory missing errors will be displayed here"),
-       QT_TR_NOOP("Displaying directory missing errors")},
-      {c.FileMissingFrame, c.FileMissingBox,
-       QT_TR_NOOP("The file missing errors will be displayed here"),
-       QT_TR_NOOP("Displaying file missing errors")},
-      {c.FileMissingBox, c.FileMissingBox,
-       QT_TR_NOOP("The file missing errors will be displayed here"),
-       QT_TR_NOOP("Displaying file missing errors")},
-      {c.SizeErrorFrame, c.SizeErrorBox, QT_TR_NOOP("The file size errors will be displayed here"),
-       QT_TR_NOOP("Displaying file size errors")},
-      {c.SizeErrorBox, c.SizeErrorBox, QT_TR_NOOP("The file size errors will be displayed here"),
-       QT_TR_NOOP("Displaying file size errors")},
-      {c.ContentErrorFrame, c.ContentErrorBox,
-       QT_TR_NOOP("The file content errors will be displayed here"),
-       QT_TR_NOOP("Displaying file content errors")},
-      {c.ContentErrorBox, c.ContentErrorBox,
-       QT_TR_NOOP("The file content errors will be displayed here"),
-       QT_TR_NOOP("Displaying file content errors")},
-      {c.TimeErrorFrame, c.TimeErrorBox, QT_TR_NOOP("The file time errors will be displayed here"),
-       QT_TR_NOOP("Displaying file time errors")},
-      {c.TimeErrorBox, c.TimeErrorBox, QT_TR_NOOP("The file time errors will be displayed here"),
-       QT_TR_NOOP("Displaying file time errors")},
-      {c.SelectedDirsFrame, c.Dir1PathBox,
-       QT_TR_NOOP("The selected directories will be displayed here"),
-       QT_TR_NOOP("Displaying selected directories")},
-      {c.Dir1PathBox, c.Dir1PathBox,
-       QT_TR_NOOP("The first selected directory will be displayed here"),
-       QT_TR_NOOP("Displaying first selected directory")},
-      {c.Dir2PathBox, c.Dir2PathBox,
-       QT_TR_NOOP("The second selected directory will be displayed here"),
-       QT_TR_NOOP("Displaying second selected directory")},
-      {c.Filter->Field(), nullptr,
-       QT_TR_NOOP("Type part of a path to show only the records that hold it"),
-       QT_TR_NOOP("Type part of a path to show only the records that hold it")},
-      {c.Filter->SideList(), nullptr,
-       QT_TR_NOOP("Choose the trees whose paths the filter looks in"),
-       QT_TR_NOOP("Choose the trees whose paths the filter looks in")},
-  };
-  for (const Hint& hint : hints) {
-    if (hint.Over != over) continue;
-    bool empty = false;
-    if (auto* box = qobject_cast<const ResultView*>(hint.Tested)) {
-      empty = box->isEmpty();
-    } else if (auto* line = qobject_cast<const QLineEdit*>(hint.Tested)) {
-      empty = line->text().isEmpty();
+  for (const PartHint& part : PartHints(controls_)) {
+    if (part.Controls[0] == over || part.Controls[1] == over) {
+      return MainWindowText(ShowsNothing(part.Shows) ? part.Empty : part.Full);
     }
-    return MainWindowText(empty ? hint.Empty : hint.Full);
   }
   return {};
 }
