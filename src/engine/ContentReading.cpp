@@ -269,52 +269,44 @@ TwinReader* PairReader::Twin() {
   return twin_.get();
 }
 
-HashedContents HashContents(FileSystem& fs, const std::string& path, int64_t length,
-                            ContentKind content, bool followLinks,
-                            const std::function<bool()>& goOn, char* buffer,
+namespace {
+
+// A link's target text, which must still be that of a link, of the length listed.
+HashedContents HashLinkText(FileSystem& fs, const std::string& path, int64_t length,
                             std::atomic<int64_t>& hashed) {
   HashedContents result;
-  if (!goOn()) {
-    result.Found = HashedContents::Verdict::Stopped;
-    return result;
+  std::string text;
+  result.Failure = fs.ReadLinkText(path, text);
+  // EINVAL: no longer a link.
+  if (result.Failure == EINVAL ||
+      (result.Failure == 0 && static_cast<int64_t>(text.size()) != length)) {
+    result.Failure = kChangedWhileRead;
   }
-  if (content == ContentKind::LinkText) {
-    std::string text;
-    result.Failure = fs.ReadLinkText(path, text);
-    // EINVAL: no longer a link.
-    if (result.Failure == EINVAL ||
-        (result.Failure == 0 && static_cast<int64_t>(text.size()) != length)) {
-      result.Failure = kChangedWhileRead;
-    }
-    if (result.Failure != 0) {
-      result.Found = HashedContents::Verdict::NotRead;
-    } else {
-      result.Digest = DigestOf(text);
-      result.Read = length;
-      hashed += length;
-    }
-    return result;
+  if (result.Failure != 0) {
+    result.Found = HashedContents::Verdict::NotRead;
+  } else {
+    result.Digest = DigestOf(text);
+    result.Read = length;
+    hashed += length;
   }
-  const OpenedContents opened = fs.OpenContents(
-      path,
-      {.FollowLinks = followLinks, .Sequential = length > static_cast<int64_t>(kContentReadSize)});
-  if (opened.Handle < 0) {
-    result.Found =
-        opened.Error == 0 ? HashedContents::Verdict::NotRegular : HashedContents::Verdict::NotRead;
-    result.Failure = opened.Error;
-    return result;
-  }
-  ContentHasher hasher;
+  return result;
+}
+
+// Adds the open file's bytes from its start to length to the hasher, asking goOn before every
+// read, until a read fails or the file ends early (result.Failure) or goOn says no
+// (result.Found); result.Read and hashed grow by the bytes read.
+void HashBytes(FileSystem& fs, int handle, int64_t length, const std::function<bool()>& goOn,
+               char* buffer, std::atomic<int64_t>& hashed, ContentHasher& hasher,
+               HashedContents& result) {
   int64_t offset = 0;
-  if (opened.Stamp.Length != length) result.Failure = kChangedWhileRead;
   while (result.Failure == 0 && offset < length) {
     if (!goOn()) {
       result.Found = HashedContents::Verdict::Stopped;
-      break;
+      return;
     }
     const auto size = static_cast<size_t>(
         std::min<int64_t>(static_cast<int64_t>(kContentReadSize), length - offset));
-    const int64_t got = fs.ReadContents(opened.Handle, offset, buffer, size);
+    const int64_t got = fs.ReadContents(handle, offset, buffer, size);
     if (got < 0) {
       result.Failure = errno;
     } else if (got == 0) {
@@ -326,19 +318,60 @@ HashedContents HashContents(FileSystem& fs, const std::string& path, int64_t len
       hashed += got;
     }
   }
-  if (result.Found != HashedContents::Verdict::Stopped && result.Failure == 0) {
-    FileStamp now;
-    result.Failure = fs.StampContents(opened.Handle, now);
-    if (result.Failure == 0 && now.ChangedSince(opened.Stamp)) result.Failure = kChangedWhileRead;
+}
+
+// 0 while the open file keeps the length and the time of last change it had when opened;
+// else an errno, or kChangedWhileRead.
+int ChangeSinceOpened(FileSystem& fs, const OpenedContents& opened) {
+  FileStamp now;
+  const int failure = fs.StampContents(opened.Handle, now);
+  if (failure == 0 && now.ChangedSince(opened.Stamp)) return kChangedWhileRead;
+  return failure;
+}
+
+// A file's bytes, which must be those of a regular file of the length listed, unchanged until
+// they have all been read.
+HashedContents HashFileBytes(FileSystem& fs, const std::string& path, int64_t length,
+                             bool followLinks, const std::function<bool()>& goOn, char* buffer,
+                             std::atomic<int64_t>& hashed) {
+  HashedContents result;
+  const OpenedContents opened = fs.OpenContents(
+      path,
+      {.FollowLinks = followLinks, .Sequential = length > static_cast<int64_t>(kContentReadSize)});
+  if (opened.Handle < 0) {
+    result.Found =
+        opened.Error == 0 ? HashedContents::Verdict::NotRegular : HashedContents::Verdict::NotRead;
+    result.Failure = opened.Error;
+    return result;
   }
+  ContentHasher hasher;
+  if (opened.Stamp.Length != length) result.Failure = kChangedWhileRead;
+  HashBytes(fs, opened.Handle, length, goOn, buffer, hashed, hasher, result);
+  const bool stopped = result.Found == HashedContents::Verdict::Stopped;
+  if (!stopped && result.Failure == 0) result.Failure = ChangeSinceOpened(fs, opened);
   fs.CloseContents(opened.Handle);
-  if (result.Found == HashedContents::Verdict::Stopped) return result;
+  if (stopped) return result;
   if (result.Failure != 0) {
     result.Found = HashedContents::Verdict::NotRead;
   } else {
     result.Digest = hasher.Digest();
   }
   return result;
+}
+
+}  // namespace
+
+HashedContents HashContents(FileSystem& fs, const std::string& path, int64_t length,
+                            ContentKind content, bool followLinks,
+                            const std::function<bool()>& goOn, char* buffer,
+                            std::atomic<int64_t>& hashed) {
+  if (!goOn()) {
+    HashedContents stopped;
+    stopped.Found = HashedContents::Verdict::Stopped;
+    return stopped;
+  }
+  if (content == ContentKind::LinkText) return HashLinkText(fs, path, length, hashed);
+  return HashFileBytes(fs, path, length, followLinks, goOn, buffer, hashed);
 }
 
 namespace {
