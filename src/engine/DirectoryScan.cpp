@@ -347,7 +347,7 @@ bool TreeScan::ListDirectory() {
   const DirPlace place{PlaceOf(cursor_), cursor_ == 0 ? 0 : PlaceOf(Table_[cursor_].Data)};
   listing_ = SourceOf(S_, Tree_).ListAt(listPath_, cursor_ == 0 ? rootRequest_ : request_, place);
   if (listing_.Error != 0 && cursor_ == 0) {
-    FailRun(S_, listPath_, listing_.Error);
+    FailRun(S_, Tree_, listPath_, listing_.Error);
     return false;
   }
   if (cursor_ == 0) Tree_.RootIdentity = listing_.Identity;

@@ -179,6 +179,10 @@ class FileSystem {
   // directory read).
   virtual std::string EndOfTree() { return {}; }
 
+  // Why nothing more can be read through this file system (a listing found damaged), or an
+  // empty string: the cause of the failures it gives from then on.
+  virtual std::string Failure() const { return {}; }
+
   // The device and inode of the directory at DirPath now, reached through any links on its
   // way, not through a root held for the run; Error is the errno when there is none. The
   // entries are left empty. A run asks this of its roots, to learn whether each still leads

@@ -2,6 +2,7 @@
 
 #include "ContentDigests.h"
 #include "ContentReading.h"
+#include "Quoting.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -100,6 +101,21 @@ void PutEntry(std::string& out, const ListingEntry& entry) {
 }
 
 }  // namespace
+
+std::string Shortened(std::string_view text) {
+  constexpr size_t kShown = 100;
+  if (text.size() <= 2 * kShown + 3) return OneLine(text);
+  auto continuation = [&text](size_t at) {
+    return (static_cast<uint8_t>(text[at]) & 0xc0) == 0x80;
+  };
+  size_t head = kShown;
+  while (head > 0 && continuation(head))
+    --head;
+  size_t tail = text.size() - kShown;
+  while (tail < text.size() && continuation(tail))
+    ++tail;
+  return OneLine(text.substr(0, head)) + "..." + OneLine(text.substr(tail));
+}
 
 bool IsEntryName(std::string_view name) {
   return !name.empty() && name != "." && name != ".." &&
@@ -244,7 +260,7 @@ bool ListingReader::Fail(const std::string& what) {
   if (failure_.empty()) {
     failure_ =
         name_ + ": at byte " + std::to_string(state_->offset + state_->outPos) + " of the listing";
-    if (!where_.empty()) failure_ += " (in directory \"" + where_ + "\")";
+    if (!where_.empty()) failure_ += " (in directory \"" + Shortened(where_) + "\")";
     failure_ += ": " + what;
   }
   return false;
@@ -364,10 +380,15 @@ bool ListingReader::ReadHeader() {
   if (!Varint(fields)) return false;
   if (fields > kMaxHeaderFields) return Fail("the header has too many fields");
   std::string key, value;
+  size_t held = 0;
   for (uint64_t k = 0; k < fields; ++k) {
     if (!Text(key, kMaxHeaderText, "a header key") ||
         !Text(value, kMaxHeaderText, "a header value")) {
       return false;
+    }
+    held += key.size() + value.size();
+    if (held > kListingMaxHeader) {
+      return Fail("the header is longer than " + std::to_string(kListingMaxHeader) + " bytes");
     }
     if (key == "root") header_.Root = value;
     if (key == "absolute-root") header_.AbsoluteRoot = value;
@@ -376,7 +397,9 @@ bool ListingReader::ReadHeader() {
     if (key == "follow-links") header_.FollowLinks = value == "yes";
     if (key == "exclude") header_.Excludes.push_back(value);
     if (key == "content") {
-      if (value != kDigestName) return Fail("contents hashed by \"" + value + "\", unknown here");
+      if (value != kDigestName) {
+        return Fail("contents hashed by \"" + Shortened(value) + "\", unknown here");
+      }
       header_.Contents = true;
     }
   }
@@ -431,7 +454,7 @@ bool ListingReader::ReadEntry(ListingEntry& entry, const ListingDirectory& dir) 
     entry.Nanoseconds = static_cast<uint32_t>(value);
   }
   entry.Target.clear();
-  if (entry.Type == EntryType::Link && !Text(entry.Target, kListingMaxPath, "a link's target")) {
+  if (entry.Type == EntryType::Link && !Text(entry.Target, kListingMaxTarget, "a link's target")) {
     return false;
   }
   return ReadDigest(flags, entry);
@@ -549,8 +572,8 @@ bool ListingReader::Next(ListingDirectory& dir) {
     ListingEntry& entry = dir.Entries.emplace_back();
     if (!ReadEntry(entry, dir)) return false;
     if (k > 0 && !(dir.Entries[k - 1].Name < entry.Name)) {
-      return Fail("the names \"" + dir.Entries[k - 1].Name + "\" and \"" + entry.Name +
-                  "\" are not in order, or the same");
+      return Fail("the names \"" + Shortened(dir.Entries[k - 1].Name) + "\" and \"" +
+                  Shortened(entry.Name) + "\" are not in order, or the same");
     }
   }
   ++directories_;

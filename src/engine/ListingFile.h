@@ -141,8 +141,17 @@ class ListingReader {
 // Bounds of a listing that the reader holds to, whatever the file says.
 inline constexpr size_t kListingMaxName = 4096;
 inline constexpr size_t kListingMaxPath = size_t{16} * 1024 * 1024;
+// PATH_MAX: no link's target is longer.
+inline constexpr size_t kListingMaxTarget = 4096;
+// All the header's keys and values together.
+inline constexpr size_t kListingMaxHeader = size_t{16} * 1024 * 1024;
 inline constexpr size_t kListingMaxDepth = 100000;
 inline constexpr uint64_t kListingMaxEntries = 100'000'000;
+
+// A text from a listing as a message shows it: on one line, its control characters and bytes
+// that are not UTF-8 escaped, and when too long to read whole (a path thousands of levels
+// deep) its start and its end around "...", cut between characters.
+std::string Shortened(std::string_view text);
 
 // Whether name can be an entry's name: not empty, no "/" or NUL, not "." or "..".
 bool IsEntryName(std::string_view name);

@@ -77,6 +77,8 @@ void ListingFileSystem::NewRun(const std::vector<std::string>& /*roots*/) {
 }
 
 std::string ListingFileSystem::RecordedAt() const {
+  // Once the listing has failed, what it refuses to tell was not recorded so.
+  if (!Failure().empty()) return {};
   const ListingHeader& header = reader_->Header();
   std::string at = "listed";
   if (!header.Host.empty()) at += " on " + header.Host;
@@ -97,7 +99,7 @@ bool ListingFileSystem::FindDirectory(const std::string& relative) {
   }
   haveCurrent_ = false;
   if (failure_.empty() && !reader_->Failed()) {
-    failure_ = path_ + ": the directory \"" + relative +
+    failure_ = path_ + ": the directory \"" + Shortened(relative) +
                "\" is not in the listing where the comparison looked for it";
   }
   return false;

@@ -33,7 +33,7 @@ class ListingFileSystem : public FileSystem {
 
   // Reads what is left of the listing, to check its end: the failure, or an empty string.
   std::string EndOfTree() override;
-  std::string Failure() const;
+  std::string Failure() const override;
   std::string RecordedAt() const override;
   // A check made once the listing was read whole, whose failure the listing's becomes: an
   // empty string, or why the tree still cannot be trusted (the program that sent it over a

@@ -146,6 +146,16 @@ void FailRun(Session& S, const std::string& path, const std::string& reason) {
   S.StopRequested = true;
 }
 
+void FailRun(Session& S, const TreeState& Tree, const std::string& path, int error) {
+  // A source that cannot be read any more (a damaged listing) says why better than an errno.
+  const std::string cause = Tree.Source ? Tree.Source->Failure() : std::string();
+  if (cause.empty()) {
+    FailRun(S, path, error);
+  } else {
+    FailRun(S, path, cause);
+  }
+}
+
 namespace {
 
 constexpr const char* kReplacedRoot = "Replaced by another directory during the comparison";
@@ -166,7 +176,7 @@ void CheckRootAfterFailure(Session& S, const TreeState& Tree, int64_t& Failures)
   if ((Failures & (Failures - 1)) != 0 || S.StopRequested) return;
   bool replaced = false;
   const Listing root = LookAtRoot(S, Tree, replaced);
-  if (root.Error != 0) FailRun(S, Tree.RootPath, root.Error);
+  if (root.Error != 0) FailRun(S, Tree, Tree.RootPath, root.Error);
   if (replaced) FailRun(S, Tree.RootPath, kReplacedRoot);
 }
 

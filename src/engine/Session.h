@@ -200,6 +200,8 @@ void NoteReadProblem(Session& S, const TreeState& Tree, const std::string& path,
 // one), and the run is stopped as Stop would.
 void FailRun(Session& S, const std::string& path, int error);
 void FailRun(Session& S, const std::string& path, const std::string& reason);
+// The same for a failure met reading Tree, with the cause its source gives where it has one.
+void FailRun(Session& S, const TreeState& Tree, const std::string& path, int error);
 
 // After a listing below Tree's root failed: when the root's path leads nowhere any more (it
 // vanished, say) or to another directory than the one read, nothing further can be compared

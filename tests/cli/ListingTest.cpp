@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -265,17 +266,69 @@ TEST_F(ListingTest, EntriesNotReadWhenListedAreNotReadWhenCompared) {
   EXPECT_NE(listed.err.find("private/: " + reason), std::string::npos) << listed.err;
 }
 
+// A listing of tree a written with these directories below its root, whole.
+std::string WrittenListing(const std::string& root, const std::vector<ListingDirectory>& dirs) {
+  char* real = realpath(root.c_str(), nullptr);
+  const std::string absolute = real ? real : root;
+  std::free(real);
+  const int fd = memfd_create("listing", MFD_CLOEXEC);
+  {
+    ListingWriter writer(fd);
+    writer.WriteHeader({.Root = root, .AbsoluteRoot = absolute, .Host = "h", .Time = "t"});
+    for (const ListingDirectory& dir : dirs)
+      writer.WriteDirectory(dir);
+    writer.Finish();
+  }
+  std::string bytes;
+  char buffer[4096];
+  lseek(fd, 0, SEEK_SET);
+  for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;)
+    bytes.append(buffer, static_cast<size_t>(got));
+  close(fd);
+  return bytes;
+}
+
+ListingEntry Entry(std::string name, bool directory = false) {
+  ListingEntry entry;
+  entry.Name = std::move(name);
+  if (directory) {
+    entry.Type = EntryType::Directory;
+    entry.ComparedAs = EntryKind::Directory;
+  }
+  return entry;
+}
+
+// Each fault, in the header, in the root or in a directory below it, at the end: the file and
+// the place named, status 2, and never a complete comparison.
 TEST_F(ListingTest, ADamagedListingIsTroubleAndNeverAComparison) {
   MakeChangedPair();
   const std::string listing = Saved("a");
   const std::string good = ReadFile(listing);
+  std::string deep;
+  for (int k = 0; k < 1000000; ++k)
+    deep += "x/";
+  const std::vector<ListingDirectory> root = {{"", 1, 0, {Entry("docs", true), Entry("x", true)}}};
+  auto below = [&](ListingDirectory dir) {
+    std::vector<ListingDirectory> dirs = root;
+    dirs.push_back(std::move(dir));
+    return WrittenListing(temp / "a", dirs);
+  };
   const struct {
     std::string bytes;
     std::string says;
   } cases[] = {
+      // Cut short, or of a version this program does not read.
       {good.substr(0, good.size() - 5), "cut short"},
       {good.substr(0, 30), "cut short"},
       {std::string("VANTREL-LISTING 9\n") + good.substr(18), "format version 9 is newer"},
+      {below({"docs/", 2, 0, {Entry("b"), Entry("a")}}),
+       "(in directory \"docs/\"): the names \"b\" and \"a\" are not in order"},
+      {below({"docs/", 2, 0, {Entry("a"), Entry("a")}}), "are not in order, or the same"},
+      {below({"docs/", 2, 0, {Entry("old/x.o")}}), "holds / or NUL"},
+      {below({"docs/", 2, 0, {Entry("..", true)}}), "is empty, \".\", \"..\""},
+      {below({"../", 2, 0, {}}), "not a relative path of names"},
+      {below({deep, 2, 0, {}}), "or is too deep"},
+      {below({"docs/", 9, 0, {}}), "identity is out of range"},
   };
   for (const auto& c : cases) {
     WriteFile(temp / "bad.vtl", c.bytes);
@@ -283,10 +336,21 @@ TEST_F(ListingTest, ADamagedListingIsTroubleAndNeverAComparison) {
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("vantrel-compare: " + temp / "bad.vtl" + ": at byte "),
               std::string::npos)
-        << run.err;
-    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
-    EXPECT_EQ(run.out.find("NO FILE SIZE ERRORS FOUND\r\n\r\n"), std::string::npos)
-        << "a damaged listing is never a complete comparison";
+        << run.err.substr(0, 2000);
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err.substr(0, 2000);
+    EXPECT_LT(run.err.size(), 2000u) << "one line to read, whatever the listing holds";
+    if (&c - cases < 3) {
+      EXPECT_EQ(run.out.find("NO FILE SIZE ERRORS FOUND\r\n\r\n"), std::string::npos)
+          << "a damaged listing is never a complete comparison";
+      continue;
+    }
+    // A fault met while the tree is read is why the comparison is not complete, in the
+    // report too, and the directories it cut off were not entries the listing recorded as
+    // unreadable.
+    const size_t incomplete = run.out.find("COMPARISON NOT COMPLETE");
+    ASSERT_NE(incomplete, std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(c.says, incomplete), std::string::npos) << run.out.substr(incomplete);
+    EXPECT_EQ(run.out.find("(listed on h at t)"), std::string::npos) << run.out;
   }
 }
 

@@ -165,6 +165,21 @@ TEST(ListingFileTest, FaultsAreNamedWithTheirPlace) {
   for (size_t k = 0; k <= kListingMaxDepth; ++k)
     path += "x/";
   deep.push_back({path, 0, 0, {}});
+  // What a small file could make the reader hold: a header whose values add up to more than
+  // its bound, and links whose targets are longer than any a system keeps.
+  std::string header =
+      "H\x12\x0d"
+      "absolute-root\x02/t"s;
+  const std::string pattern(1024 * 1024, '*');
+  for (int k = 0; k < 17; ++k)
+    header +=
+        "\x07"
+        "exclude\x80\x80\x40"s +
+        pattern;
+  ListingEntry link;
+  link.Name = "link";
+  link.Type = EntryType::Link;
+  link.Target = std::string(kListingMaxTarget + 1, 'x');
   const struct {
     std::string bytes;
     std::string says;
@@ -180,10 +195,14 @@ TEST(ListingFileTest, FaultsAreNamedWithTheirPlace) {
       {Written({{"", 1, 0, {File("..", 1)}}}), "\".\", \"..\""},
       {Written({{"", 1, 0, {File("b", 1), File("a", 1)}}}), "\"b\" and \"a\" are not in order"},
       {Written({{"", 1, 0, {File("a", 1), File("a", 2)}}}), "are not in order, or the same"},
+      {Written({{"", 1, 0, {File("b\n\x1b[2J", 1), File("a", 1)}}}),
+       "the names \"b\\n\\x1B[2J\" and \"a\""},
       {Written({{"a/", 1, 0, {}}}), "the first directory is not the root"},
       {Written({{"", 1, 0, {}}, {"../", 0, 0, {}}}), "not a relative path of names"},
       {Written({{"", 1, 0, {}}, {"/etc/", 0, 0, {}}}), "not a relative path of names"},
       {Written(deep), "or is too deep"},
+      {Raw(header), "the header is longer than 16777216 bytes"},
+      {Written({{"", 1, 0, {link}}}), "a link's target of 4097 bytes is longer than 4096"},
       {Written({{"", 7, 0, {}}}), "identity is out of range"},
       {Raw(kHeader + std::string("D\x00\x01\x00\xff\xff\xff\xff\xff\xff\x01", 11)),
        "count of entries is out of range"},
@@ -201,7 +220,12 @@ TEST(ListingFileTest, FaultsAreNamedWithTheirPlace) {
     const std::string failure = ReadAll(c.bytes);
     EXPECT_TRUE(failure.starts_with("L.vtl: at byte ")) << failure;
     EXPECT_NE(failure.find(c.says), std::string::npos) << failure << "\n  expected: " << c.says;
+    // A path or a name that is long is shortened, so that the message stays a line to read.
+    EXPECT_LT(failure.size(), 800u) << c.says;
   }
+  const std::string deepFailure = ReadAll(Written(deep));
+  EXPECT_NE(deepFailure.find("(in directory \"x/x/x/"), std::string::npos) << deepFailure;
+  EXPECT_NE(deepFailure.find("x/x/...x/x/"), std::string::npos) << deepFailure;
 }
 
 // A listing made with exclusions is of version 2 and records how many entries they left out of
