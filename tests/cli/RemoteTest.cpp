@@ -427,6 +427,20 @@ TEST_F(SshdTest, ATreeOverSsh) {
   EXPECT_EQ(lost.status, 2);
   EXPECT_NE(lost.out.find("\nincomplete\t"), std::string::npos) << lost.out;
   EXPECT_NE(lost.err.find("the comparison is not complete\n"), std::string::npos) << lost.err;
+
+  // A relative path that begins with "-", taken where the far side's program starts (the
+  // home there; here temp, which a stand-in changes to first): a path, never an option.
+  const std::string dashed = "-it's a \"tree\"";
+  ASSERT_EQ(rename(odd.c_str(), (temp / dashed).c_str()), 0);
+  const std::string inTemp = temp / "in-temp";
+  WriteFile(inTemp,
+            "#!/bin/sh\ncd '" + temp.Path() + "' && exec '" + VANTREL_COMPARE + "' \"$@\"\n");
+  chmod(inTemp.c_str(), 0755);
+  Launch relative = Remote({"-q", "--format=tsv", "127.0.0.1:" + dashed, "b"});
+  relative.args[1] = inTemp;
+  const Outcome fromHome = RunTool(relative);
+  EXPECT_EQ(fromHome.status, 1) << fromHome.err;
+  EXPECT_EQ(fromHome.out, direct.out);
 }
 
 }  // namespace
