@@ -12,6 +12,7 @@ void ShowIdleCommands(const MainControls& c) {
   SetRunOptionsEnabled(c, true);
   c.Select->setEnabled(true);
   c.Save->setEnabled(false);
+  c.SaveListing->setEnabled(true);
   c.Start->setEnabled(false);
   c.Start->setText(MainWindowText("&Start"));
   c.Stop->setEnabled(false);
@@ -35,6 +36,7 @@ void ShowRunningCommands(const MainControls& c) {
   c.CompareAgain->setEnabled(false);
   c.ShowNotRead->setEnabled(false);
   c.FilterRecords->setEnabled(false);
+  c.SaveListing->setEnabled(false);
   SetRunOptionsEnabled(c, false);
 }
 
@@ -54,6 +56,7 @@ void ShowFinishedCommands(const MainControls& c, const vantrel::RunOutcome& outc
   c.Select->setEnabled(false);
   c.ToolbarStart->setEnabled(false);
   if (ReportSaysMore(outcome)) c.Save->setEnabled(true);
+  c.SaveListing->setEnabled(true);
   c.ShowNotRead->setEnabled(outcome.ProblemCount != 0);
   c.FilterRecords->setEnabled(true);
 }

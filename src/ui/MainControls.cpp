@@ -60,6 +60,7 @@ void BuildMenus(QMainWindow* window, MainControls& c) {
   c.RecentMenu->menuAction()->setObjectName(QString::fromLatin1(names::kRecentMenuItem));
   addBar(c.FileMenu, names::kFileBar1);
   c.FileMenu->addAction(c.Save);
+  c.FileMenu->addAction(c.SaveListing);
   addBar(c.FileMenu, names::kFileBar2);
   c.FileMenu->addAction(c.Exit);
 

@@ -33,6 +33,7 @@ struct MainControls {
   QAction* NewSession = nullptr;
   QAction* Select = nullptr;
   QAction* Save = nullptr;
+  QAction* SaveListing = nullptr;
   QAction* Exit = nullptr;
   QAction* Start = nullptr;
   QAction* Stop = nullptr;

@@ -19,6 +19,7 @@ inline constexpr char kRecentMenuItem[] = "mnuFileRecentItem";
 inline constexpr char kRecentPairPrefix[] = "mnuFileRecent";
 inline constexpr char kFileBar1[] = "mnuFileBar1";
 inline constexpr char kSave[] = "mnuFileSave";
+inline constexpr char kSaveListing[] = "mnuFileSaveListing";
 inline constexpr char kFileBar2[] = "mnuFileBar2";
 inline constexpr char kExit[] = "mnuFileExit";
 inline constexpr char kRunMenu[] = "mnuRun";
@@ -94,6 +95,19 @@ inline constexpr char kBar[] = "Status";
 inline constexpr char kPauseButton[] = "Command1";
 inline constexpr char kTimer[] = "Timer1";
 }  // namespace progress
+
+// File > Save Listing...: the directory's dialog, the file's, and the window that shows the
+// listing being saved.
+namespace listing {
+inline constexpr char kDirectoryDialog[] = "dlgListingDirectory";
+inline constexpr char kFileDialog[] = "dlgListingFile";
+inline constexpr char kWindow[] = "dlgSavingListing";
+inline constexpr char kPathLabel[] = "lblPath";
+inline constexpr char kOptionsLabel[] = "lblOptions";
+inline constexpr char kCountsLabel[] = "lblCounts";
+inline constexpr char kBar[] = "barProgress";
+inline constexpr char kStopButton[] = "cmdStop";
+}  // namespace listing
 
 // frmSelect, the directory selection dialog. Each side's controls end in its number, 1 or 2:
 // Frame1, Dir1, Drive1, Path1, Browse1.

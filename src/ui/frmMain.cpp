@@ -30,6 +30,7 @@
 #include "FilterBar.h"
 #include "FolderDropTarget.h"
 #include "Fonts.h"
+#include "ListingSaving.h"
 #include "MainLayout.h"
 #include "ObjectNames.h"
 #include "RecordActions.h"
@@ -112,6 +113,7 @@ frmMain::frmMain(vantrel::FileSystem& fileSystem, QWidget* parent)
       this);
   records_ = std::make_unique<RecordActions>(S, controls_, this);
   filter_ = std::make_unique<ResultFilter>(S, controls_, *records_);
+  listings_ = std::make_unique<ListingSaving>(this);
   connect(controls_.Filter, &FilterBar::Changed, this, &frmMain::FilterResults);
   // The user's keys move the keyboard out of the bar, so the hints follow it.
   connect(controls_.Filter, &FilterBar::Closed, this, [this] {
@@ -142,6 +144,8 @@ void frmMain::CreateActions() {
   controls_.Select =
       AddCommand(names::kSelect, QT_TR_NOOP("Select &Directories"), &frmMain::SelectDirectories);
   controls_.Save = AddCommand(names::kSave, QT_TR_NOOP("&Save Results"), &frmMain::SaveResults);
+  controls_.SaveListing =
+      AddCommand(names::kSaveListing, QT_TR_NOOP("Save &Listing..."), &frmMain::SaveListing);
   controls_.Exit = AddCommand(names::kExit, QT_TR_NOOP("E&xit"), &frmMain::Exit);
   controls_.Start = AddCommand(names::kStart, QT_TR_NOOP("&Start"), &frmMain::StartResume);
   controls_.Stop = AddCommand(names::kStop, QT_TR_NOOP("S&top"), &frmMain::Stop);
@@ -344,6 +348,8 @@ void frmMain::closeEvent(QCloseEvent* event) {
   event->accept();
   if (closed_) return;
   closed_ = true;
+  // A listing being written ends first, taking its unfinished file with it.
+  listings_->Abandon();
 
   const std::string notRemoved = vantrel::RemoveWorkDir(S);
   if (!notRemoved.empty()) {
@@ -503,6 +509,12 @@ void frmMain::SaveResults() {
   const std::string notSaved =
       vantrel::MoveReport(S, QFile::encodeName(chosen.front()).toStdString());
   if (!notSaved.empty()) ShowSaveError(notSaved);
+}
+
+void frmMain::SaveListing() {
+  if (vantrel::InRun(vantrel::StateOf(S))) return;
+  const QString said = listings_->Run(S.Options);
+  if (!said.isEmpty() && !closed_) ShowMessage(said);
 }
 
 void frmMain::ShowSaveError(const std::string& message) {

@@ -15,6 +15,7 @@
 class QAction;
 class ResultView;
 class FolderDropTarget;
+class ListingSaving;
 class RecordActions;
 class ResultFilter;
 class StatusHints;
@@ -53,6 +54,8 @@ class frmMain : public QMainWindow, private vantrel::RunListener {
   void StartResume();
   void Stop();
   void SaveResults();
+  // File > Save Listing...: the listing of a directory the user picks, saved as a file.
+  void SaveListing();
   void Exit();
   void About();
   void ContactInfo();
@@ -86,6 +89,7 @@ class frmMain : public QMainWindow, private vantrel::RunListener {
   // What the result boxes do with their records.
   const RecordActions& Records() const { return *records_; }
   const StatusHints& Hints() const { return *hints_; }
+  ListingSaving& Listings() { return *listings_; }
 
   // The progress window while it is loaded (shown or hidden for a pause), else nullptr.
   frmProgress* ProgressWindow() const;
@@ -182,4 +186,5 @@ class frmMain : public QMainWindow, private vantrel::RunListener {
   FolderDropTarget* drops_ = nullptr;
   std::unique_ptr<RecordActions> records_;
   std::unique_ptr<ResultFilter> filter_;
+  std::unique_ptr<ListingSaving> listings_;
 };
