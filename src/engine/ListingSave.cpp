@@ -108,8 +108,16 @@ class RecordingFileSystem : public FileSystem {
         progress_(progress) {}
 
   // The patterns are applied here, to what the disk lists without them.
+  ~RecordingFileSystem() override {
+    if (lastFd_ >= 0) close(lastFd_);
+  }
+
   Listing List(const std::string& dirPath, const ListRequest& request) override {
-    Listing listing = inner_.List(dirPath, Unfiltered(request));
+    return ListAt(dirPath, request, {});
+  }
+  // The place goes on to the disk, which then reaches a deep directory from its parent.
+  Listing ListAt(const std::string& dirPath, const ListRequest& request, DirPlace place) override {
+    Listing listing = inner_.ListAt(dirPath, Unfiltered(request), place);
     const std::string relative = dirPath.substr(std::min(root_.size(), dirPath.size()));
     std::erase_if(listing.Entries,
                   [](const ListedEntry& entry) { return entry.Name == "." || entry.Name == ".."; });
@@ -128,13 +136,12 @@ class RecordingFileSystem : public FileSystem {
         listing.Error == 0 && !std::ranges::all_of(listing.Entries, [&](const ListedEntry& entry) {
           return SettledByScan(entry, request.FollowLinks);
         });
-    const int dirFd = examine ? open(dirPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC) : -1;
+    const int dirFd = examine ? OpenDirectory(dirPath) : -1;
     dir.Entries.resize(listing.Entries.size());
     for (size_t k = 0; k < listing.Entries.size(); ++k) {
       Describe(dirFd, listing.Entries[k], request.FollowLinks, dir.Entries[k]);
       if (S_.Options.CompareContents) Hash(dirPath, listing.Entries[k], dir.Entries[k]);
     }
-    if (dirFd >= 0) close(dirFd);
     writer_.WriteDirectory(dir);
     if (writer_.Error() != 0 && !S_.Result.RunFailure) FailRun(S_, name_, writer_.Error());
     if (progress_) {
@@ -159,6 +166,36 @@ class RecordingFileSystem : public FileSystem {
     unfiltered.KeepFiles = false;
     unfiltered.Times = true;
     return unfiltered;
+  }
+
+  // The directory at dirPath, opened for its entries to be examined (-1 when it cannot be), and
+  // kept until the next is opened: a path longer than the system takes at once is opened in
+  // pieces, and one below the directory opened last from there, so that a deep chain of
+  // directories is not walked from its top at every level.
+  int OpenDirectory(const std::string& dirPath) {
+    int from = AT_FDCWD;
+    std::string_view rest = dirPath;
+    if (lastFd_ >= 0 && dirPath.starts_with(lastPath_)) {
+      from = lastFd_;
+      rest.remove_prefix(lastPath_.size());
+      if (rest.empty()) return lastFd_;
+    }
+    int fd = from;
+    while (!rest.empty()) {
+      size_t piece = rest.size();
+      if (piece >= PATH_MAX) piece = rest.rfind('/', PATH_MAX - 2) + 1;
+      if (piece == 0 || piece > rest.size()) piece = rest.size();
+      const int next =
+          openat(fd, std::string(rest.substr(0, piece)).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+      if (fd != from) close(fd);
+      if (next < 0) return -1;
+      fd = next;
+      rest.remove_prefix(piece);
+    }
+    if (lastFd_ >= 0) close(lastFd_);
+    lastFd_ = fd;
+    lastPath_ = dirPath;
+    return fd;
   }
 
   // Takes the excluded entries out of a listing, and records how many of each kind there were,
@@ -216,6 +253,8 @@ class RecordingFileSystem : public FileSystem {
   std::unordered_map<DirIdentity, uint64_t, IdentityHash> numbers_;
   std::unique_ptr<char[]> buffer_;  // for the reads of contents hashed
   std::atomic<int64_t> hashed_{0};
+  int lastFd_ = -1;  // the directory opened last, at lastPath_
+  std::string lastPath_;
 };
 
 std::string AbsoluteRoot(const std::string& root) {

@@ -243,6 +243,48 @@ TEST_F(ListingTest, EveryEntryIsRecordedWithItsTypeAndTime) {
   }
 }
 
+// Below paths longer than PATH_MAX too, a link is recorded with its type, its target and its
+// own time, so that the listing compared with its tree, times and all, finds nothing.
+TEST_F(ListingTest, EntriesBelowPathsLongerThanPathMaxAreRecordedWhole) {
+  const std::string root = temp / "a";
+  MakeDir(root);
+  int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (int level = 0; level < 1500 && fd >= 0; ++level) {
+    ASSERT_EQ(mkdirat(fd, "dir", 0755), 0);
+    const int next = openat(fd, "dir", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    close(fd);
+    fd = next;
+  }
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(symlinkat("elsewhere", fd, "link"), 0);
+  const struct timespec old[2] = {{1577836800, 0}, {1577836800, 0}};  // 2020-01-01
+  ASSERT_EQ(utimensat(fd, "link", old, AT_SYMLINK_NOFOLLOW), 0);
+  close(fd);
+  const std::string file = Saved("a");
+  const Outcome same = Run({"-q", "--times", "--format=tsv", file, root});
+  EXPECT_EQ(same.status, 0) << same.out.substr(same.out.size() -
+                                               std::min<size_t>(200, same.out.size()));
+
+  const int listingFd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  ListingReader reader(listingFd, file);
+  ASSERT_TRUE(reader.ReadHeader()) << reader.Failure();
+  ListingDirectory dir;
+  bool found = false;
+  while (reader.Next(dir)) {
+    for (const ListingEntry& entry : dir.Entries) {
+      if (entry.Name != "link") continue;
+      found = true;
+      EXPECT_EQ(entry.Type, EntryType::Link);
+      EXPECT_EQ(entry.Target, "elsewhere");
+      EXPECT_TRUE(entry.HasTime);
+      EXPECT_EQ(entry.Seconds, 1577836800);
+    }
+  }
+  close(listingFd);
+  EXPECT_TRUE(reader.AtEnd()) << reader.Failure();
+  EXPECT_TRUE(found);
+}
+
 TEST_F(ListingTest, EntriesNotReadWhenListedAreNotReadWhenCompared) {
   if (!CanRunUnprivileged()) GTEST_SKIP() << "needs a user without access";
   MakeDir(temp / "a/private");
