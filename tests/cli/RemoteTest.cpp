@@ -159,6 +159,14 @@ TEST_F(RemoteTest, ARemoteTreeComparesAsTheTreeDoes) {
   const std::string args = ReadFile(ssh + ".args");
   EXPECT_NE(args.find("'--exclude=docs/'"), std::string::npos) << args;
 
+  // What the far side's patterns left out is counted as the trees' own count it.
+  auto summary = [](const std::string& err) { return err.substr(0, err.rfind(" (")); };
+  const Outcome trees = RunTool(Remote({"--exclude", "*.o", "--format=tsv", temp / "a", "b"}));
+  const Outcome far =
+      RunTool(Remote({"--exclude", "*.o", "--format=tsv", "far:" + temp / "a", "b"}));
+  EXPECT_NE(trees.err.find(", 2 excluded ("), std::string::npos) << trees.err;
+  EXPECT_EQ(summary(far.err), summary(trees.err));
+
   const Outcome same = RunTool(Remote({"-q", "far:" + temp / "a", temp / "a"}));
   EXPECT_EQ(same.status, 0) << same.err;
 }

@@ -170,7 +170,7 @@ TEST(ListingFileTest, FaultsAreNamedWithTheirPlace) {
   std::string header =
       "H\x12\x0d"
       "absolute-root\x02/t"s;
-  const std::string pattern(1024 * 1024, '*');
+  const std::string pattern(size_t{1024} * 1024, '*');
   for (int k = 0; k < 17; ++k)
     header +=
         "\x07"

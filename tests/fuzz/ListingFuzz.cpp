@@ -20,11 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string failure;
     auto fs = vantrel::ListingFileSystem::Open("fuzz", fd, failure);
     if (fs) {
-      // With a pattern, so that the root's entries are also matched and counted.
+      // With times and a pattern, so that the root's entries are also timed, matched and counted.
       static const auto patterns =
           std::make_shared<const vantrel::ExclusionPatterns>(std::vector<std::string>{"*.o"});
       const std::string root = fs->RootPath();
-      (void)fs->List(root, {.Exclude = patterns, .RootLength = root.size()});
+      (void)fs->List(
+          root, {.Lengths = true, .Times = true, .Exclude = patterns, .RootLength = root.size()});
       (void)fs->EndOfTree();
     }
   }
