@@ -30,16 +30,6 @@ size_t CountLines(const std::string& text, const std::string& prefix) {
   return count;
 }
 
-std::string ReadAll(int fd) {
-  std::string text;
-  char buffer[64 * 1024];
-  for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) != 0;) {
-    if (got > 0) text.append(buffer, static_cast<size_t>(got));
-    if (got < 0 && errno != EINTR) break;
-  }
-  return text;
-}
-
 // Whether a private mount namespace can be had here: root, and unshare allowed.
 bool CanUnshareMounts() {
   if (geteuid() != 0 || access("/usr/bin/unshare", X_OK) != 0) return false;

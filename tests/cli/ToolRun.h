@@ -51,6 +51,10 @@ Outcome RunTool(const std::vector<std::string>& args, const std::string& cwd = "
 // "pipe_write" ("anon_pipe_write" on later kernels) in a write() to a full pipe.
 bool WaitsIn(pid_t pid, const std::string& where);
 
+// What a descriptor gives until its end (a pipe's: until every writer has closed it), or
+// until a read fails.
+std::string ReadAll(int fd);
+
 // The entries of a directory other than "." and "..", sorted.
 std::vector<std::string> Entries(const std::string& dir);
 

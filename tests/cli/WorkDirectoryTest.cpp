@@ -23,16 +23,6 @@
 namespace vantrel::test {
 namespace {
 
-std::string ReadAll(int fd) {
-  std::string text;
-  char buffer[64 * 1024];
-  for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) != 0;) {
-    if (got > 0) text.append(buffer, static_cast<size_t>(got));
-    if (got < 0 && errno != EINTR) break;
-  }
-  return text;
-}
-
 bool Eventually(const std::function<bool()>& condition) {
   for (int i = 0; i < 10000; ++i) {
     if (condition()) return true;
