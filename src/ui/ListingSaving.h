@@ -30,9 +30,6 @@ class ListingSaving {
   // status bar says of it, or an empty string where the user cancelled a dialog.
   QString Run(const vantrel::RunOptions& options);
 
-  // Whether a listing is being written now.
-  bool Active() const { return thread_ != nullptr; }
-
   // For a window that closes while a listing is written: it is stopped, and its new file
   // removed should the thread not have ended within kAbandonWait.
   void Abandon();

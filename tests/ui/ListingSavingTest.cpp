@@ -69,7 +69,7 @@ class ListingSavingTest : public MainWindowTest {
   void AnswerPlaces(const std::string& directory, const std::string& file) {
     for (const auto& [name, typed] : {std::pair{listingnames::kDirectoryDialog, directory},
                                       std::pair{listingnames::kFileDialog, file}}) {
-      answers.Then([name, typed](QWidget* modal) {
+      answers.Then([name = name, typed = typed](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->objectName(), QString::fromLatin1(name));
