@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <new>
 #include <thread>
 #include <utility>
@@ -31,11 +32,18 @@ constexpr auto kWaitStep = std::chrono::milliseconds(2);
 // disk's queue.
 constexpr unsigned kMostDefaultJobs = 8;
 
+// Lengths added up for the progress line. A listing may give lengths no disk holds, so a sum
+// stops at the largest number instead of overflowing.
+int64_t Plus(int64_t a, int64_t b) {
+  int64_t sum;
+  return __builtin_add_overflow(a, b, &sum) ? std::numeric_limits<int64_t>::max() : sum;
+}
+
 // The bytes of the files of Tree's file table that were read in full.
 int64_t FileLengths(const TreeState& Tree) {
   int64_t total = 0;
   for (const EntryRec& file : Tree.FileTable) {
-    if (file.State == ReadState::Read) total += file.Data;
+    if (file.State == ReadState::Read) total = Plus(total, file.Data);
   }
   return total;
 }
@@ -67,7 +75,7 @@ int DefaultContentJobs() {
 
 ContentComparison::ContentComparison(Session& S) : S_(S), open_(std::make_unique<Batch>()) {
   directories_ = static_cast<int64_t>(S.MatchedDirCount) + 1;
-  ahead_ = FileLengths(S.Tree[0]) + S.Tree[0].Kept.TotalLength();
+  ahead_ = Plus(FileLengths(S.Tree[0]), S.Tree[0].Kept.TotalLength());
   const int jobs = S.Options.ContentJobs > 0 ? S.Options.ContentJobs : DefaultContentJobs();
   // Threads chosen by the program grow where the reads are slow.
   growing_ = S.Options.ContentJobs == 0 && jobs > 1 && jobs < kMaxJobs;
@@ -147,8 +155,8 @@ void ContentComparison::Add(const std::string& DirPath1, const EntryRec& File1,
   pair.Digest2 = File2.Digest;
   pair.Unhashed1 = File1.ContentError;
   pair.Unhashed2 = File2.ContentError;
-  open_->Bytes += File1.Data;
-  given_ += File1.Data;
+  open_->Bytes = Plus(open_->Bytes, File1.Data);
+  given_ = Plus(given_, File1.Data);
   const size_t pairs = open_->Pairs.size();
   if (pairs >= kBatchPairs || open_->Bytes >= kBatchBytes ||
       (pairs >= kBatchPairsForIdle && idle_.load(std::memory_order_relaxed) > 0)) {
@@ -157,7 +165,7 @@ void ContentComparison::Add(const std::string& DirPath1, const EntryRec& File1,
 }
 
 void ContentComparison::DirectoryWalked(bool Counted) {
-  if (Counted) ahead_ -= FileLengths(S_.Tree[0]);
+  if (Counted) ahead_ = std::max<int64_t>(ahead_ - FileLengths(S_.Tree[0]), 0);
   ++walked_;
   WriteFinished();
   ShowProgress();

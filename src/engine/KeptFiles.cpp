@@ -1,5 +1,7 @@
 #include "KeptFiles.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #ifdef __GLIBC__
@@ -108,7 +110,8 @@ int64_t KeptFiles::TotalLength() const {
     const char* at = dir.get();
     ReadNumber(at);
     ReadNumber(at);
-    total += ReadNumber(at);
+    // Lengths a listing gives may add up beyond any disk's; the sum stops at the largest.
+    total = std::min<uint64_t>(total + std::min<uint64_t>(ReadNumber(at), INT64_MAX), INT64_MAX);
   }
   return static_cast<int64_t>(total);
 }

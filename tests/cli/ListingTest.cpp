@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -308,15 +309,17 @@ TEST_F(ListingTest, EntriesNotReadWhenListedAreNotReadWhenCompared) {
   EXPECT_NE(listed.err.find("private/: " + reason), std::string::npos) << listed.err;
 }
 
-// A listing of tree a written with these directories below its root, whole.
-std::string WrittenListing(const std::string& root, const std::vector<ListingDirectory>& dirs) {
+// A listing of the tree at root written with these directories, whole.
+std::string WrittenListing(const std::string& root, const std::vector<ListingDirectory>& dirs,
+                           bool contents = false) {
   char* real = realpath(root.c_str(), nullptr);
   const std::string absolute = real ? real : root;
   std::free(real);
   const int fd = memfd_create("listing", MFD_CLOEXEC);
   {
     ListingWriter writer(fd);
-    writer.WriteHeader({.Root = root, .AbsoluteRoot = absolute, .Host = "h", .Time = "t"});
+    writer.WriteHeader(
+        {.Root = root, .AbsoluteRoot = absolute, .Host = "h", .Time = "t", .Contents = contents});
     for (const ListingDirectory& dir : dirs)
       writer.WriteDirectory(dir);
     writer.Finish();
@@ -394,6 +397,29 @@ TEST_F(ListingTest, ADamagedListingIsTroubleAndNeverAComparison) {
     EXPECT_NE(run.out.find(c.says, incomplete), std::string::npos) << run.out.substr(incomplete);
     EXPECT_EQ(run.out.find("(listed on h at t)"), std::string::npos) << run.out;
   }
+}
+
+// Sizes no disk holds, the largest a listing can give, are compared as any other: nothing that
+// adds them up overflows, with contents compared by digests where both sides are listings.
+TEST_F(ListingTest, TheLargestSizesAreComparedAsAnyOther) {
+  MakeDir(temp / "a");
+  WriteFile(temp / "a/one", "1");
+  WriteFile(temp / "a/two", "2");
+  std::vector<ListingEntry> huge;
+  for (const char* name : {"one", "two"}) {
+    ListingEntry& entry = huge.emplace_back(Entry(name));
+    entry.Length = INT64_MAX;
+    entry.Hashed = true;
+    entry.Digest = {1, 2};
+  }
+  WriteFile(temp / "huge.vtl", WrittenListing(temp / "a", {{"", 1, 0, huge}}, true));
+  const Outcome tree = Run({"-q", "--content", "--format=tsv", temp / "huge.vtl", temp / "a"});
+  EXPECT_EQ(tree.status, 1) << tree.err;
+  EXPECT_NE(tree.out.find("size\t1\ttwo\ttwo\t9223372036854775807\t1\t"), std::string::npos)
+      << tree.out << tree.err;
+  const Outcome listings =
+      Run({"-q", "--content", "--format=tsv", temp / "huge.vtl", temp / "huge.vtl"});
+  EXPECT_EQ(listings.status, 0) << listings.out << listings.err;
 }
 
 TEST_F(ListingTest, SavingToAPlaceThatCannotBeWrittenIsTrouble) {
