@@ -17,6 +17,10 @@ class CountingFileSystem : public FileSystem {
   void WillList(const std::string& dirPath, const ListRequest& request) override {
     inner_.WillList(dirPath, request);
   }
+  void WillScan(const std::string& root, const ListRequest& rootRequest,
+                const ListRequest& request) override {
+    inner_.WillScan(root, rootRequest, request);
+  }
   int PrefetchWindow() const override { return inner_.PrefetchWindow(); }
   void NewRun(const std::vector<std::string>& roots) override { inner_.NewRun(roots); }
   Listing Identify(const std::string& dirPath) override { return inner_.Identify(dirPath); }

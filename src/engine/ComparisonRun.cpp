@@ -190,6 +190,9 @@ void RunComparison(Session& S) {
   // memory ran out, should it.
   const std::string* where = &S.Tree[0].RootPath;
   try {
+    // While the first tree comes from elsewhere (a listing, a stream from another machine),
+    // the disk's readers list the second meanwhile.
+    if (S.Tree[0].Source && !S.Tree[1].Source) AnnounceScan(S, S.Tree[1]);
     BuildDirTable(S, S.Tree[0]);
     CheckEndOfTree(S, S.Tree[0]);
     ReturnFreedMemory();

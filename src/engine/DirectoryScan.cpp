@@ -538,6 +538,13 @@ void ParentPath(Session& S, std::string& Result, const std::string& Prefix, int3
   });
 }
 
+void AnnounceScan(Session& S, TreeState& Tree) {
+  ListRequest request = ScanRequest(S.Options, Tree.RootPath);
+  ListRequest rootRequest = request;
+  rootRequest.KeepFiles = false;
+  SourceOf(S, Tree).WillScan(Tree.RootPath, rootRequest, request);
+}
+
 void BuildDirTable(Session& S, TreeState& Tree) {
   Tree.Kept.KeepTimes(S.Options.CompareTimes);
   TreeScan(S, Tree).Run();

@@ -17,6 +17,10 @@ struct TreeState;
 // listed are kept in Tree.Kept, by table index.
 void BuildDirTable(Session& S, TreeState& Tree);
 
+// Tells the file system Tree is read from that BuildDirTable will read it later, so that it
+// may list the tree ahead meanwhile.
+void AnnounceScan(Session& S, TreeState& Tree);
+
 // Result = Prefix + the names of the entry's ancestors, level 1 first, each followed by "/".
 // A stop request seen on the way leaves Result as it was.
 void ParentPath(Session& S, std::string& Result, const std::string& Prefix, int32_t Index,

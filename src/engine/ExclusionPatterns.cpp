@@ -328,6 +328,15 @@ bool ExclusionPatterns::Excludes(std::string_view RelDir, std::string_view Name,
   return false;
 }
 
+bool ListRequest::operator==(const ListRequest& other) const {
+  const bool samePatterns =
+      Exclude == other.Exclude ||
+      (Exclude && other.Exclude && Exclude->Lines() == other.Exclude->Lines());
+  return Lengths == other.Lengths && Identity == other.Identity &&
+         FollowLinks == other.FollowLinks && Times == other.Times && samePatterns &&
+         RootLength == other.RootLength && KeepFiles == other.KeepFiles;
+}
+
 bool RequestExcludes(const ListRequest& request, std::string_view dirPath, std::string_view name,
                      bool isDirectory) {
   if (!request.Exclude) return false;

@@ -80,7 +80,8 @@ struct ListRequest {
   // in that form has had the patterns applied, so a file system that passes a request on
   // with other patterns asks for it without this.
   bool KeepFiles = false;
-  bool operator==(const ListRequest&) const = default;
+  // Requests are equal when they ask for the same: two copies of the same patterns are equal.
+  bool operator==(const ListRequest& other) const;
 };
 
 // What is known of a file whose contents are read: whether two names are one file, and
@@ -159,6 +160,13 @@ class FileSystem {
   // announces directories of the next level before that level is sorted); an implementation
   // may start on it early. Listings still come back exactly as List would give them.
   virtual void WillList(const std::string& /*dirPath*/, const ListRequest& /*request*/) {}
+
+  // Says that the tree at Root (a full path ending in "/") will be scanned later, its root
+  // listed with RootRequest and every directory below it with Request: an implementation may
+  // list the tree ahead meanwhile, as far as it finds directories and has room. Listings
+  // still come back exactly as List would give them.
+  virtual void WillScan(const std::string& /*root*/, const ListRequest& /*rootRequest*/,
+                        const ListRequest& /*request*/) {}
 
   // How many listings ahead are worth announcing with WillList; 0 when none are.
   virtual int PrefetchWindow() const { return 0; }

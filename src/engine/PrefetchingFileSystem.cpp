@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <exception>
 #include <new>
+#include <string>
+#include <vector>
 
 namespace vantrel {
 
@@ -22,6 +24,19 @@ constexpr int64_t kListingsJudged = 64;
 // The names a listing holds, whatever their form.
 size_t NamesHeld(const Listing& listing) {
   return listing.Entries.size() + static_cast<size_t>(listing.Files.Count());
+}
+
+// The paths of the directories a listing of dirPath found, as a scan lists them next: not
+// those too long to be announced.
+std::vector<std::string> DirectoriesIn(const std::string& dirPath, const Listing& listing) {
+  std::vector<std::string> found;
+  if (listing.Error != 0) return found;
+  for (const ListedEntry& entry : listing.Entries) {
+    if (entry.Kind != EntryKind::Directory || entry.Name == "." || entry.Name == "..") continue;
+    if (dirPath.size() + entry.Name.size() + 1 >= kLongestAnnouncedPath) continue;
+    found.push_back(dirPath + entry.Name + '/');
+  }
+  return found;
 }
 }  // namespace
 
@@ -109,23 +124,65 @@ PrefetchingFileSystem::~PrefetchingFileSystem() {
 
 void PrefetchingFileSystem::WillList(const std::string& dirPath, const ListRequest& request) {
   if (threads_.load(std::memory_order_relaxed) == 0) return;
-  auto job = std::make_shared<Job>();
-  job->path = dirPath;
-  job->request = request;
   bool wake;
   {
     std::lock_guard lock(mutex_);
-    if (announcedBytes_ + dirPath.size() > kMaxAnnouncedBytes) return;
-    // A path too long to open at once is opened step by step from directories kept open
-    // by the thread that lists its parent; another thread would have to start from the top.
-    if (dirPath.size() >= kLongestAnnouncedPath) return;
-    announcedBytes_ += dirPath.size();
-    waiting_.push_back(job);
-    announced_.emplace(dirPath, job);
+    // A directory the walk ahead announced is listed once, whoever announces it.
+    if (aheadRequest_ && AnnouncedAhead(dirPath, request)) return;
+    if (!Announce(dirPath, request, false)) return;
     wake = idle_ > 0;
   }
   // Waking a thread costs more than a small listing; a busy thread takes the job anyway.
   if (wake) queued_.notify_one();
+}
+
+bool PrefetchingFileSystem::Announce(const std::string& dirPath, const ListRequest& request,
+                                     bool ahead) {
+  if (announcedBytes_ + dirPath.size() > kMaxAnnouncedBytes) return false;
+  // A path too long to open at once is opened step by step from directories kept open
+  // by the thread that lists its parent; another thread would have to start from the top.
+  if (dirPath.size() >= kLongestAnnouncedPath) return false;
+  auto job = std::make_shared<Job>();
+  job->path = dirPath;
+  job->request = request;
+  job->ahead = ahead;
+  announcedBytes_ += dirPath.size();
+  waiting_.push_back(job);
+  announced_.emplace(dirPath, std::move(job));
+  return true;
+}
+
+bool PrefetchingFileSystem::AnnouncedAhead(const std::string& dirPath,
+                                           const ListRequest& request) const {
+  auto [first, last] = announced_.equal_range(dirPath);
+  return std::any_of(first, last, [&](const auto& announced) {
+    const Job& job = *announced.second;
+    return job.ahead && !job.cancelled && job.request == request;
+  });
+}
+
+void PrefetchingFileSystem::WillScan(const std::string& root, const ListRequest& rootRequest,
+                                     const ListRequest& request) {
+  if (threads_.load(std::memory_order_relaxed) == 0) return;
+  {
+    std::lock_guard lock(mutex_);
+    aheadRequest_ = request;
+    aheadSeen_.clear();
+    if (!Announce(root, rootRequest, true)) return;
+  }
+  queued_.notify_one();
+}
+
+void PrefetchingFileSystem::WalkOn(const DirIdentity& identity,
+                                   const std::vector<std::string>& below) {
+  // A scan that began anew walks no further; nor does the walk enter a directory twice, so
+  // that a link back up the tree does not make it endless.
+  if (!aheadRequest_) return;
+  if (identity != DirIdentity{} && !aheadSeen_.insert(identity).second) return;
+  for (const std::string& path : below) {
+    if (AnnouncedAhead(path, *aheadRequest_)) continue;
+    if (!Announce(path, *aheadRequest_, true)) return;
+  }
 }
 
 void PrefetchingFileSystem::NewRun(const std::vector<std::string>& roots) {
@@ -141,6 +198,8 @@ void PrefetchingFileSystem::NewRun(const std::vector<std::string>& roots) {
     announced_.clear();
     waiting_.clear();
     announcedBytes_ = 0;
+    aheadRequest_.reset();
+    aheadSeen_.clear();
   }
   // Readers that waited for room may go on.
   queued_.notify_all();
@@ -229,18 +288,27 @@ void PrefetchingFileSystem::Work() {
       failure = std::current_exception();
     }
     const auto took = std::chrono::steady_clock::now() - start;
+    const std::vector<std::string> below =
+        job->ahead && !failure ? DirectoriesIn(job->path, result) : std::vector<std::string>();
     bool wake;
+    bool walked = false;
     {
       std::lock_guard lock(mutex_);
       Timed(took);
       job->done = true;
       if (job->cancelled) continue;
+      if (job->ahead) {
+        const size_t waiting = waiting_.size();
+        WalkOn(result.Identity, below);
+        walked = waiting_.size() > waiting;
+      }
       held_ += NamesHeld(result);
       job->result = std::move(result);
       job->failure = failure;
       wake = runWaiting_;
     }
     if (wake) finished_.notify_all();
+    if (walked) queued_.notify_all();
   }
 }
 

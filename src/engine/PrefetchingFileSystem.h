@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "FileSystem.h"
@@ -45,6 +46,11 @@ class PrefetchingFileSystem : public FileSystem {
   Listing List(const std::string& dirPath, const ListRequest& request) override;
   Listing ListAt(const std::string& dirPath, const ListRequest& request, DirPlace place) override;
   void WillList(const std::string& dirPath, const ListRequest& request) override;
+  // The readers walk the tree from its root, each directory found listed as it would have
+  // been announced, within the same room as listings announced; a directory met again (a link
+  // back up the tree) is not walked again.
+  void WillScan(const std::string& root, const ListRequest& rootRequest,
+                const ListRequest& request) override;
   // Also drops every listing announced and not taken (by a run that stopped): made before,
   // it may show the tree as it was.
   void NewRun(const std::vector<std::string>& roots) override;
@@ -79,12 +85,21 @@ class PrefetchingFileSystem : public FileSystem {
     // passes over it, or throws away what it made of it.
     bool cancelled = false;
     bool done = false;
+    bool ahead = false;  // part of a tree walked ahead of its scan (WillScan)
     Listing result;
     std::exception_ptr failure;  // the memory ran out while it was made
   };
 
   // The listing of dirPath made ahead, if one was announced and has been started; empty.
   std::optional<Listing> TakeMade(const std::string& dirPath, const ListRequest& request);
+  // Announces a listing, with mutex_ held; false when there is no room for its path.
+  bool Announce(const std::string& dirPath, const ListRequest& request, bool ahead);
+  // Whether the walk ahead has announced dirPath with request and it is still to be taken,
+  // with mutex_ held.
+  bool AnnouncedAhead(const std::string& dirPath, const ListRequest& request) const;
+  // After a reader listed a directory of the walk ahead, with mutex_ held: announces the
+  // directories found in it (their paths, in below) unless it was met before.
+  void WalkOn(const DirIdentity& identity, const std::vector<std::string>& below);
   void Start(int threads);
   // Starts one more reader, with mutex_ held; false when the system gives no more threads.
   bool AddReader();
@@ -109,6 +124,15 @@ class PrefetchingFileSystem : public FileSystem {
   bool cannotGrow_ = false;  // a reader could not be started
   std::atomic<int> threads_{0};
   const int maxThreads_;
+  // The request of the directories below the root of the tree walked ahead, and the
+  // identities of those it listed; none when no tree is walked ahead.
+  std::optional<ListRequest> aheadRequest_;
+  struct IdentityHash {
+    size_t operator()(const DirIdentity& identity) const {
+      return std::hash<uint64_t>()(identity.Inode) * 31 + std::hash<uint64_t>()(identity.Device);
+    }
+  };
+  std::unordered_set<DirIdentity, IdentityHash> aheadSeen_;
   int64_t timedListings_ = 0;
   std::chrono::steady_clock::duration listingTime_{};
 };

@@ -151,12 +151,19 @@ class WatchedDisk : public FileSystem {
     return listing;
   }
   void NewRun(const std::vector<std::string>& roots) override { disk_.NewRun(roots); }
+  // Not counted: a run asks it of its roots at its end.
+  Listing Identify(const std::string& dirPath) override { return disk_.Identify(dirPath); }
 
   // Waits until dirPath has been listed `times` times in all; false if that does not happen.
   bool WaitFor(const std::string& dirPath, int times) {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, std::chrono::seconds(20),
                              [&] { return listed_[dirPath] >= times; });
+  }
+  // How many times each directory was listed.
+  std::map<std::string, int> Listed() {
+    std::lock_guard lock(mutex_);
+    return listed_;
   }
 
  private:
@@ -200,6 +207,78 @@ TEST(PrefetchingFileSystemTest, ANewRunDropsWhatTheLastOneAnnouncedAndNeverTook)
   ahead.WillList(temp / "e/", lengths);
   EXPECT_TRUE(disk.WaitFor(temp / "e/", 1));
   EXPECT_EQ(ahead.List(temp / "e/", lengths).Error, 0);
+}
+
+// The first tree through a file system of its own, as a listing is read, which waits at the
+// root until the disk has listed a directory deep in the second tree: only a walk ahead of
+// the second tree's scan lists it before that scan begins.
+class WaitingForTheWalk : public FileSystem {
+ public:
+  WaitingForTheWalk(WatchedDisk& disk, std::string deep) : disk_(disk), deep_(std::move(deep)) {}
+  Listing List(const std::string& dirPath, const ListRequest& request) override {
+    if (!waited_) {
+      waited_ = true;
+      walkedAhead_ = disk_.WaitFor(deep_, 1);
+    }
+    return own_.List(dirPath, request);
+  }
+  void NewRun(const std::vector<std::string>& roots) override { own_.NewRun(roots); }
+  bool WalkedAhead() const { return walkedAhead_; }
+
+ private:
+  WatchedDisk& disk_;
+  const std::string deep_;
+  PosixFileSystem own_;
+  bool waited_ = false;
+  bool walkedAhead_ = false;
+};
+
+// While the first tree is read from elsewhere, the readers walk the second: every directory of
+// it is listed once, ahead of its scan, and the run gives the bytes it gives without them,
+// with links followed back up the tree and with patterns that the scan's requests hold in a
+// copy of their own.
+TEST(PrefetchingFileSystemTest, ASecondTreeWalkedAheadGivesTheSameBytesListedOnce) {
+  TempDir temp;
+  std::mt19937 first(7);
+  std::mt19937 second(7);
+  Grow(temp / "a", 4, first, false);
+  Grow(temp / "b", 4, second, true);
+  MakeDir(temp / "b/deep");
+  MakeDir(temp / "b/deep/er");
+  MakeDir(temp / "b/deep/er/still");
+  ASSERT_EQ(symlink("../..", (temp / "b/deep/er/up").c_str()), 0);
+  for (bool follow : {false, true}) {
+    for (const std::vector<std::string>& patterns :
+         {std::vector<std::string>{}, std::vector<std::string>{"Lib0/", "*.TXT"}}) {
+      SCOPED_TRACE(testing::Message()
+                   << "follow " << follow << ", " << patterns.size() << " patterns");
+      auto run = [&](FileSystem& fs, FileSystem& first) {
+        SessionFixture f(fs);
+        f.S.Options.FollowLinks = follow;
+        f.S.Options.ExcludePatterns = ExclusionPatterns(patterns);
+        f.S.Tree[0].RootPath = temp / "a/";
+        f.S.Tree[1].RootPath = temp / "b/";
+        f.S.Tree[0].Source = &first;
+        RunComparison(f.S);
+        FinishComparison(f.S);
+        EXPECT_EQ(BuildReport(f.S), "");
+        return Outcome{ReadFile(ReportPath(f.S)), f.S.Result.ReadProblems};
+      };
+      PosixFileSystem disk;
+      PosixFileSystem firstAlone;
+      const Outcome alone = run(disk, firstAlone);
+      WatchedDisk watched;
+      PrefetchingFileSystem ahead(watched, 3);
+      WaitingForTheWalk firstTree(watched, temp / "b/deep/er/still/");
+      const Outcome together = run(ahead, firstTree);
+      EXPECT_TRUE(firstTree.WalkedAhead());
+      EXPECT_EQ(together.report, alone.report);
+      EXPECT_EQ(together.problems, alone.problems);
+      EXPECT_EQ(alone.problems.size(), follow ? 1u : 0u);
+      for (const auto& [path, times] : watched.Listed())
+        EXPECT_EQ(times, 1) << path;
+    }
+  }
 }
 
 // Listings that each take a while, as over a network, or none at all.
