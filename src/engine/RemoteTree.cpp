@@ -5,15 +5,18 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <mutex>
 #include <thread>
 
 #include "FileSystem.h"
@@ -132,7 +135,10 @@ struct RemoteTree::Relay {
   int wake[2] = {-1, -1};
   std::function<void(const std::string&)> said;
   std::thread thread;
-  std::atomic<bool> ended{false};
+  // Set when the thread has said the client's last words; Drain waits for it.
+  std::mutex endLock;
+  std::condition_variable endSignal;
+  bool ended = false;
 
   void Say(const std::string& line) {
     std::string text = line;
@@ -232,7 +238,11 @@ struct RemoteTree::Relay {
       if (*fd >= 0) close(*fd);
       *fd = -1;
     }
-    ended = true;
+    {
+      std::lock_guard lock(endLock);
+      ended = true;
+    }
+    endSignal.notify_all();
   }
 
   void Stop() {
@@ -247,9 +257,9 @@ struct RemoteTree::Relay {
   // the client left behind (a connection it shares with later clients) may hold its standard
   // error open for good, so the wait is short.
   void Drain() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (!ended && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    {
+      std::unique_lock lock(endLock);
+      endSignal.wait_for(lock, std::chrono::seconds(2), [this] { return ended; });
     }
     Stop();
   }
@@ -354,6 +364,22 @@ std::unique_ptr<RemoteTree> RemoteTree::Start(const RemoteOperand& remote,
   return tree;
 }
 
+namespace {
+
+// Waits up to within for the process that ending is a descriptor of to end, or 10 ms where
+// there is no descriptor (-1).
+void WaitForEnd(int ending, std::chrono::steady_clock::duration within) {
+  if (ending < 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return;
+  }
+  pollfd end{ending, POLLIN, 0};
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(within).count() + 1;
+  poll(&end, 1, static_cast<int>(std::clamp<int64_t>(ms, 1, 60000)));
+}
+
+}  // namespace
+
 std::string RemoteTree::Reap(bool early) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + kEndingGrace;
@@ -364,7 +390,10 @@ std::string RemoteTree::Reap(bool early) {
     killed = true;
   }
   // The client is seen to have ended before it is reaped, so that the watcher, which kills
-  // it on a signal, never holds a process id that may already be another process's.
+  // it on a signal, never holds a process id that may already be another process's. Its
+  // end is waited for on a descriptor of the process where the system gives one, so that
+  // the run goes on the moment it ends.
+  const int ending = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
   for (;;) {
     siginfo_t info{};
     const int seen =
@@ -375,9 +404,10 @@ std::string RemoteTree::Reap(bool early) {
       kill(pid_, SIGKILL);
       killed = true;
     } else if (seen == 0) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      WaitForEnd(ending, deadline - Clock::now());
     }
   }
+  if (ending >= 0) close(ending);
   if (hooks_.Running) hooks_.Running(-1);
   while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
   }
