@@ -5,6 +5,7 @@
 #include "Quoting.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 #include <xxhash.h>
 #include <zstd.h>
@@ -267,6 +268,19 @@ bool ListingReader::Fail(const std::string& what) {
 }
 
 // Decompresses more of the body into out; false at the end of the stream or on a fault.
+bool ListingReader::WaitForInput() {
+  if (!waiting_) return true;
+  for (;;) {
+    pollfd readable{fd_, POLLIN, 0};
+    const int ready = poll(&readable, 1, 20);
+    if (ready > 0 || (ready < 0 && errno != EINTR)) return true;
+    if (waiting_()) {
+      gaveUp_ = true;
+      return Fail("the reading was given up");
+    }
+  }
+}
+
 bool ListingReader::Fill() {
   State& s = *state_;
   XXH3_64bits_update(s.hash, s.out.data() + s.hashedTo, s.outSize - s.hashedTo);
@@ -274,6 +288,7 @@ bool ListingReader::Fill() {
   s.outSize = s.outPos = s.hashedTo = 0;
   for (;;) {
     if (s.input.pos == s.input.size && !s.inputEnded) {
+      if (!WaitForInput()) return false;
       ssize_t got;
       do {
         got = read(fd_, s.in.data(), s.in.size());
@@ -351,6 +366,7 @@ bool ListingReader::ReadHeader() {
   for (;;) {
     char c;
     ssize_t got;
+    if (!WaitForInput()) return false;
     do {
       got = read(fd_, &c, 1);
     } while (got < 0 && errno == EINTR);

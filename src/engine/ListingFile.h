@@ -111,6 +111,10 @@ class ListingReader {
   // fault.
   bool Next(ListingDirectory& dir);
   bool AtEnd() const { return ended_; }
+  // Called while the file has nothing to read yet (a stream from another machine), every few
+  // milliseconds; true gives the reading up as a fault, and GaveUp() is true from then on.
+  void WaitWith(std::function<bool()> waiting) { waiting_ = std::move(waiting); }
+  bool GaveUp() const { return gaveUp_; }
   bool Failed() const { return !failure_.empty(); }
   // "FILE: at byte N of the listing (in directory PATH): what is wrong".
   const std::string& Failure() const { return failure_; }
@@ -118,6 +122,7 @@ class ListingReader {
  private:
   struct State;
   bool Fill();
+  bool WaitForInput();
   bool Byte(uint8_t& byte);
   bool Varint(uint64_t& value);
   bool Text(std::string& text, size_t limit, const char* what);
@@ -134,6 +139,8 @@ class ListingReader {
   std::string where_;  // the directory being read, for messages
   int version_ = 0;
   bool ended_ = false;
+  std::function<bool()> waiting_;
+  bool gaveUp_ = false;
   uint64_t directories_ = 0;
   uint64_t entries_ = 0;
 };

@@ -34,7 +34,8 @@ ListingFileSystem::~ListingFileSystem() {
 }
 
 std::unique_ptr<ListingFileSystem> ListingFileSystem::Open(const std::string& path, int fd,
-                                                           std::string& failure) {
+                                                           std::string& failure,
+                                                           std::function<bool()> waiting) {
   const bool owned = fd < 0;
   if (owned) {
     fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -44,12 +45,14 @@ std::unique_ptr<ListingFileSystem> ListingFileSystem::Open(const std::string& pa
     }
   }
   std::unique_ptr<ListingFileSystem> fs(new ListingFileSystem(path, fd, owned));
+  fs->waiting_ = std::move(waiting);
   if (!fs->Start(failure)) return nullptr;
   return fs;
 }
 
 bool ListingFileSystem::Start(std::string& failure) {
   reader_ = std::make_unique<ListingReader>(fd_, path_);
+  reader_->WaitWith(waiting_);
   haveCurrent_ = false;
   failure_.clear();
   if (!reader_->ReadHeader()) {
@@ -109,7 +112,7 @@ Listing ListingFileSystem::List(const std::string& dirPath, const ListRequest& r
   Listing listing;
   const std::string root = RootPath();
   if (!dirPath.starts_with(root) || !FindDirectory(dirPath.substr(root.size()))) {
-    listing.Error = EBADMSG;
+    listing.Error = FaultError();
     return listing;
   }
   if (current_.Identity != 0) listing.Identity = {kListingDevice, current_.Identity};
@@ -147,11 +150,15 @@ Listing ListingFileSystem::List(const std::string& dirPath, const ListRequest& r
 Listing ListingFileSystem::Identify(const std::string& dirPath) {
   Listing identified;
   if (!Failure().empty() || dirPath != RootPath()) {
-    identified.Error = EBADMSG;
+    identified.Error = FaultError();
   } else {
     identified.Identity = {kListingDevice, 1};
   }
   return identified;
+}
+
+int ListingFileSystem::FaultError() const {
+  return reader_->GaveUp() ? ECANCELED : EBADMSG;
 }
 
 std::string ListingFileSystem::EndOfTree() {

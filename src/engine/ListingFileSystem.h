@@ -18,9 +18,12 @@ namespace vantrel {
 // complete; Failure() tells what was wrong.
 class ListingFileSystem : public FileSystem {
  public:
-  // Reads from path, or from fd when it is not -1 (a stream that can be read once).
+  // Reads from path, or from fd when it is not -1 (a stream that can be read once). waiting,
+  // when given, is called while the stream has nothing to read yet; its true gives the
+  // reading up, and the listings from then on fail with ECANCELED instead.
   static std::unique_ptr<ListingFileSystem> Open(const std::string& path, int fd,
-                                                 std::string& failure);
+                                                 std::string& failure,
+                                                 std::function<bool()> waiting = {});
   ~ListingFileSystem() override;
 
   // The root as the comparison names it: the recorded absolute root, ending in "/".
@@ -44,6 +47,7 @@ class ListingFileSystem : public FileSystem {
   ListingFileSystem(std::string path, int fd, bool owned);
   bool Start(std::string& failure);
   bool FindDirectory(const std::string& relative);
+  int FaultError() const;
 
   std::string path_;
   int fd_;
@@ -54,6 +58,7 @@ class ListingFileSystem : public FileSystem {
   bool haveCurrent_ = false;
   std::string failure_;
   std::function<std::string()> endCheck_;
+  std::function<bool()> waiting_;
 };
 
 // Where a listing's directories are numbered in Identity: a device no disk has.

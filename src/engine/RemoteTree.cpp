@@ -277,8 +277,21 @@ namespace {
 // Starts program with arguments, its standard input /dev/null, its output on outFd and its
 // standard error on errFd, with no signal blocked and the ending signals at their defaults.
 // Returns posix_spawnp's result: 0 when started, and pid is set.
+// The environment of a client with no terminal: SSH_ASKPASS, where set, preferred.
+std::vector<std::string> NoTerminalEnvironment() {
+  std::vector<std::string> environment;
+  bool required = false;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    environment.emplace_back(*variable);
+    if (environment.back().rfind("SSH_ASKPASS_REQUIRE=", 0) == 0) required = true;
+  }
+  const char* askpass = std::getenv("SSH_ASKPASS");
+  if (askpass && *askpass && !required) environment.emplace_back("SSH_ASKPASS_REQUIRE=prefer");
+  return environment;
+}
+
 int SpawnClient(const std::string& program, const std::vector<std::string>& arguments, int outFd,
-                int errFd, pid_t& pid) {
+                int errFd, bool noTerminal, pid_t& pid) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -294,14 +307,23 @@ int SpawnClient(const std::string& program, const std::vector<std::string>& argu
   }
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setsigdefault(&attributes, &ending);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
+                                            (noTerminal ? POSIX_SPAWN_SETSID : 0));
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& argument : arguments)
     argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
-  const int spawned =
-      posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+  std::vector<std::string> environment;
+  std::vector<char*> envp;
+  if (noTerminal) {
+    environment = NoTerminalEnvironment();
+    for (std::string& variable : environment)
+      envp.push_back(variable.data());
+    envp.push_back(nullptr);
+  }
+  const int spawned = posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv.data(),
+                                   noTerminal ? envp.data() : environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   return spawned;
@@ -344,7 +366,8 @@ std::unique_ptr<RemoteTree> RemoteTree::Start(const RemoteOperand& remote,
   relay.toRead = sockets[1];
 
   pid_t pid;
-  const int spawned = SpawnClient(program, arguments, outPipe[1], errPipe[1], pid);
+  const int spawned =
+      SpawnClient(program, arguments, outPipe[1], errPipe[1], tree->hooks_.NoTerminal, pid);
   close(outPipe[1]);
   close(errPipe[1]);
   if (spawned != 0) {

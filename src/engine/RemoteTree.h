@@ -41,6 +41,13 @@ struct RemoteHooks {
   // The client's process id once it is started, and -1 once it is seen to have ended and
   // before it is reaped: a process id handed on is never another process's.
   std::function<void(pid_t pid)> Running;
+  // Called while the listing waits for the far side; true gives the reading up (the run is
+  // stopping), as ListingFileSystem::Open says.
+  std::function<bool()> Waiting;
+  // The client runs in a session of its own, with no terminal to ask a password on: ssh asks
+  // through the program SSH_ASKPASS names (preferred to a terminal unless SSH_ASKPASS_REQUIRE
+  // says otherwise) or fails, and never waits on a terminal nobody watches.
+  bool NoTerminal = false;
 };
 
 // A listing arriving from the ssh client started for a remote tree. A thread reads the

@@ -99,6 +99,8 @@ const TreeState& TreeOf(const Session& S, Side side) {
 namespace {
 
 void NoteProblem(Session& S, ReadProblem problem) {
+  // A source that gave up waiting because the run is stopping read nothing wrong.
+  if (problem.Error == ECANCELED && S.StopRequested) return;
   if (!S.Result.ProblemPaths.insert(problem.Path).second) return;
   S.Result.ReadProblems.push_back(std::move(problem));
   S.Listener.ProblemMet(S.Result.ReadProblems.back());

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <memory>
 
 #include "FileSystem.h"
 #include "ListingFile.h"
@@ -15,6 +16,16 @@ std::string DirectoryRefusal(const std::string& dir) {
   struct stat st;
   const int error = stat(dir.c_str(), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
   return error == 0 ? std::string() : QuoteName(dir) + ": " + ErrorText(error);
+}
+
+SideKind KindOfSide(const std::string& operand, std::string& refusal) {
+  if (ParseRemoteOperand(operand, refusal) || !refusal.empty()) return SideKind::Remote;
+  struct stat st;
+  if (stat(operand.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) &&
+      (!S_ISREG(st.st_mode) || IsListingFile(operand))) {
+    return SideKind::Listing;
+  }
+  return SideKind::Directory;
 }
 
 bool OpenSide(const std::string& operand, TreeSide& side, std::string& failure) {
@@ -46,12 +57,19 @@ std::vector<std::string> ListingOptions(bool followLinks, bool contents,
 bool StartRemoteSide(TreeSide& side, const std::string& operand,
                      const std::vector<std::string>& sshArguments, RemoteHooks hooks,
                      std::string& failure) {
+  // Whether the reading was given up while it waited: the client is then ended at once.
+  auto gaveUp = std::make_shared<bool>(false);
+  std::function<bool()> waiting;
+  if (hooks.Waiting) {
+    waiting = [inner = hooks.Waiting, gaveUp] { return *gaveUp = inner(); };
+  }
   side.Client = RemoteTree::Start(*side.Remote, sshArguments, std::move(hooks), failure);
   if (!side.Client) return false;
-  side.Listing = ListingFileSystem::Open(operand, side.Client->ListingFd(), failure);
+  side.Listing =
+      ListingFileSystem::Open(operand, side.Client->ListingFd(), failure, std::move(waiting));
   if (!side.Listing) {
     // The listing only saw its stream end.
-    const std::string ended = side.Client->Finish(false);
+    const std::string ended = side.Client->Finish(*gaveUp);
     if (!ended.empty()) failure = ended;
     return false;
   }

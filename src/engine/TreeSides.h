@@ -21,6 +21,14 @@ struct TreeSide {
   std::unique_ptr<RemoteTree> Client;
 };
 
+enum class SideKind { Directory, Listing, Remote };
+
+// What operand names, judged without reading more than a file's first bytes: a tree on
+// another machine where it is written as one, a listing where it is a file that begins as
+// one (or a pipe), else a directory, which may not be there. refusal is set, and the kind is
+// Remote, for a remote operand that cannot be reached safely.
+SideKind KindOfSide(const std::string& operand, std::string& refusal);
+
 // Opens operand into side. False, with failure set, when it is none of the three: a listing
 // that cannot be read, a remote tree that cannot be reached safely, a path that is not a
 // directory.
