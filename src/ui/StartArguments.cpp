@@ -11,6 +11,7 @@
 
 #include "DirectoryList.h"
 #include "FileSystem.h"
+#include "RunSides.h"
 
 namespace {
 
@@ -81,13 +82,15 @@ StartArguments ReadStartArguments(const std::vector<std::string>& directories, b
     return result;
   }
   for (const std::string& path : directories) {
-    const int error = DirectoryError(path.c_str());
-    if (error != 0) {
-      result.Problem = path + ": " + vantrel::ErrorText(error);
+    const std::string refusal = SideRefusal(path);
+    if (!refusal.empty()) {
+      result.Problem = refusal;
       result.Directories.clear();
       return result;
     }
-    result.Directories.push_back(Absolute(path));
+    std::string remote;
+    const bool local = vantrel::KindOfSide(path, remote) != vantrel::SideKind::Remote;
+    result.Directories.push_back(local ? Absolute(path) : path);
   }
   return result;
 }

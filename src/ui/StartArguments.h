@@ -6,9 +6,10 @@
 
 // The directories given to the desktop program on its command line, after Qt has taken its
 // own options: none, one (the first side) or the two to compare, as a file manager passes the
-// folders it opens the program with; --start also starts the run.
+// folders it opens the program with; --start also starts the run. A listing file or a tree on
+// another machine may stand for a directory.
 struct StartArguments {
-  // The directories, made absolute against the working directory.
+  // The directories, made absolute against the working directory; a remote tree as given.
   std::vector<std::string> Directories;
   // Start the comparison at once (two directories only).
   bool Start = false;

@@ -396,14 +396,14 @@ void frmMain::SelectDirectories() {
     dialog.StartAt(pendingDirectory_[0].empty() ? last.First : pendingDirectory_[0],
                    pendingDirectory_[1].empty() ? last.Second : pendingDirectory_[1]);
     if (dialog.exec() == QDialog::Accepted) {
-      vantrel::ChooseRoots(S, dialog.ChosenDirectory1(), dialog.ChosenDirectory2());
+      sides_.Choose(S, dialog.ChosenDirectory1(), dialog.ChosenDirectory2());
     }
   }
   ShowSelection();
 }
 
 void frmMain::ChooseDirectories(const std::string& directory1, const std::string& directory2) {
-  vantrel::ChooseRoots(S, directory1, directory2);
+  sides_.Choose(S, directory1, directory2);
   ShowSelection();
 }
 
@@ -431,8 +431,8 @@ bool frmMain::CanChooseDirectories() const {
 bool frmMain::ChooseDirectory(int side, const std::string& directory) {
   if (!CanChooseDirectories() || (side != 1 && side != 2)) return false;
   const bool chosen = vantrel::StateOf(S) != RunState::Idle;
-  std::string first = chosen ? S.Tree[0].RootPath : pendingDirectory_[0];
-  std::string second = chosen ? S.Tree[1].RootPath : pendingDirectory_[1];
+  std::string first = chosen ? sides_.Operand(0) : pendingDirectory_[0];
+  std::string second = chosen ? sides_.Operand(1) : pendingDirectory_[1];
   (side == 1 ? first : second) = directory;
   if (!first.empty() && !second.empty()) {
     pendingDirectory_[0].clear();
@@ -447,7 +447,7 @@ bool frmMain::ChooseDirectory(int side, const std::string& directory) {
 
 void frmMain::ShowSelection() {
   if (vantrel::StateOf(S) != RunState::Idle) {
-    vantrel::SaveRecentPair({S.Tree[0].RootPath, S.Tree[1].RootPath});
+    vantrel::SaveRecentPair({sides_.Operand(0), sides_.Operand(1)});
     EnableMainWindow(false);
     ShowReadyCommands(controls_);
   }
@@ -470,13 +470,49 @@ void frmMain::StartResume() {
   // The keyboard goes with it, so that Esc pauses.
   progress_->activateWindow();
   ShowRunningCommands(controls_);
-  if (vantrel::StateOf(S) != RunState::Ready) return;
+  if (vantrel::StateOf(S) != RunState::Ready || !OpenSides()) return;
 
   vantrel::StartNewRun(S);
+  const QStringList said = sides_.End(S);
   Layout();
   // After New Session the results are gone already, and so is the interest in them; after
   // the window has closed there is nobody to tell.
-  if (vantrel::StateOf(S) == RunState::Finished && !closed_) ShowReadProblems(this, S.Result);
+  if (vantrel::StateOf(S) == RunState::Finished && !closed_) {
+    ShowReadProblems(this, S.Result);
+    ShowSideMessages(said);
+  }
+}
+
+bool frmMain::OpenSides() {
+  QString failure;
+  const auto waiting = [this] {
+    vantrel::YieldWhileWaiting(S);
+    return S.StopRequested;
+  };
+  if (sides_.Open(S, waiting, failure)) return true;
+  UnloadProgressWindow();
+  EnableMainWindow(true);
+  ShowRunState(tr("Idle"));
+  // The commands as the Select command leaves them; New Session while a side was opened has
+  // left the session idle.
+  ShowIdleCommands(controls_);
+  if (vantrel::StateOf(S) == RunState::Ready) ShowReadyCommands(controls_);
+  Layout();
+  if (!failure.isEmpty() && !closed_) {
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Vantrel "),
+                    tr("The comparison cannot begin."), QMessageBox::Ok, this);
+    box.setInformativeText(failure);
+    box.exec();
+  }
+  return false;
+}
+
+void frmMain::ShowSideMessages(const QStringList& messages) {
+  if (messages.isEmpty()) return;
+  QMessageBox box(QMessageBox::Warning, QStringLiteral("Vantrel "),
+                  tr("The trees read from elsewhere said:"), QMessageBox::Ok, this);
+  box.setInformativeText(messages.join(QLatin1Char('\n')));
+  box.exec();
 }
 
 void frmMain::Stop() {
@@ -577,11 +613,10 @@ void frmMain::FillRecentMenu() {
 void frmMain::ChooseRecent(int index) {
   const std::vector<vantrel::DirectoryPair> pairs = vantrel::ReadRecentPairs();
   if (index < 0 || index >= static_cast<int>(pairs.size()) || !CanChooseDirectories()) return;
-  for (const std::string& directory : {pairs[index].First, pairs[index].Second}) {
-    const int error = DirectoryError(directory.c_str());
-    if (error != 0) {
-      QMessageBox::warning(this, QStringLiteral("Vantrel "),
-                           vantrel::DecodePath(directory + ": " + vantrel::ErrorText(error)));
+  for (const std::string& operand : {pairs[index].First, pairs[index].Second}) {
+    const std::string refusal = SideRefusal(operand);
+    if (!refusal.empty()) {
+      QMessageBox::warning(this, QStringLiteral("Vantrel "), vantrel::DecodePath(refusal));
       return;
     }
   }

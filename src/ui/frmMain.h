@@ -10,6 +10,7 @@
 
 #include "MainControls.h"
 #include "RunListener.h"
+#include "RunSides.h"
 #include "Session.h"
 
 class QAction;
@@ -159,10 +160,17 @@ class frmMain : public QMainWindow, private vantrel::RunListener {
   QAction* AddCommand(const char* name, const char* caption, void (frmMain::*command)());
   void CreateActions();
   void ShowSaveError(const std::string& message);
+  // The sides opened for a run about to begin; false when the run cannot begin, after a box
+  // that says why (none when the user stopped it), with the window back as before Start.
+  bool OpenSides();
+  // What the sides said during the run that its entries not read do not say, in a box.
+  void ShowSideMessages(const QStringList& messages);
 
   vantrel::Session S;
   // A side chosen before the other one, shown in its box until the pair is complete.
   std::string pendingDirectory_[2];
+  // The pair chosen as named, and what each run reads it from.
+  RunSides sides_;
   std::unique_ptr<frmProgress> progress_;
   int64_t yields_ = 0;
   std::chrono::steady_clock::time_point lastEvents_{};

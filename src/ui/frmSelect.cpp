@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QFont>
 #include <QGroupBox>
@@ -27,10 +28,12 @@
 
 #include "DialogPlacement.h"
 #include "DirectoryList.h"
+#include "DisplayForms.h"
 #include "FileSystem.h"
 #include "Fonts.h"
 #include "NamedComboBox.h"
 #include "ObjectNames.h"
+#include "RunSides.h"
 #include "VolumeSource.h"
 #include "WindowRules.h"
 
@@ -193,9 +196,46 @@ void frmSelect::BuildSide(Side& side, int number) {
   connect(side.Drive, &QComboBox::currentIndexChanged, this, [this, &side] { DriveChanged(side); });
 }
 
+namespace {
+
+// The folder dialog behind Browse, which shows listing files beside the directories and takes
+// one as the choice too.
+class FolderOrListingDialog : public QFileDialog {
+ public:
+  FolderOrListingDialog(QWidget* parent, const QString& title, const QString& start)
+      : QFileDialog(parent, title, start) {
+    setFileMode(QFileDialog::Directory);
+    // The system's own dialogs choose a folder or a file, never either.
+    setOption(QFileDialog::DontUseNativeDialog);
+    setNameFilter(frmSelect::tr("Directories and listings (*.vtl)"));
+  }
+  QString Chosen;
+
+  void accept() override {
+    const QStringList files = selectedFiles();
+    if (files.size() == 1 && QFileInfo(files.front()).isFile()) {
+      Chosen = files.front();
+      QDialog::accept();
+      return;
+    }
+    QFileDialog::accept();
+  }
+};
+
+// Whether path names a listing or a tree on another machine rather than a directory.
+bool NamesOtherSide(const QByteArray& path) {
+  std::string refusal;
+  return vantrel::KindOfSide(path.toStdString(), refusal) != vantrel::SideKind::Directory;
+}
+
+}  // namespace
+
 frmSelect::FolderChooser frmSelect::ChooseFolder = [](QWidget* parent, const QString& title,
                                                       const QString& start) {
-  return QFileDialog::getExistingDirectory(parent, title, start, QFileDialog::ShowDirsOnly);
+  FolderOrListingDialog dialog(parent, title, start);
+  if (dialog.exec() != QDialog::Accepted) return QString();
+  if (!dialog.Chosen.isEmpty()) return dialog.Chosen;
+  return dialog.selectedFiles().value(0);
 };
 
 void frmSelect::BuildPathRow(Side& side, int number) {
@@ -215,7 +255,8 @@ void frmSelect::BuildPathRow(Side& side, int number) {
   // is the dialog's OK. The field says so even when a completion popup has the key, which
   // then never reaches the dialog: the mark lasts until the event loop turns.
   connect(side.Path, &QLineEdit::returnPressed, this, [this, &side] {
-    if (PathOf(side) == side.Dir->Path()) return;
+    // A listing or a remote tree is not opened in the list: its Enter is the dialog's OK.
+    if (PathOf(side) == side.Dir->Path() || NamesOtherSide(PathOf(side))) return;
     side.Path->completer()->popup()->hide();
     GoToTypedPath(side);
     pathOpened_ = true;
@@ -258,6 +299,8 @@ QByteArray frmSelect::PathOf(const Side& side) const {
   // list's directory, the list's bytes are the choice.
   if (side.Path->text() == QFile::decodeName(side.Dir->Path())) return side.Dir->Path();
   QByteArray typed = QFile::encodeName(side.Path->text().trimmed());
+  std::string refusal;
+  if (vantrel::KindOfSide(typed.toStdString(), refusal) == vantrel::SideKind::Remote) return typed;
   if (typed.startsWith("~/") || typed == "~")
     typed.replace(0, 1, QFile::encodeName(QDir::homePath()));
   if (!typed.startsWith('/')) typed = QFile::encodeName(QDir::currentPath()) + '/' + typed;
@@ -267,18 +310,22 @@ QByteArray frmSelect::PathOf(const Side& side) const {
 bool frmSelect::GoToTypedPath(Side& side) {
   const QByteArray path = PathOf(side);
   if (path == side.Dir->Path()) return true;
-  const int error = DirectoryError(path.constData());
-  if (error != 0) {
-    QMessageBox box(QMessageBox::Critical, tr("Select Directories"),
-                    tr("%1: %2").arg(QFile::decodeName(path),
-                                     QString::fromStdString(vantrel::ErrorText(error))),
-                    QMessageBox::Ok, this);
+  const bool otherSide = NamesOtherSide(path);
+  const int error = otherSide ? 0 : DirectoryError(path.constData());
+  const std::string refusal = otherSide ? SideRefusal(path.toStdString()) : std::string();
+  if (error != 0 || !refusal.empty()) {
+    const QString text = otherSide
+                             ? vantrel::DecodePath(refusal)
+                             : tr("%1: %2").arg(QFile::decodeName(path),
+                                                QString::fromStdString(vantrel::ErrorText(error)));
+    QMessageBox box(QMessageBox::Critical, tr("Select Directories"), text, QMessageBox::Ok, this);
     box.exec();
     side.Path->setFocus();
     side.Path->selectAll();
     return false;
   }
-  GoTo(side, path);
+  // A listing or a remote tree stays in the field, the side's choice as it is.
+  if (!otherSide) GoTo(side, path);
   return true;
 }
 
@@ -353,7 +400,10 @@ void frmSelect::cmdOK_Click() {
   // A path typed and not yet opened is the choice once it is found to be a directory.
   if (!GoToTypedPath(side1_) || !GoToTypedPath(side2_)) return;
   // The lists keep the system's bytes, so a name that is not valid UTF-8 is passed on as it is.
-  chosen1_ = side1_.Dir->Path().toStdString();
-  chosen2_ = side2_.Dir->Path().toStdString();
+  for (auto [side, chosen] : {std::pair{&side1_, &chosen1_}, std::pair{&side2_, &chosen2_}}) {
+    const QByteArray typed = PathOf(*side);
+    *chosen = (typed != side->Dir->Path() && NamesOtherSide(typed) ? typed : side->Dir->Path())
+                  .toStdString();
+  }
   accept();
 }
