@@ -160,12 +160,10 @@ TEST_F(OtherSidesTest, ADamagedListingIsSaidAndNeverAComparison) {
       {"cut.vtl", "the file is cut short"}, {"damaged.vtl", "the compressed data is damaged"}};
   for (const auto& [name, fault] : faults) {
     answers.AnswerBox(QMessageBox::Ok);
-    answers.AnswerBox(QMessageBox::Ok);
     EXPECT_EQ(Compared(trees.A(), trees.temp / name)[3], "Not complete") << name;
-    ASSERT_EQ(answers.Boxes.size(), 2u) << name;
+    ASSERT_EQ(answers.Boxes.size(), 1u) << name;
     EXPECT_EQ(answers.Boxes[0].Title, "Entries Not Read");
-    EXPECT_EQ(answers.Boxes[1].Text, "The trees read from elsewhere said:");
-    const QString said = answers.Boxes[1].Informative;
+    const QString said = answers.Boxes[0].Details;
     EXPECT_TRUE(said.contains(QString::fromStdString(trees.temp / name) + ": at byte ") &&
                 said.contains(QLatin1String(fault)))
         << said.toStdString();
