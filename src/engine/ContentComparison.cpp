@@ -151,10 +151,12 @@ void ContentComparison::Add(const std::string& DirPath1, const EntryRec& File1,
   pair.Length = File1.Data;
   pair.Content1 = File1.Content;
   pair.Content2 = File2.Content;
-  pair.Digest1 = File1.Digest;
-  pair.Digest2 = File2.Digest;
-  pair.Unhashed1 = File1.ContentError;
-  pair.Unhashed2 = File2.ContentError;
+  const FileDetails details1 = S_.Tree[0].FileTable.Details(File1);
+  const FileDetails details2 = S_.Tree[1].FileTable.Details(File2);
+  pair.Digest1 = details1.Digest;
+  pair.Digest2 = details2.Digest;
+  pair.Unhashed1 = details1.ContentError;
+  pair.Unhashed2 = details2.ContentError;
   open_->Bytes = Plus(open_->Bytes, File1.Data);
   given_ = Plus(given_, File1.Data);
   const size_t pairs = open_->Pairs.size();

@@ -39,8 +39,9 @@ class ContentComparison {
   ContentComparison(const ContentComparison&) = delete;
   ContentComparison& operator=(const ContentComparison&) = delete;
 
-  // A pair of files of equal sizes: File1 of DirPath1 in tree 1 and File2 of DirPath2 in tree
-  // 2. A pair where either file is a device, a FIFO or a socket is equal by its sizes alone.
+  // A pair of files of equal sizes: File1 of DirPath1 in tree 1's file table and File2 of
+  // DirPath2 in tree 2's. A pair where either file is a device, a FIFO or a socket is equal
+  // by its sizes alone.
   void Add(const std::string& DirPath1, const EntryRec& File1, const std::string& DirPath2,
            const EntryRec& File2);
   // The files of a directory pair (the roots', or a matched directory's) have been compared

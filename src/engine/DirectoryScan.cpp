@@ -403,13 +403,11 @@ void TreeScan::TakeName(ListedEntry& found) {
   if (unknown) NoteReadProblem(S_, Tree_, listPath_ + found.Name, found.Error);
   if (!rootDone_ && kind != EntryKind::Directory) {
     ++Tree_.FileCount;
-    EntryRec& file = Tree_.FileTable.Append();
+    EntryRec& file = Tree_.FileTable.AppendFile(
+        {.Time = found.Time, .ContentError = found.ContentError, .Digest = found.Digest});
     file.Name = found.Name;
     file.Data = found.Length;
-    file.Time = found.Time;
     file.Content = found.Content;
-    file.ContentError = found.ContentError;
-    file.Digest = found.Digest;
     if (unknown) file.State = ReadState::Unknown;
   }
   if (rootDone_ && kind != EntryKind::Directory) {
@@ -426,6 +424,8 @@ void TreeScan::TakeName(ListedEntry& found) {
 }
 
 void TreeScan::FinishDirectory() {
+  const bool huge = listing_.Entries.size() + static_cast<size_t>(listing_.Files.Count()) >=
+                    static_cast<size_t>(kHugeDirectory);
   // The listing goes before its files are kept, so that a huge directory is not held three
   // times over at once.
   std::vector<ListedEntry>().swap(listing_.Entries);
@@ -436,6 +436,8 @@ void TreeScan::FinishDirectory() {
       Tree_.Kept.Keep(cursor_, excludedFiles_);
     }
   }
+  // What listing and keeping a huge directory took goes back before the next is listed.
+  if (huge) ReturnFreedMemory();
   // A yield without a stop check; a stop arriving here ends the sorts that follow.
   Yield(S_);
   haveParent_ = true;

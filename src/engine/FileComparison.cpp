@@ -187,10 +187,12 @@ void CompareFileTables(Session& S, const std::string& DirPath1, const std::strin
       if (bothRead && S.Options.CompareTimes) {
         // A stop seen in the yield of a record just written holds back the next.
         if (S.StopRequested) return;
-        if (TimesDiffer(file1.Time, file2.Time, S.Options.TimeTolerance)) {
+        const ModificationTime time1 = T1.FileTable.Time(file1);
+        const ModificationTime time2 = T2.FileTable.Time(file2);
+        if (TimesDiffer(time1, time2, S.Options.TimeTolerance)) {
           ++S.Result.TimeErrorCount;
-          WriteErrorRecord(S, FileTimeRecord(S, DirPath1, file1.Name, DirPath2, file2.Name,
-                                             file1.Time, file2.Time));
+          WriteErrorRecord(
+              S, FileTimeRecord(S, DirPath1, file1.Name, DirPath2, file2.Name, time1, time2));
         }
       }
     } else if (file1.State == ReadState::Read) {

@@ -34,13 +34,11 @@ bool BuildFileTable(Session& S, TreeState& Tree, const std::string& DirPath,
     if (found.Name == "." || found.Name == "..") continue;
     if (found.Kind == EntryKind::Directory) continue;
     ++n;
-    EntryRec& entry = Table.Append();
+    EntryRec& entry = Table.AppendFile(
+        {.Time = found.Time, .ContentError = found.ContentError, .Digest = found.Digest});
     entry.Name = std::move(found.Name);
     entry.Data = found.Length;
-    entry.Time = found.Time;
     entry.Content = found.Content;
-    entry.ContentError = found.ContentError;
-    entry.Digest = found.Digest;
     if (found.Kind == EntryKind::Unknown || found.Error != 0) {
       // Kept, so that the other tree's file of this name is not reported as missing.
       entry.State = ReadState::Unknown;

@@ -28,7 +28,7 @@ struct ListedEntry {
   // errno of the failed query: the kind's when Kind is Unknown, the length's when Kind is File
   // (the listing told the kind, but the length could not be read)
   int Error = 0;
-  int ContentError = 0;  // where Content is NotHashed, as in EntryRec
+  int ContentError = 0;  // where Content is NotHashed, as in FileDetails
   EntryKind Kind = EntryKind::File;
   ContentKind Content = ContentKind::Bytes;  // for a file
 };

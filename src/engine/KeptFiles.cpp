@@ -21,6 +21,23 @@ void AppendNumber(std::string& to, uint64_t value) {
   to += static_cast<char>(value);
 }
 
+// The bytes AppendNumber takes for Value.
+size_t NumberBytes(uint64_t value) {
+  size_t bytes = 1;
+  for (; value >= 0x80; value >>= 7)
+    ++bytes;
+  return bytes;
+}
+
+uint64_t Marks(ContentKind content, bool failed) {
+  return (static_cast<uint64_t>(content) << 1) | (failed ? 1 : 0);
+}
+
+uint64_t LengthOrError(int64_t length, bool failed, int error) {
+  return failed ? static_cast<uint64_t>(static_cast<unsigned>(error))
+                : static_cast<uint64_t>(length);
+}
+
 }  // namespace
 
 ModificationTime KeptFiles::ReadTime(const char*& at) {
@@ -42,12 +59,11 @@ uint64_t KeptFiles::ReadNumber(const char*& at) {
 void FileBlock::Add(std::string_view name, int64_t length, bool failed, int error,
                     ContentKind content, ModificationTime time, int contentError,
                     const ContentDigest& digest) {
-  const uint64_t marks = (static_cast<uint64_t>(content) << 1) | (failed ? 1 : 0);
+  const uint64_t marks = Marks(content, failed);
   AppendNumber(bytes_, (static_cast<uint64_t>(name.size()) << 1) | (marks != 0 ? 1 : 0));
   bytes_.append(name);
   if (marks != 0) AppendNumber(bytes_, marks);
-  AppendNumber(bytes_, failed ? static_cast<uint64_t>(static_cast<unsigned>(error))
-                              : static_cast<uint64_t>(length));
+  AppendNumber(bytes_, LengthOrError(length, failed, error));
   if (times_ && !failed) bytes_.append(reinterpret_cast<const char*>(&time), sizeof time);
   if (content == ContentKind::NotHashed) {
     AppendNumber(bytes_, static_cast<uint32_t>(contentError));
@@ -56,6 +72,21 @@ void FileBlock::Add(std::string_view name, int64_t length, bool failed, int erro
   }
   if (!failed) lengths_ += static_cast<uint64_t>(length);
   ++count_;
+}
+
+size_t FileBlock::Bytes(std::string_view name, int64_t length, bool failed, int error,
+                        ContentKind content, bool times, int contentError) {
+  const uint64_t marks = Marks(content, failed);
+  size_t bytes = NumberBytes((static_cast<uint64_t>(name.size()) << 1) | (marks != 0 ? 1 : 0)) +
+                 name.size() + NumberBytes(LengthOrError(length, failed, error));
+  if (marks != 0) bytes += NumberBytes(marks);
+  if (times && !failed) bytes += sizeof(ModificationTime);
+  if (content == ContentKind::NotHashed) {
+    bytes += NumberBytes(static_cast<uint32_t>(contentError));
+  } else if (content == ContentKind::Digest) {
+    bytes += sizeof(ContentDigest);
+  }
+  return bytes;
 }
 
 void FileBlock::Clear() {

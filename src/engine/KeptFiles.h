@@ -21,11 +21,18 @@ class FileBlock {
   void KeepTimes(bool keep) { times_ = keep; }
   // One file: its length, or, when Failed, the errno of the query that failed instead, what
   // its contents are, and its time; a listing's file also why its contents could not be read
-  // or their digest, as EntryRec has them.
+  // or their digest, as FileDetails has them.
   void Add(std::string_view name, int64_t length, bool failed, int error,
            ContentKind content = ContentKind::Bytes, ModificationTime time = 0,
            int contentError = 0, const ContentDigest& digest = {});
   int32_t Count() const { return count_; }
+  // The bytes Add takes for a file, in a block that keeps times when Times.
+  static size_t Bytes(std::string_view name, int64_t length, bool failed, int error,
+                      ContentKind content, bool times, int contentError = 0);
+  // Makes room for files of so many bytes in all.
+  void Reserve(size_t bytes) { bytes_.reserve(bytes); }
+  // The bytes the files added take.
+  size_t Size() const { return bytes_.size(); }
   // Empties the block; whether it keeps times stays.
   void Clear();
 
@@ -71,7 +78,7 @@ class KeptFiles {
   // Calls take(name, length, failed, error, content, time, contentError, digest) for every
   // file kept of directory Index, in the order they were added, as long as it returns true;
   // then releases them. The time is 0 where times are not kept; contentError and digest are
-  // as EntryRec has them, where content says they count. Returns the number of files left out
+  // as FileDetails has them, where content says they count. Returns the number of files left out
   // of the directory.
   template <typename Taker>
   uint64_t Take(int32_t index, Taker take);
@@ -169,13 +176,11 @@ uint64_t MakeTableOfKeptFiles(KeptFiles& Kept, int32_t Index, EntryTable& Table,
       Index, [&](std::string_view name, int64_t length, bool unread, int error, ContentKind content,
                  ModificationTime time, int contentError, const ContentDigest& digest) {
         if (!goOn()) return false;
-        EntryRec& entry = Table.Append();
+        EntryRec& entry =
+            Table.AppendFile({.Time = time, .ContentError = contentError, .Digest = digest});
         entry.Name = name;
         entry.Data = length;
-        entry.Time = time;
         entry.Content = content;
-        entry.ContentError = contentError;
-        entry.Digest = digest;
         if (unread) {
           entry.State = ReadState::Unknown;
           failed(entry.Name, error);

@@ -24,23 +24,30 @@ class OneBased {
   // Makes room for Count entries in all, so that a table of known length grows without
   // moving.
   void Reserve(int32_t count) { items_.reserve(static_cast<size_t>(count)); }
+  // The entries the table holds room for.
+  int32_t Capacity() const { return static_cast<int32_t>(items_.capacity()); }
 
   void Swap(int32_t a, int32_t b) { std::swap((*this)[a], (*this)[b]); }
 
   // Empties the table. Large tables give their storage back, so that a finished scan of a
   // big tree does not keep its memory for the rest of the run.
-  void Erase() {
-    if (items_.capacity() > kKeptCapacity) {
-      std::vector<T>().swap(items_);
-    } else {
-      items_.clear();
-    }
-  }
+  void Erase() { EmptyStorage(items_); }
 
   auto begin() { return items_.begin(); }
   auto end() { return items_.end(); }
   auto begin() const { return items_.begin(); }
   auto end() const { return items_.end(); }
+
+ protected:
+  // Empties Items, giving the storage of a large one back.
+  template <typename Item>
+  static void EmptyStorage(std::vector<Item>& items) {
+    if (items.capacity() > kKeptCapacity) {
+      std::vector<Item>().swap(items);
+    } else {
+      items.clear();
+    }
+  }
 
  private:
   static constexpr size_t kKeptCapacity = 4096;

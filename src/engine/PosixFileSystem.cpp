@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -342,6 +343,15 @@ void PutFilesInKeptForm(const ListRequest& request, Listing& listing) {
   listing.FilesKept = true;
   listing.Files.KeepTimes(request.Times);
   listing.Listed = static_cast<uint32_t>(entries.size());
+  // The block is made at its final size, so that a huge directory's is never moved while
+  // its listing is still held.
+  size_t bytes = 0;
+  for (const ListedEntry& entry : entries) {
+    if (entry.Kind != EntryKind::File) continue;
+    bytes += FileBlock::Bytes(entry.Name, entry.Length, entry.Error != 0, entry.Error,
+                              entry.Content, request.Times);
+  }
+  listing.Files.Reserve(bytes);
   size_t kept = 0;
   for (size_t k = 0; k < entries.size(); ++k) {
     ListedEntry& entry = entries[k];
@@ -356,6 +366,11 @@ void PutFilesInKeptForm(const ListRequest& request, Listing& listing) {
   }
   entries.resize(kept);
 }
+
+// A directory with more names than this is read twice: once to count them, then into
+// entries made once at their final place, instead of moved at every doubling with the old
+// and the new storage held at once.
+constexpr size_t kHugeListing = 64 * 1024;
 
 // Closes a descriptor however its scope is left.
 class Descriptor {
@@ -566,6 +581,47 @@ int PosixFileSystem::ReadLinkText(const std::string& path, std::string& text) {
   }
 }
 
+namespace {
+
+// Reads the names of the open directory Fd into Entries and their types into Types, with
+// getdents64 straight into a buffer of our own: a stream from fdopendir costs two more
+// system calls per directory and a smaller buffer. A directory of more than Most names is
+// counted first, and read again from the start into storage of that size. False, with errno
+// set, when the names could not all be read.
+bool ReadNames(int fd, std::vector<ListedEntry>& entries, std::vector<unsigned char>& types,
+               size_t most) {
+  alignas(8) static thread_local char buffer[64 * 1024];
+  size_t counted = 0;
+  for (;;) {
+    const long got = syscall(SYS_getdents64, fd, buffer, sizeof buffer);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    for (long offset = 0; offset < got;) {
+      auto* found = reinterpret_cast<struct dirent64*>(buffer + offset);
+      offset += found->d_reclen;
+      if (counted != 0) {
+        ++counted;
+        continue;
+      }
+      entries.emplace_back().Name = found->d_name;
+      types.push_back(found->d_type);
+      if (entries.size() > most) counted = entries.size();
+    }
+  }
+  if (counted == 0) return true;
+  if (lseek(fd, 0, SEEK_SET) != 0) return false;
+  std::vector<ListedEntry>().swap(entries);
+  types.clear();
+  entries.reserve(counted);
+  types.reserve(counted);
+  return ReadNames(fd, entries, types, SIZE_MAX);
+}
+
+}  // namespace
+
 Listing PosixFileSystem::Identify(const std::string& dirPath) {
   Listing identified;
   const Descriptor dir(OpenDirectory({}, dirPath, kWalkDir));
@@ -602,27 +658,12 @@ Listing PosixFileSystem::ListAt(const std::string& dirPath, const ListRequest& r
   if (request.Identity && fstat(fd, &st) == 0) {
     listing.Identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
   }
-  // The directory is read with getdents64 straight into a buffer of our own: a stream from
-  // fdopendir costs two more system calls per directory and a smaller buffer.
-  alignas(8) static thread_local char buffer[64 * 1024];
   std::vector<unsigned char> types;
-  for (;;) {
-    long got = syscall(SYS_getdents64, fd, buffer, sizeof buffer);
-    if (got == 0) break;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      // A listing cut short is not a listing: nothing of it is used.
-      listing.Error = errno;
-      listing.Entries.clear();
-      types.clear();
-      break;
-    }
-    for (long offset = 0; offset < got;) {
-      auto* found = reinterpret_cast<struct dirent64*>(buffer + offset);
-      offset += found->d_reclen;
-      listing.Entries.emplace_back().Name = found->d_name;
-      types.push_back(found->d_type);
-    }
+  if (!ReadNames(fd, listing.Entries, types, kHugeListing)) {
+    // A listing cut short is not a listing: nothing of it is used.
+    listing.Error = errno;
+    listing.Entries.clear();
+    types.clear();
   }
   LeaveOutExcluded(dirPath, request, listing, types, KindKnown::Unexamined);
   ExamineAll(fd, types, request, listing.Entries, helpers_);

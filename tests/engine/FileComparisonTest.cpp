@@ -53,11 +53,10 @@ class FileComparisonTest : public ::testing::Test {
   static void Fill(EntryTable& table, int32_t& count, const std::vector<File>& files) {
     table.Erase();
     for (const auto& file : files) {
-      EntryRec& entry = table.Append();
+      EntryRec& entry = table.AppendFile({.Time = file.time});
       entry.Name = file.name;
       entry.Data = file.length;
       entry.State = file.state;
-      entry.Time = file.time;
     }
     count = table.Length();
   }

@@ -38,8 +38,9 @@ std::vector<File> TakeAll(KeptFiles& kept, int32_t index) {
   return files;
 }
 
-TEST(KeptFiles, GiveBackEveryFileExactlyOnceInTheOrderKept) {
-  const std::vector<File> files = {
+// Files of every kind a block holds, at the edges of their encoding.
+std::vector<File> VariedFiles() {
+  return {
       {"a", 0},
       {std::string(255, 'n'), 127},  // a name past one byte of its length
       {"big", int64_t{5} << 32},     // a length past 32 bits
@@ -56,6 +57,10 @@ TEST(KeptFiles, GiveBackEveryFileExactlyOnceInTheOrderKept) {
       {"changed", 42, false, 0, ContentKind::NotHashed, 0, -1},
       {"last", 3},
   };
+}
+
+TEST(KeptFiles, GiveBackEveryFileExactlyOnceInTheOrderKept) {
+  const std::vector<File> files = VariedFiles();
   KeptFiles kept;
   for (const File& f : files)
     kept.Add(f.name, f.length, f.failed, f.error, f.content, f.time, f.contentError, f.digest);
@@ -73,6 +78,22 @@ TEST(KeptFiles, GiveBackEveryFileExactlyOnceInTheOrderKept) {
   EXPECT_EQ(kept.Count(7), 0);
   EXPECT_EQ(TakeAll(kept, 7), std::vector<File>{});
   EXPECT_EQ(TakeAll(kept, 3), std::vector<File>{});
+}
+
+// What a block is made room for ahead is what its files take, with times kept or not.
+TEST(KeptFiles, BytesAreWhatEachFileTakes) {
+  for (bool times : {false, true}) {
+    FileBlock block;
+    block.KeepTimes(times);
+    for (File f : VariedFiles()) {
+      f.time = -1;
+      const size_t before = block.Size();
+      block.Add(f.name, f.length, f.failed, f.error, f.content, f.time, f.contentError, f.digest);
+      EXPECT_EQ(block.Size() - before, FileBlock::Bytes(f.name, f.length, f.failed, f.error,
+                                                        f.content, times, f.contentError))
+          << f.name << (times ? " with times" : "");
+    }
+  }
 }
 
 // Times are kept only for a run that compares them; then every file's time comes back as it

@@ -172,6 +172,36 @@ TEST_F(PosixFileSystemTest, DirectoryTooBigForOneReadOfTheSystem) {
   EXPECT_LT(fix.Listener.Yields, 3002 + 100);
 }
 
+TEST_F(PosixFileSystemTest, DirectoryOfMoreNamesThanAreReadInOnePassListsWhole) {
+  // Past 65,536 names a directory is counted and then read again from its start: every name
+  // is still listed once, with its own length, and the listing is the same in both forms.
+  constexpr int kFiles = 70000;
+  std::vector<NameAndLength> files;
+  for (int n = 0; n < kFiles; ++n) {
+    char name[16];
+    std::snprintf(name, sizeof name, "f%06d", n);
+    const int64_t length = n % 7001 == 0 ? n + 1 : 0;
+    files.emplace_back(name, length);
+    MakeSparseFile(dir + name, length);
+  }
+  MakeDir(dir + "sub");
+
+  ASSERT_TRUE(BuildFileTable(S, tree, dir));
+  EXPECT_EQ(count, kFiles);
+  EXPECT_EQ(NamesAndLengths(table), files);
+
+  Listing kept = fs.List(dir, {.Lengths = true, .KeepFiles = true});
+  ASSERT_EQ(kept.Error, 0);
+  ASSERT_TRUE(kept.FilesKept);
+  EXPECT_EQ(kept.Files.Count(), kFiles);
+  EXPECT_EQ(kept.Listed, static_cast<uint32_t>(kFiles + 3));
+  std::vector<std::string> others;
+  for (const ListedEntry& entry : kept.Entries)
+    others.push_back(entry.Name);
+  std::sort(others.begin(), others.end());
+  EXPECT_EQ(others, (std::vector<std::string>{".", "..", "sub"}));
+}
+
 TEST_F(PosixFileSystemTest, LargeDirectorySharedAmongHelpersListsAsOneThreadDoes) {
   // Enough files for every helper to take a share, with every kind of entry spread among
   // them, so that each share meets links, directories and files of its own.

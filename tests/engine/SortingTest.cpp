@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <ostream>
 #include <string>
@@ -114,6 +115,43 @@ TEST_F(SortingTest, WholeRecordsMove) {
     EXPECT_EQ(table[i].Matched, matched[i - 1]) << table[i].Name;
     EXPECT_EQ(table[i].State, i == 1 ? ReadState::Unknown : ReadState::Read) << table[i].Name;
   }
+}
+
+// A file's details are kept beside the table, each kind from the first file that has one,
+// and stay the file's wherever the sort moves it; an emptied table has none left.
+TEST_F(SortingTest, FileDetailsMoveWithTheirFiles) {
+  struct File {
+    std::string name;
+    FileDetails details;
+  };
+  const std::vector<File> files = {
+      {"d", {}},
+      {"B", {.Time = -5}},
+      {"a", {.Time = 0, .ContentError = EACCES}},
+      {"C", {.Time = 7, .Digest = {1, 2}}},
+      {"e", {}},
+  };
+  EntryTable table;
+  for (const File& file : files)
+    table.AppendFile(file.details).Name = file.name;
+  Sort(table, 1, table.Length());
+
+  ASSERT_EQ(Names(table), (std::vector<std::string>{"a", "B", "C", "d", "e"}));
+  for (const EntryRec& entry : table) {
+    const auto file = std::find_if(files.begin(), files.end(),
+                                   [&](const File& f) { return f.name == entry.Name; });
+    const FileDetails details = table.Details(entry);
+    EXPECT_EQ(details.Time, file->details.Time) << entry.Name;
+    EXPECT_EQ(table.Time(entry), file->details.Time) << entry.Name;
+    EXPECT_EQ(details.ContentError, file->details.ContentError) << entry.Name;
+    EXPECT_EQ(details.Digest, file->details.Digest) << entry.Name;
+  }
+
+  table.Erase();
+  table.AppendFile({}).Name = "new";
+  EXPECT_EQ(table.Time(table[1]), 0);
+  EXPECT_EQ(table.Details(table[1]).Digest, ContentDigest{});
+  EXPECT_EQ(table.Details(table[1]).ContentError, 0);
 }
 
 TEST_F(SortingTest, MixedNamesEndInOrderWithNoneLostOrDuplicated) {
