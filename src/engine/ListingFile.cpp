@@ -267,7 +267,8 @@ bool ListingReader::Fail(const std::string& what) {
   return false;
 }
 
-// Decompresses more of the body into out; false at the end of the stream or on a fault.
+// Waits until the file has something to read, asking waiting_ meanwhile; false once it
+// gives up.
 bool ListingReader::WaitForInput() {
   if (!waiting_) return true;
   for (;;) {
@@ -281,6 +282,7 @@ bool ListingReader::WaitForInput() {
   }
 }
 
+// Decompresses more of the body into out; false at the end of the stream or on a fault.
 bool ListingReader::Fill() {
   State& s = *state_;
   XXH3_64bits_update(s.hash, s.out.data() + s.hashedTo, s.outSize - s.hashedTo);

@@ -274,9 +274,6 @@ struct RemoteTree::Relay {
 
 namespace {
 
-// Starts program with arguments, its standard input /dev/null, its output on outFd and its
-// standard error on errFd, with no signal blocked and the ending signals at their defaults.
-// Returns posix_spawnp's result: 0 when started, and pid is set.
 // The environment of a client with no terminal: SSH_ASKPASS, where set, preferred.
 std::vector<std::string> NoTerminalEnvironment() {
   std::vector<std::string> environment;
@@ -290,6 +287,10 @@ std::vector<std::string> NoTerminalEnvironment() {
   return environment;
 }
 
+// Starts program with arguments, its standard input /dev/null, its output on outFd and its
+// standard error on errFd, with no signal blocked and the ending signals at their defaults.
+// With noTerminal, in a session of its own, with NoTerminalEnvironment(). Returns
+// posix_spawnp's result: 0 when started, and pid is set.
 int SpawnClient(const std::string& program, const std::vector<std::string>& arguments, int outFd,
                 int errFd, bool noTerminal, pid_t& pid) {
   posix_spawn_file_actions_t actions;
