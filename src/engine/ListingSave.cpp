@@ -9,13 +9,18 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <ctime>
+#include <deque>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
+#include <vector>
 
+#include "ContentComparison.h"
 #include "ContentReading.h"
 #include "DirectoryScan.h"
 #include "Exclusions.h"
@@ -23,6 +28,7 @@
 #include "ModificationTime.h"
 #include "Quoting.h"
 #include "Session.h"
+#include "WorkerThread.h"
 
 namespace vantrel {
 namespace {
@@ -93,6 +99,176 @@ void Describe(int dirFd, const ListedEntry& listed, bool followLinks, ListingEnt
   entry.Nanoseconds = static_cast<uint32_t>(st.st_mtim.tv_nsec);
 }
 
+// Whether a listed entry has contents to hash: a file read without trouble that is no
+// device, FIFO or socket.
+bool HasContents(const ListedEntry& listed) {
+  return listed.Kind == EntryKind::File && listed.Error == 0 && listed.Content != ContentKind::None;
+}
+
+// Past this many entries in directories listed and waiting for their files' contents to be
+// hashed, the scan waits for the first of them: the memory they hold stays small, and
+// threads enough are kept busy.
+constexpr size_t kMostEntriesPending = size_t{64} * 1024;
+
+// A directory listed and not yet written while its files' contents are hashed: each file to
+// hash, and what hashing it found.
+struct PendingDirectory {
+  struct File {
+    size_t Entry;  // in Dir.Entries
+    std::string Path;
+    int64_t Length;
+    ContentKind Content;
+    HashedContents Hashed;
+  };
+  ListingDirectory Dir;
+  std::vector<File> Files;
+  size_t Left = 0;  // files still to be hashed, under the hashers' lock
+};
+
+// Threads that hash the contents of files, handed them in batches: a batch closes at
+// kBatchBytes of lengths or kBatchFiles files, so that a thread is woken for a worthwhile
+// amount of reading, not for every small file.
+class Hashers {
+ public:
+  Hashers(FileSystem& fs, bool followLinks, int threads) : fs_(fs), followLinks_(followLinks) {
+    workers_.reserve(static_cast<size_t>(threads));
+    for (int k = 0; k < threads; ++k) {
+      std::unique_ptr<char[]> buffer(new (std::nothrow) char[kContentReadSize]);
+      if (!buffer) break;
+      // A thread that cannot be had leaves the work to those there are.
+      WorkerThread& worker = workers_.emplace_back();
+      if (!worker.Start([this, raw = buffer.get()] { Work(raw); })) {
+        workers_.pop_back();
+        break;
+      }
+      buffers_.push_back(std::move(buffer));
+    }
+  }
+
+  ~Hashers() {
+    control_.Stop();
+    {
+      std::lock_guard lock(mutex_);
+      closing_ = true;
+    }
+    queued_.notify_all();
+    for (WorkerThread& worker : workers_)
+      worker.Join();
+  }
+  Hashers(const Hashers&) = delete;
+  Hashers& operator=(const Hashers&) = delete;
+
+  bool Running() const { return !workers_.empty(); }
+
+  // Puts the files of dir in the open batch.
+  void Add(PendingDirectory& dir) {
+    if (dir.Files.empty()) return;
+    {
+      std::lock_guard lock(mutex_);
+      dir.Left += dir.Files.size();
+    }
+    for (PendingDirectory::File& file : dir.Files) {
+      open_.push_back({&dir, &file});
+      openBytes_ += static_cast<uint64_t>(std::max<int64_t>(file.Length, 0));
+      if (openBytes_ >= kBatchBytes || open_.size() >= kBatchFiles) Submit();
+    }
+  }
+
+  bool Done(const PendingDirectory& dir) {
+    std::lock_guard lock(mutex_);
+    return dir.Left == 0;
+  }
+
+  // Waits until every file of dir is hashed, asking goOn every few milliseconds; false, with
+  // the hashing stopped, when goOn said no.
+  bool WaitFor(const PendingDirectory& dir, const std::function<bool()>& goOn) {
+    Submit();
+    std::unique_lock lock(mutex_);
+    while (dir.Left != 0) {
+      awaited_ = &dir;
+      finished_.wait_for(lock, std::chrono::milliseconds(10));
+      awaited_ = nullptr;
+      if (dir.Left == 0) break;
+      lock.unlock();
+      const bool goingOn = goOn();
+      lock.lock();
+      if (!goingOn) {
+        control_.Stop();
+        return false;
+      }
+    }
+    return true;
+  }
+
+ private:
+  static constexpr uint64_t kBatchBytes = uint64_t{8} << 20;
+  static constexpr size_t kBatchFiles = 256;
+
+  struct Task {
+    PendingDirectory* Dir;
+    PendingDirectory::File* File;
+  };
+  using Batch = std::vector<Task>;
+
+  // Hands the open batch to the threads.
+  void Submit() {
+    if (open_.empty()) return;
+    bool wake;
+    {
+      std::lock_guard lock(mutex_);
+      batches_.push_back(std::move(open_));
+      wake = idle_ > 0;
+    }
+    open_ = {};
+    openBytes_ = 0;
+    if (wake) queued_.notify_one();
+  }
+
+  void Work(char* buffer) {
+    for (;;) {
+      Batch batch;
+      {
+        std::unique_lock lock(mutex_);
+        ++idle_;
+        queued_.wait(lock, [this] { return closing_ || !batches_.empty(); });
+        --idle_;
+        if (closing_) return;
+        batch = std::move(batches_.front());
+        batches_.pop_front();
+      }
+      for (const Task& task : batch) {
+        const PendingDirectory::File& file = *task.File;
+        HashedContents hashed = HashContents(
+            fs_, file.Path, file.Length, file.Content, followLinks_,
+            [this] { return control_.GoOn(); }, buffer, hashed_);
+        bool awaited;
+        {
+          std::lock_guard lock(mutex_);
+          task.File->Hashed = hashed;
+          awaited = --task.Dir->Left == 0 && awaited_ == task.Dir;
+        }
+        if (awaited) finished_.notify_one();
+      }
+    }
+  }
+
+  FileSystem& fs_;
+  const bool followLinks_;
+  ReadControl control_;
+  Batch open_;  // the scan's own, not yet handed over
+  uint64_t openBytes_ = 0;
+  std::mutex mutex_;
+  std::condition_variable queued_;
+  std::condition_variable finished_;
+  std::deque<Batch> batches_;
+  size_t idle_ = 0;                            // threads waiting for a batch
+  const PendingDirectory* awaited_ = nullptr;  // the directory the scan waits for
+  bool closing_ = false;
+  std::vector<std::unique_ptr<char[]>> buffers_;
+  std::vector<WorkerThread> workers_;
+  std::atomic<int64_t> hashed_{0};
+};
+
 // Lists through the disk and writes each listing as the scan takes it, with the patterns'
 // entries left out, its names in byte order and each directory numbered by its device and
 // inode, so that a scan of the listing meets the same loops.
@@ -105,7 +281,13 @@ class RecordingFileSystem : public FileSystem {
         writer_(writer),
         root_(std::move(root)),
         name_(std::move(name)),
-        progress_(progress) {}
+        progress_(progress) {
+    const int jobs = S.Options.ContentJobs > 0 ? S.Options.ContentJobs : DefaultContentJobs();
+    if (S.Options.CompareContents && jobs > 1) {
+      hashers_ = std::make_unique<Hashers>(inner_, S.Options.FollowLinks, jobs);
+      if (!hashers_->Running()) hashers_.reset();
+    }
+  }
 
   // The patterns are applied here, to what the disk lists without them.
   ~RecordingFileSystem() override {
@@ -128,8 +310,11 @@ class RecordingFileSystem : public FileSystem {
     std::sort(listing.Entries.begin(), listing.Entries.end(),
               [](const ListedEntry& a, const ListedEntry& b) { return a.Name < b.Name; });
     ++written_;
+    bool metBefore = false;
     if (listing.Identity != DirIdentity{}) {
-      dir.Identity = numbers_.emplace(listing.Identity, written_).first->second;
+      const auto [number, added] = numbers_.emplace(listing.Identity, written_);
+      dir.Identity = number->second;
+      metBefore = !added;
     }
     // The directory is opened again only for an entry the scan did not settle.
     const bool examine =
@@ -138,18 +323,32 @@ class RecordingFileSystem : public FileSystem {
         });
     const int dirFd = examine ? OpenDirectory(dirPath) : -1;
     dir.Entries.resize(listing.Entries.size());
-    for (size_t k = 0; k < listing.Entries.size(); ++k) {
+    for (size_t k = 0; k < listing.Entries.size(); ++k)
       Describe(dirFd, listing.Entries[k], request.FollowLinks, dir.Entries[k]);
-      if (S_.Options.CompareContents) Hash(dirPath, listing.Entries[k], dir.Entries[k]);
-    }
-    writer_.WriteDirectory(dir);
-    if (writer_.Error() != 0 && !S_.Result.RunFailure) FailRun(S_, name_, writer_.Error());
-    if (progress_) {
-      progress_->Entries += static_cast<int64_t>(dir.Entries.size());
-      ++progress_->Directories;
+    if (!S_.Options.CompareContents) {
+      Write(dir);
+    } else if (!hashers_) {
+      for (size_t k = 0; k < listing.Entries.size(); ++k)
+        Hash(dirPath, listing.Entries[k], dir.Entries[k]);
+      Write(dir);
+    } else {
+      // The scan notes problems of this directory once it is listed; those of hashing the
+      // files listed before it are noted first, as they would be where each file is hashed
+      // as it is listed.
+      const bool problemsFollow =
+          listing.Error != 0 || metBefore ||
+          std::ranges::any_of(listing.Entries, [](const ListedEntry& entry) {
+            return entry.Kind == EntryKind::Unknown;
+          });
+      Pend(dirPath, listing, std::move(dir));
+      WritePending(problemsFollow);
     }
     return listing;
   }
+
+  // Writes what still waits for its contents to be hashed, once they are, unless a stop comes
+  // first.
+  void Finish() { WritePending(true); }
   void WillList(const std::string& dirPath, const ListRequest& request) override {
     inner_.WillList(dirPath, Unfiltered(request));
   }
@@ -213,13 +412,19 @@ class RecordingFileSystem : public FileSystem {
     dir.ExcludedFiles = entries - listing.Entries.size() - dir.ExcludedDirectories;
   }
 
-  // The digest of a file's contents, or why they could not be read (said as a problem of the
-  // run, as a comparison would); none for a file without contents to read.
-  void Hash(const std::string& dirPath, const ListedEntry& listed, ListingEntry& entry) {
-    if (listed.Kind != EntryKind::File || listed.Error != 0 ||
-        listed.Content == ContentKind::None) {
-      return;
+  void Write(const ListingDirectory& dir) {
+    writer_.WriteDirectory(dir);
+    if (writer_.Error() != 0 && !S_.Result.RunFailure) FailRun(S_, name_, writer_.Error());
+    if (progress_) {
+      progress_->Entries += static_cast<int64_t>(dir.Entries.size());
+      ++progress_->Directories;
     }
+  }
+
+  // The digest of a file's contents hashed here, or why they could not be read (said as a
+  // problem of the run, as a comparison would); none for a file without contents to read.
+  void Hash(const std::string& dirPath, const ListedEntry& listed, ListingEntry& entry) {
+    if (!HasContents(listed)) return;
     if (!buffer_) buffer_ = std::make_unique<char[]>(kContentReadSize);
     const std::string path = dirPath + listed.Name;
     const HashedContents hashed = HashContents(
@@ -229,6 +434,48 @@ class RecordingFileSystem : public FileSystem {
           return !S_.StopRequested;
         },
         buffer_.get(), hashed_);
+    Record(path, hashed, entry);
+  }
+
+  // Puts dir in line to be written, its files queued for the hashers.
+  void Pend(const std::string& dirPath, const Listing& listing, ListingDirectory dir) {
+    auto pending = std::make_unique<PendingDirectory>();
+    pending->Dir = std::move(dir);
+    for (size_t k = 0; k < listing.Entries.size(); ++k) {
+      const ListedEntry& listed = listing.Entries[k];
+      if (!HasContents(listed)) continue;
+      pending->Files.push_back({k, dirPath + listed.Name, listed.Length, listed.Content, {}});
+    }
+    pendingEntries_ += pending->Dir.Entries.size();
+    hashers_->Add(*pending);
+    pending_.push_back(std::move(pending));
+  }
+
+  // Writes the directories in line whose files are hashed, in the order listed: all of them
+  // when all is set or too many entries wait, waiting for their hashing, or those at the
+  // front that are ready.
+  void WritePending(bool all) {
+    while (!pending_.empty()) {
+      PendingDirectory& front = *pending_.front();
+      if (!hashers_->Done(front)) {
+        if (!all && pendingEntries_ <= kMostEntriesPending) return;
+        const bool goOn = hashers_->WaitFor(front, [this] {
+          YieldWhileWaiting(S_);
+          return !S_.StopRequested;
+        });
+        if (!goOn) return;
+      }
+      for (const PendingDirectory::File& file : front.Files)
+        Record(file.Path, file.Hashed, front.Dir.Entries[file.Entry]);
+      Write(front.Dir);
+      pendingEntries_ -= front.Dir.Entries.size();
+      pending_.pop_front();
+    }
+  }
+
+  // What hashing found, in the entry, and said as a problem of the run where the contents
+  // could not be read.
+  void Record(const std::string& path, const HashedContents& hashed, ListingEntry& entry) {
     if (hashed.Found == HashedContents::Verdict::Hashed) {
       entry.Hashed = true;
       entry.Digest = hashed.Digest;
@@ -251,8 +498,13 @@ class RecordingFileSystem : public FileSystem {
   ListingProgress* progress_;
   uint64_t written_ = 0;
   std::unordered_map<DirIdentity, uint64_t, IdentityHash> numbers_;
-  std::unique_ptr<char[]> buffer_;  // for the reads of contents hashed
+  std::unique_ptr<char[]> buffer_;  // for the reads of contents hashed on the scan's thread
   std::atomic<int64_t> hashed_{0};
+  // The directories listed and not yet written, in order, and the entries they hold; the
+  // hashers go before them.
+  std::deque<std::unique_ptr<PendingDirectory>> pending_;
+  size_t pendingEntries_ = 0;
+  std::unique_ptr<Hashers> hashers_;
   int lastFd_ = -1;  // the directory opened last, at lastPath_
   std::string lastPath_;
 };
@@ -301,6 +553,7 @@ bool SaveListing(Session& S, const std::string& RootAsGiven, ListingWriter& Writ
   recorder.NewRun({tree.RootPath});
   try {
     BuildDirTable(S, tree);
+    if (!S.StopRequested && !S.Result.RunFailure) recorder.Finish();
   } catch (const std::bad_alloc&) {
     tree.EmptyTables();
     FailRun(S, tree.RootPath, ENOMEM);
