@@ -42,17 +42,20 @@ struct Options {
         "vantrel",
         "Compares two directory trees and shows the directories and files missing on\n"
         "either side and the files of different size. DIR1 and DIR2 are chosen as in\n"
-        "Select Directories; with only DIR1, the second one is still to be chosen."));
+        "Select Directories; with only DIR1, the second one is still to be chosen.\n"
+        "Either may be a listing saved by vantrel-compare --save-listing (or File >\n"
+        "Save Listing...) or a tree on another machine, [USER@]HOST:PATH or\n"
+        "ssh://[USER@]HOST[:PORT]/PATH, read through ssh."));
     // -platform, -reverse and the like are Qt's, not bundles of one-letter options.
     Parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     Parser.addOption(Help);
     Parser.addOption(Version);
     Parser.addOption(Start);
     Parser.addPositionalArgument(QStringLiteral("DIR1"),
-                                 QCoreApplication::translate("vantrel", "The first directory."),
+                                 QCoreApplication::translate("vantrel", "The first directory (or listing, or remote tree)."),
                                  QStringLiteral("[DIR1"));
     Parser.addPositionalArgument(QStringLiteral("DIR2"),
-                                 QCoreApplication::translate("vantrel", "The second directory."),
+                                 QCoreApplication::translate("vantrel", "The second directory (or listing, or remote tree)."),
                                  QStringLiteral("[DIR2]]"));
   }
 };
