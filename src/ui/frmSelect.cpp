@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -208,12 +209,29 @@ class FolderOrListingDialog : public QFileDialog {
     // The system's own dialogs choose a folder or a file, never either.
     setOption(QFileDialog::DontUseNativeDialog);
     setNameFilter(frmSelect::tr("Directories and listings (*.vtl)"));
+    // The dialog takes only a directory in this mode and disables its button for a file; a
+    // listing file named is let through after it has decided. Its name field and buttons are
+    // the dialog's own controls, found by their names.
+    auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* buttons = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    if (name == nullptr || buttons == nullptr) return;
+    auto letListingThrough = [this, buttons] {
+      const QStringList files = selectedFiles();
+      QPushButton* choose = buttons->button(QDialogButtonBox::Open);
+      if (choose && files.size() == 1 && QFileInfo(files.front()).isFile() &&
+          vantrel::IsListingFile(QFile::encodeName(files.front()).toStdString())) {
+        choose->setEnabled(true);
+      }
+    };
+    connect(name, &QLineEdit::textChanged, this, letListingThrough);
+    connect(this, &QFileDialog::currentChanged, this, letListingThrough);
   }
   QString Chosen;
 
   void accept() override {
     const QStringList files = selectedFiles();
-    if (files.size() == 1 && QFileInfo(files.front()).isFile()) {
+    if (files.size() == 1 && QFileInfo(files.front()).isFile() &&
+        vantrel::IsListingFile(QFile::encodeName(files.front()).toStdString())) {
       Chosen = files.front();
       QDialog::accept();
       return;

@@ -32,14 +32,16 @@ class frmSelect : public QDialog {
   // current directory; an empty one keeps its side where it is.
   void StartAt(const std::string& directory1, const std::string& directory2);
 
-  // The desktop's own folder dialog, behind Browse; tests put their own here. Returns the
-  // chosen directory, or an empty string when none was chosen.
+  // The folder dialog behind Browse, which shows listing files beside the directories; tests
+  // put their own here. Returns the chosen directory or listing, or an empty string when none
+  // was chosen.
   using FolderChooser =
       std::function<QString(QWidget* parent, const QString& title, const QString& start)>;
   static FolderChooser ChooseFolder;
 
   // The directories chosen on each side when OK was pressed, as the system names them
-  // (bytes, not necessarily UTF-8), without a "/" appended.
+  // (bytes, not necessarily UTF-8), without a "/" appended; or the listing file or the remote
+  // tree (host:PATH, ssh://) typed in the side's path field, as typed.
   const std::string& ChosenDirectory1() const { return chosen1_; }
   const std::string& ChosenDirectory2() const { return chosen2_; }
 

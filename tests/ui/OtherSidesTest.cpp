@@ -10,9 +10,12 @@
 #include <fstream>
 #include <random>
 
+#include <QDialogButtonBox>
+
 #include "MainWindowFixture.h"
 #include "RunSides.h"
 #include "SettingsStore.h"
+#include "frmSelect.h"
 
 namespace {
 
@@ -133,6 +136,36 @@ TEST_F(OtherSidesTest, AListingStandsForTheTreeItCameFrom) {
   answers.AnswerBox(QMessageBox::Yes);
   Action(names::kNewSession)->trigger();
   EXPECT_EQ(ReadStartArguments({trees.A(), listing}, true).Problem, "");
+}
+
+// Browse's own folder dialog shows listing files beside the directories and takes either.
+TEST_F(OtherSidesTest, BrowsePicksAListingOrADirectory) {
+  const std::string listing = trees.temp / "B.vtl";
+  SaveListing(listing, trees.B());
+  Open();
+  for (const std::string& pick : {listing, trees.A()}) {
+    bool acceptable = false;
+    answers.Then([&](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      ASSERT_NE(dialog, nullptr);
+      // As the user types the name, or clicks it in the list, which puts it there.
+      auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      ASSERT_NE(name, nullptr);
+      name->setText(QString::fromStdString(pick.substr(pick.rfind('/') + 1)));
+      auto* buttons = dialog->findChild<QDialogButtonBox*>();
+      QPushButton* choose = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
+      if (choose == nullptr && buttons) choose = buttons->button(QDialogButtonBox::Save);
+      acceptable = choose != nullptr && choose->isEnabled();
+      if (acceptable)
+        choose->click();
+      else
+        dialog->reject();
+    });
+    const QString chosen = frmSelect::ChooseFolder(window.get(), QStringLiteral("Directory #2"),
+                                                   QString::fromStdString(trees.temp.Path()));
+    EXPECT_TRUE(acceptable) << pick;
+    EXPECT_EQ(chosen.toStdString(), pick);
+  }
 }
 
 // A listing cut short or damaged never gives a complete run: one whose header cannot be read
