@@ -45,6 +45,7 @@ class OtherSidesTest : public MainWindowTest {
     ssh = trees.temp / "fake-ssh";
     WriteFile(ssh,
               "#!/bin/sh\n"
+              "echo $$ $(cut -d' ' -f6 /proc/$$/stat) \"$SSH_ASKPASS_REQUIRE\" > \"$0.env\"\n"
               "while [ \"$1\" != -- ]; do shift; done\n"
               "shift; shift\n"
               "PATH='" +
@@ -64,6 +65,7 @@ class OtherSidesTest : public MainWindowTest {
   }
   void TearDown() override {
     unsetenv("VANTREL_SSH");
+    unsetenv("SSH_ASKPASS");
     unsetenv("FAKE_SSH_CUT");
     unsetenv("FAKE_SSH_HANG");
     unsetenv("FAKE_SSH_HANG_AFTER");
@@ -228,7 +230,14 @@ TEST_F(OtherSidesTest, ARemoteTreeComparesAsTheTreeAndALostConnectionIsSaid) {
   const QStringList direct = Compared(trees.A(), trees.B());
   answers.AnswerBox(QMessageBox::Yes);
   Action(names::kNewSession)->trigger();
+  setenv("SSH_ASKPASS", "/bin/false", 1);
   EXPECT_EQ(Compared(trees.A(), "far:" + trees.B()), direct);
+  // The client leads a session of its own, with no terminal, and ssh prefers SSH_ASKPASS.
+  std::istringstream env(ReadFile(ssh + ".env"));
+  std::string pid, session, require;
+  env >> pid >> session >> require;
+  EXPECT_EQ(session, pid);
+  EXPECT_EQ(require, "prefer");
   EXPECT_EQ(vantrel::ReadRecentPairs().front().Second, "far:" + trees.B());
   Action(names::kCompareAgain)->trigger();
   EXPECT_EQ(Shown(), direct);
