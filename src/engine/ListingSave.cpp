@@ -269,19 +269,28 @@ class Hashers {
   std::atomic<int64_t> hashed_{0};
 };
 
+// The file the listing is being written into, by its name and identity: where it lies in the
+// tree listed, it is no entry of the tree, and is gone once the listing is in place.
+struct OwnFile {
+  std::string Name;
+  dev_t Device = 0;
+  ino_t Inode = 0;
+};
+
 // Lists through the disk and writes each listing as the scan takes it, with the patterns'
 // entries left out, its names in byte order and each directory numbered by its device and
 // inode, so that a scan of the listing meets the same loops.
 class RecordingFileSystem : public FileSystem {
  public:
   RecordingFileSystem(Session& S, ListingWriter& writer, std::string root, std::string name,
-                      ListingProgress* progress)
+                      ListingProgress* progress, const OwnFile* own)
       : S_(S),
         inner_(S.FS),
         writer_(writer),
         root_(std::move(root)),
         name_(std::move(name)),
-        progress_(progress) {
+        progress_(progress),
+        own_(own) {
     const int jobs = S.Options.ContentJobs > 0 ? S.Options.ContentJobs : DefaultContentJobs();
     if (S.Options.CompareContents && jobs > 1) {
       hashers_ = std::make_unique<Hashers>(inner_, S.Options.FollowLinks, jobs);
@@ -301,8 +310,9 @@ class RecordingFileSystem : public FileSystem {
   Listing ListAt(const std::string& dirPath, const ListRequest& request, DirPlace place) override {
     Listing listing = inner_.ListAt(dirPath, Unfiltered(request), place);
     const std::string relative = dirPath.substr(std::min(root_.size(), dirPath.size()));
-    std::erase_if(listing.Entries,
-                  [](const ListedEntry& entry) { return entry.Name == "." || entry.Name == ".."; });
+    std::erase_if(listing.Entries, [&](const ListedEntry& entry) {
+      return entry.Name == "." || entry.Name == ".." || IsOwnFile(dirPath, entry);
+    });
     ListingDirectory dir;
     dir.Path = relative;
     dir.Error = listing.Error;
@@ -357,6 +367,15 @@ class RecordingFileSystem : public FileSystem {
   Listing Identify(const std::string& dirPath) override { return inner_.Identify(dirPath); }
 
  private:
+  // Whether entry, listed in dirPath, is the file the listing is written into: its name
+  // first, so that only that name is looked at again.
+  bool IsOwnFile(const std::string& dirPath, const ListedEntry& entry) const {
+    if (!own_ || entry.Name != own_->Name) return false;
+    struct stat st;
+    return lstat((dirPath + entry.Name).c_str(), &st) == 0 && st.st_dev == own_->Device &&
+           st.st_ino == own_->Inode;
+  }
+
   // Every entry is asked for as listed, to be described here, with the times the listing
   // records taken by the same stat as the lengths.
   static ListRequest Unfiltered(const ListRequest& request) {
@@ -496,6 +515,7 @@ class RecordingFileSystem : public FileSystem {
   const std::string root_;
   const std::string name_;
   ListingProgress* progress_;
+  const OwnFile* own_;
   uint64_t written_ = 0;
   std::unordered_map<DirIdentity, uint64_t, IdentityHash> numbers_;
   std::unique_ptr<char[]> buffer_;  // for the reads of contents hashed on the scan's thread
@@ -532,10 +552,8 @@ std::string UtcNow() {
   return text;
 }
 
-}  // namespace
-
-bool SaveListing(Session& S, const std::string& RootAsGiven, ListingWriter& Writer,
-                 const std::string& OutputName, ListingProgress* Progress) {
+bool Save(Session& S, const std::string& RootAsGiven, ListingWriter& Writer,
+          const std::string& OutputName, ListingProgress* Progress, const OwnFile* own) {
   TreeState& tree = S.Tree[0];
   tree.EmptyTables();
   ListingHeader header{.Root = RootAsGiven,
@@ -546,7 +564,7 @@ bool SaveListing(Session& S, const std::string& RootAsGiven, ListingWriter& Writ
                        .Excludes = S.Options.ExcludePatterns.Lines(),
                        .Contents = S.Options.CompareContents};
   Writer.WriteHeader(header);
-  RecordingFileSystem recorder(S, Writer, tree.RootPath, OutputName, Progress);
+  RecordingFileSystem recorder(S, Writer, tree.RootPath, OutputName, Progress, own);
   tree.Source = &recorder;
   S.RunActive = true;
   S.StopRequested = false;
@@ -570,6 +588,13 @@ bool SaveListing(Session& S, const std::string& RootAsGiven, ListingWriter& Writ
   return true;
 }
 
+}  // namespace
+
+bool SaveListing(Session& S, const std::string& RootAsGiven, ListingWriter& Writer,
+                 const std::string& OutputName, ListingProgress* Progress) {
+  return Save(S, RootAsGiven, Writer, OutputName, Progress, nullptr);
+}
+
 bool SaveListingFile(Session& S, const std::string& RootAsGiven, const std::string& Destination,
                      const OutputWatch& watch, OutputFailure& Failure, ListingProgress* Progress) {
   Failure = {};
@@ -580,10 +605,15 @@ bool SaveListingFile(Session& S, const std::string& RootAsGiven, const std::stri
     return false;
   }
   if (watch.TemporaryFile) watch.TemporaryFile(temporary);
+  OwnFile own{.Name = temporary.substr(temporary.rfind('/') + 1)};
+  struct stat st {};
+  const bool known = fstat(fd, &st) == 0;
+  own.Device = st.st_dev;
+  own.Inode = st.st_ino;
   bool whole;
   {
     ListingWriter writer(fd);
-    whole = SaveListing(S, RootAsGiven, writer, Destination, Progress);
+    whole = Save(S, RootAsGiven, writer, Destination, Progress, known ? &own : nullptr);
   }
   // A file system that writes back late (NFS, a full disk with delayed allocation) says so
   // only here.

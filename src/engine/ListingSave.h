@@ -32,9 +32,10 @@ bool SaveListing(Session& S, const std::string& RootAsGiven, ListingWriter& Writ
 // one cut short: it is written into a new file beside Destination, which is flushed to the
 // disk and renamed over it only once whole, and removed otherwise. watch.TemporaryFile is
 // told the new file's name as soon as it exists and "" once it is renamed or removed, so
-// that a program that ends in between can remove it. True when the listing is in place. A
-// failure of the scan or of a write (under Destination's name) is S.Result.RunFailure, as
-// above; one of making, flushing or renaming the new file is Failure.
+// that a program that ends in between can remove it. The new file, where it lies in the
+// tree listed, is not listed. True when the listing is in place. A failure of the scan or of
+// a write (under Destination's name) is S.Result.RunFailure, as above; one of making,
+// flushing or renaming the new file is Failure.
 bool SaveListingFile(Session& S, const std::string& RootAsGiven, const std::string& Destination,
                      const OutputWatch& watch, OutputFailure& Failure,
                      ListingProgress* Progress = nullptr);

@@ -263,7 +263,7 @@ bool ListingSaving::AskForPlaces(Job& job) {
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setNameFilters({tr("Vantrel listing (*.vtl)"), tr("All files (*)")});
   dialog.setDefaultSuffix(QStringLiteral("vtl"));
-  // Outside the tree by default: a listing saved inside it would list its own new file.
+  // Outside the tree by default: a listing saved inside it is a change of the tree it lists.
   dialog.setDirectory(lastFolder_.isEmpty() ? QDir::homePath() : lastFolder_);
   dialog.selectFile((name.isEmpty() ? QStringLiteral("root") : name) + QStringLiteral(".vtl"));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;

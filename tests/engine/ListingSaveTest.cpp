@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -111,6 +112,36 @@ TEST(ListingSaveTest, AFileThatCannotBeMadeIsSaidWithItsReason) {
   EXPECT_EQ(failure.Error, ENOENT);
   EXPECT_EQ(told, 0);
   EXPECT_EQ(fs.ListCount(), 0) << "nothing is scanned for a listing with nowhere to go";
+}
+
+// A listing saved inside the tree it lists leaves out its own new file, which is gone once
+// the listing is in place; a file it replaces was there when listed, and is listed.
+TEST(ListingSaveTest, ItsOwnNewFileIsNotListed) {
+  TempDir tree;
+  WriteFile(tree / "a", "1");
+  MakeDir(tree / "sub");
+  const std::string destination = tree / "sub/t.vtl";
+  WriteFile(destination, "old");
+  std::unique_ptr<FileSystem> disk = MakeDiskFileSystem(1);
+  TestListener listener;
+  Session S(listener, *disk);
+  S.Tree[0].RootPath = tree.Path() + "/";
+  OutputFailure failure;
+
+  ASSERT_TRUE(SaveListingFile(S, tree.Path(), destination, {}, failure)) << failure.Text();
+
+  const int fd = open(destination.c_str(), O_RDONLY | O_CLOEXEC);
+  ListingReader reader(fd, destination);
+  ASSERT_TRUE(reader.ReadHeader()) << reader.Failure();
+  ListingDirectory dir;
+  std::vector<std::string> read;
+  while (reader.Next(dir)) {
+    for (const ListingEntry& entry : dir.Entries)
+      read.push_back(dir.Path + entry.Name);
+  }
+  close(fd);
+  EXPECT_TRUE(reader.AtEnd()) << reader.Failure();
+  EXPECT_EQ(read, (std::vector<std::string>{"a", "sub", "sub/t.vtl"}));
 }
 
 // The disk, with the contents of chosen files refused and chosen entries of unknown kind, so
