@@ -86,8 +86,9 @@ void frmMain::SessionReset() {
 }
 
 void frmMain::PauseRun() {
-  // Only one pause at a time: a click queued behind the first finds the window hidden.
-  if (pausing_ || ProgressWindow() == nullptr) return;
+  // Only one pause at a time: a click queued behind the first finds the window hidden. While
+  // the sides are opened (ssh connecting) no run has begun yet, and there is nothing to hold.
+  if (pausing_ || ProgressWindow() == nullptr || !S.RunActive) return;
   pausing_ = true;
   progress_->hide();
   EnableMainWindow(true);

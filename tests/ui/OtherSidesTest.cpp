@@ -283,14 +283,23 @@ TEST_F(OtherSidesTest, StopDuringARemoteRunEndsTheClient) {
     setenv("FAKE_SSH_HANG_AFTER", c.sent, 1);
     Select(trees.A(), "far:" + trees.B());
     QTimer stopper;
+    bool hidden = false;
     QObject::connect(&stopper, &QTimer::timeout, window.get(), [&] {
       if (!Exists(pidFile) || S().RunActive != c.runBegins) return;
       stopper.stop();
+      // Before the run there is nothing to pause: the progress window stays.
+      if (!c.runBegins) {
+        Progress()
+            ->findChild<QPushButton*>(QString::fromLatin1(progressnames::kPauseButton))
+            ->click();
+        hidden = Progress() == nullptr || !Progress()->isVisible();
+      }
       QTimer::singleShot(300, window.get(), [this] { window->Stop(); });
     });
     stopper.start(20);
     Start();
     EXPECT_EQ(Panel(2), c.runBegins ? "Stopped" : "Idle") << c.sent;
+    EXPECT_FALSE(hidden) << c.sent;
     if (!c.runBegins) EXPECT_EQ(States(), kReady);
     EXPECT_TRUE(S().Result.ReadProblems.empty()) << c.sent;
     const pid_t client = std::atoi(ReadFile(pidFile).c_str());
