@@ -190,9 +190,13 @@ void RunComparison(Session& S) {
   // memory ran out, should it.
   const std::string* where = &S.Tree[0].RootPath;
   try {
-    // While the first tree comes from elsewhere (a listing, a stream from another machine),
-    // the disk's readers list the second meanwhile.
-    if (S.Tree[0].Source && !S.Tree[1].Source) AnnounceScan(S, S.Tree[1]);
+    // While the first tree arrives as a stream (from another machine, through a pipe), the
+    // run mostly waits for it: the disk's readers list the second meanwhile. A listing read
+    // from a file keeps this thread busy, and the readers would only take cores from it.
+    const TreeState& first = S.Tree[0];
+    if (first.Source && first.Source->Streamed() && !S.Tree[1].Source) {
+      AnnounceScan(S, S.Tree[1]);
+    }
     BuildDirTable(S, S.Tree[0]);
     CheckEndOfTree(S, S.Tree[0]);
     ReturnFreedMemory();

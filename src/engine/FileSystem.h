@@ -168,6 +168,10 @@ class FileSystem {
   virtual void WillScan(const std::string& /*root*/, const ListRequest& /*rootRequest*/,
                         const ListRequest& /*request*/) {}
 
+  // Whether the listings come from a stream that arrives at its own pace (a pipe, a
+  // connection to another machine), so that a run reading them mostly waits for it.
+  virtual bool Streamed() const { return false; }
+
   // How many listings ahead are worth announcing with WillList; 0 when none are.
   virtual int PrefetchWindow() const { return 0; }
 

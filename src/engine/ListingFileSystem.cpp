@@ -1,6 +1,7 @@
 #include "ListingFileSystem.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,7 +28,10 @@ void ContentOf(const ListingEntry& entry, ListedEntry& listed) {
 }  // namespace
 
 ListingFileSystem::ListingFileSystem(std::string path, int fd, bool owned)
-    : path_(std::move(path)), fd_(fd), owned_(owned) {}
+    : path_(std::move(path)), fd_(fd), owned_(owned) {
+  struct stat st;
+  streamed_ = fstat(fd_, &st) == 0 && !S_ISREG(st.st_mode);
+}
 
 ListingFileSystem::~ListingFileSystem() {
   if (owned_ && fd_ >= 0) close(fd_);

@@ -38,6 +38,8 @@ class ListingFileSystem : public FileSystem {
   std::string EndOfTree() override;
   std::string Failure() const override;
   std::string RecordedAt() const override;
+  // A listing read from anything but a regular file: a pipe, a socket.
+  bool Streamed() const override { return streamed_; }
   // A check made once the listing was read whole, whose failure the listing's becomes: an
   // empty string, or why the tree still cannot be trusted (the program that sent it over a
   // connection failed, say).
@@ -52,6 +54,7 @@ class ListingFileSystem : public FileSystem {
   std::string path_;
   int fd_;
   bool owned_;
+  bool streamed_ = false;
   bool used_ = false;
   std::unique_ptr<ListingReader> reader_;
   ListingDirectory current_;

@@ -20,6 +20,10 @@ constexpr size_t kMaxAnnouncedBytes = size_t{4} * 1024 * 1024;
 // decide it.
 constexpr auto kSlowListing = std::chrono::milliseconds(1);
 constexpr int64_t kListingsJudged = 64;
+// The names the walk ahead of a scan may hold in listings not yet taken: past them, what it
+// announced is left to the scan, so that the listings of a large tree do not hold the memory
+// of half of it while the scan is still to begin.
+constexpr size_t kMostHeldAhead = size_t{256} * 1024;
 
 // The names a listing holds, whatever their form.
 size_t NamesHeld(const Listing& listing) {
@@ -173,6 +177,17 @@ void PrefetchingFileSystem::WillScan(const std::string& root, const ListRequest&
   queued_.notify_one();
 }
 
+void PrefetchingFileSystem::Withdraw(const std::shared_ptr<Job>& job) {
+  job->cancelled = true;
+  auto [first, last] = announced_.equal_range(job->path);
+  for (auto it = first; it != last; ++it) {
+    if (it->second != job) continue;
+    announced_.erase(it);
+    announcedBytes_ -= job->path.size();
+    return;
+  }
+}
+
 void PrefetchingFileSystem::WalkOn(const DirIdentity& identity,
                                    const std::vector<std::string>& below) {
   // A scan that began anew walks no further; nor does the walk enter a directory twice, so
@@ -200,6 +215,7 @@ void PrefetchingFileSystem::NewRun(const std::vector<std::string>& roots) {
     announcedBytes_ = 0;
     aheadRequest_.reset();
     aheadSeen_.clear();
+    heldAhead_ = 0;
   }
   // Readers that waited for room may go on.
   queued_.notify_all();
@@ -252,6 +268,7 @@ std::optional<Listing> PrefetchingFileSystem::TakeMade(const std::string& dirPat
         runWaiting_ = false;
         bool wasFull = held_ >= maxHeld_;
         held_ -= NamesHeld(job->result);
+        if (job->ahead) heldAhead_ -= NamesHeld(job->result);
         if (wasFull && held_ < maxHeld_) queued_.notify_all();
         // Memory that ran out on a reader ran out for the run.
         if (job->failure) std::rethrow_exception(job->failure);
@@ -277,6 +294,10 @@ void PrefetchingFileSystem::Work() {
       if (closing_) return;
       job = waiting_.front();
       waiting_.pop_front();
+      if (job->ahead && heldAhead_ >= kMostHeldAhead) {
+        Withdraw(job);
+        continue;
+      }
       job->started = true;
     }
     const auto start = std::chrono::steady_clock::now();
@@ -303,6 +324,7 @@ void PrefetchingFileSystem::Work() {
         walked = waiting_.size() > waiting;
       }
       held_ += NamesHeld(result);
+      if (job->ahead) heldAhead_ += NamesHeld(result);
       job->result = std::move(result);
       job->failure = failure;
       wake = runWaiting_;

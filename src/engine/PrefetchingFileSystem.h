@@ -100,6 +100,8 @@ class PrefetchingFileSystem : public FileSystem {
   // After a reader listed a directory of the walk ahead, with mutex_ held: announces the
   // directories found in it (their paths, in below) unless it was met before.
   void WalkOn(const DirIdentity& identity, const std::vector<std::string>& below);
+  // Gives up a listing of the walk ahead not started, with mutex_ held: the scan lists it.
+  void Withdraw(const std::shared_ptr<Job>& job);
   void Start(int threads);
   // Starts one more reader, with mutex_ held; false when the system gives no more threads.
   bool AddReader();
@@ -133,6 +135,7 @@ class PrefetchingFileSystem : public FileSystem {
     }
   };
   std::unordered_set<DirIdentity, IdentityHash> aheadSeen_;
+  size_t heldAhead_ = 0;  // names in listings of the walk ahead made and not taken
   int64_t timedListings_ = 0;
   std::chrono::steady_clock::duration listingTime_{};
 };

@@ -209,9 +209,9 @@ TEST(PrefetchingFileSystemTest, ANewRunDropsWhatTheLastOneAnnouncedAndNeverTook)
   EXPECT_EQ(ahead.List(temp / "e/", lengths).Error, 0);
 }
 
-// The first tree through a file system of its own, as a listing is read, which waits at the
-// root until the disk has listed a directory deep in the second tree: only a walk ahead of
-// the second tree's scan lists it before that scan begins.
+// The first tree through a file system of its own, as a stream of a listing is read, which
+// waits at the root until the disk has listed a directory deep in the second tree: only a walk
+// ahead of the second tree's scan lists it before that scan begins.
 class WaitingForTheWalk : public FileSystem {
  public:
   WaitingForTheWalk(WatchedDisk& disk, std::string deep) : disk_(disk), deep_(std::move(deep)) {}
@@ -223,6 +223,7 @@ class WaitingForTheWalk : public FileSystem {
     return own_.List(dirPath, request);
   }
   void NewRun(const std::vector<std::string>& roots) override { own_.NewRun(roots); }
+  bool Streamed() const override { return true; }
   bool WalkedAhead() const { return walkedAhead_; }
 
  private:
@@ -233,7 +234,7 @@ class WaitingForTheWalk : public FileSystem {
   bool walkedAhead_ = false;
 };
 
-// While the first tree is read from elsewhere, the readers walk the second: every directory of
+// While the first tree arrives as a stream, the readers walk the second: every directory of
 // it is listed once, ahead of its scan, and the run gives the bytes it gives without them,
 // with links followed back up the tree and with patterns that the scan's requests hold in a
 // copy of their own.
