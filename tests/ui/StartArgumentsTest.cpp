@@ -53,6 +53,15 @@ TEST(StartArgumentsTest, TwoDirectoriesAreTakenAndMadeAbsolute) {
   free(here);
   EXPECT_EQ(given.Problem, "");
   EXPECT_EQ(given.Directories, (std::vector<std::string>{dir / "a", dir / "./b/"}));
+
+  // A tree on another machine is taken as written; one whose host would be an option of ssh
+  // is refused.
+  given = Read({dir / "a", "nas:backup/a"});
+  EXPECT_EQ(given.Problem, "");
+  EXPECT_EQ(given.Directories, (std::vector<std::string>{dir / "a", "nas:backup/a"}));
+  given = Read({dir / "a", "ssh://-oProxyCommand=x/a"});
+  EXPECT_EQ(given.Problem, "ssh://-oProxyCommand=x/a: a host beginning with '-' is refused");
+  EXPECT_TRUE(given.Directories.empty());
 }
 
 TEST(StartArgumentsTest, NoneOrOneIsChosenAndAnythingElseIsAProblemNamingWhy) {
