@@ -287,6 +287,19 @@ std::vector<std::string> NoTerminalEnvironment() {
   return environment;
 }
 
+// A child whose end is ignored (SIGCHLD ignored, or SA_NOCLDWAIT, as some launchers leave a
+// process) is reaped by the system, and how it ended is lost; the client's end decides
+// whether the run is complete, so children are made to wait for us.
+void KeepChildrensEnds() {
+  struct sigaction action {};
+  if (sigaction(SIGCHLD, nullptr, &action) != 0) return;
+  const bool ignored = (action.sa_flags & SA_SIGINFO) == 0 && action.sa_handler == SIG_IGN;
+  if (!ignored && (action.sa_flags & SA_NOCLDWAIT) == 0) return;
+  if (ignored) action.sa_handler = SIG_DFL;
+  action.sa_flags &= ~SA_NOCLDWAIT;
+  sigaction(SIGCHLD, &action, nullptr);
+}
+
 // Starts program with arguments, its standard input /dev/null, its output on outFd and its
 // standard error on errFd, with no signal blocked and the ending signals at their defaults.
 // With noTerminal, in a session of its own, with NoTerminalEnvironment(). Returns
@@ -366,6 +379,7 @@ std::unique_ptr<RemoteTree> RemoteTree::Start(const RemoteOperand& remote,
   tree->listingFd_ = sockets[0];
   relay.toRead = sockets[1];
 
+  KeepChildrensEnds();
   pid_t pid;
   const int spawned =
       SpawnClient(program, arguments, outPipe[1], errPipe[1], tree->hooks_.NoTerminal, pid);
@@ -423,7 +437,11 @@ std::string RemoteTree::Reap(bool early) {
     const int seen =
         waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT | (killed ? 0 : WNOHANG));
     if (seen == 0 && info.si_pid == pid_) break;
-    if (seen < 0 && errno != EINTR) return "ssh could not be waited for: " + ErrorText(errno);
+    if (seen < 0 && errno != EINTR) {
+      const int error = errno;
+      if (ending >= 0) close(ending);
+      return "ssh could not be waited for: " + ErrorText(error);
+    }
     if (seen == 0 && Clock::now() >= deadline) {
       kill(pid_, SIGKILL);
       killed = true;

@@ -284,6 +284,23 @@ bool Ended(pid_t pid) {
 }
 
 // A client that never sends anything is killed when the run ends by a signal.
+// A program started with SIGCHLD ignored, as some launchers leave it, still learns how the
+// client ended: a whole listing is a complete run, and a failed connection still fails.
+TEST_F(RemoteTest, TheClientIsWaitedForWhenSigchldWasIgnored) {
+  auto ignoring = [](Launch launch) {
+    launch.args.insert(launch.args.begin(),
+                       {"-c", "trap '' CHLD; exec \"$0\" \"$@\"", VANTREL_COMPARE});
+    launch.program = "/bin/bash";  // dash leaves SIGCHLD at its default
+    return RunTool(launch);
+  };
+  const Outcome same = ignoring(Remote({"-q", "far:" + temp / "a", temp / "a"}));
+  EXPECT_EQ(same.status, 0) << same.err;
+  const Outcome cut =
+      ignoring(Remote({"-q", "far:" + temp / "a", temp / "a"}, {"FAKE_SSH_CUT=100"}));
+  EXPECT_EQ(cut.status, 2) << cut.err;
+  EXPECT_NE(cut.err.find("the connection failed or was lost"), std::string::npos) << cut.err;
+}
+
 TEST_F(RemoteTest, TheClientIsKilledWhenTheRunEndsBySignal) {
   const std::string pidFile = temp / "client.pid";
   const pid_t run =
