@@ -370,7 +370,7 @@ void PutFilesInKeptForm(const ListRequest& request, Listing& listing) {
 // A directory with more names than this is read twice: once to count them, then into
 // entries made once at their final place, instead of moved at every doubling with the old
 // and the new storage held at once.
-constexpr size_t kHugeListing = 64 * 1024;
+constexpr size_t kHugeListing = size_t{64} * 1024;
 
 // Closes a descriptor however its scope is left.
 class Descriptor {

@@ -50,7 +50,7 @@ void RunSides::Choose(vantrel::Session& S, const std::string& first, const std::
   }
 }
 
-bool RunSides::Open(vantrel::Session& S, std::function<bool()> waiting, QString& failure) {
+bool RunSides::Open(vantrel::Session& S, const std::function<bool()>& waiting, QString& failure) {
   Release(S);
   {
     std::lock_guard lock(saidLock_);

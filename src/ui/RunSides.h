@@ -37,7 +37,7 @@ class RunSides {
   // Opens the sides for a run and makes them its roots; waiting is called while a remote
   // side has sent nothing yet, and its true gives up. False, with the reason in failure
   // (empty where waiting gave up), when a side cannot be opened: the run does not begin.
-  bool Open(vantrel::Session& S, std::function<bool()> waiting, QString& failure);
+  bool Open(vantrel::Session& S, const std::function<bool()>& waiting, QString& failure);
   // After the run: the clients still running are ended (by their process ids), and the
   // listings let go. Returns what the sides said that the run's entries not read do not:
   // each line the far side wrote, after its host's name, and each failure; nothing after a

@@ -233,7 +233,7 @@ class FolderOrListingDialog : public QFileDialog {
     if (files.size() == 1 && QFileInfo(files.front()).isFile() &&
         vantrel::IsListingFile(QFile::encodeName(files.front()).toStdString())) {
       Chosen = files.front();
-      QDialog::accept();
+      done(QDialog::Accepted);
       return;
     }
     QFileDialog::accept();
