@@ -84,6 +84,46 @@ TEST_F(ListingTest, AListingComparesAsItsTreeDoes) {
   }
 }
 
+// A listing scanned with other exclusions or another way of taking links than the comparison
+// it stands in is told of on standard error, and the comparison still goes on.
+TEST_F(ListingTest, OptionsTheListingWasMadeWithOtherwiseAreTold) {
+  MakeChangedPair();
+  const std::string plain = Saved("a");
+  const std::string excluding = Saved("b", {"--exclude", "*.o"});
+  struct Case {
+    std::string listing;
+    std::vector<std::string> options;
+    std::string told;  // empty: nothing is told
+  };
+  const std::vector<Case> cases = {
+      {plain, {}, ""},
+      {excluding, {"--exclude", "*.o"}, ""},
+      {excluding,
+       {},
+       "b.vtl was listed with the exclusions --exclude=*.o, this comparison has none"},
+      {plain,
+       {"--exclude", "*.o", "--exclude", "docs/"},
+       "a.vtl was listed with the exclusions none, this comparison has --exclude=*.o "
+       "--exclude=docs/"},
+      {plain,
+       {"--follow-links"},
+       "a.vtl was listed without following symbolic links, this comparison follows them"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"-q", c.listing, temp / "a"});
+    const Outcome run = Run(args);
+    SCOPED_TRACE(c.listing + " " + std::to_string(c.options.size()));
+    EXPECT_NE(run.status, 2) << run.err;
+    EXPECT_NE(run.out.find("DIRECTORY MISSING ERRORS"), std::string::npos);
+    if (c.told.empty()) {
+      EXPECT_EQ(run.err.find("was listed"), std::string::npos) << run.err;
+    } else {
+      EXPECT_NE(run.err.find(c.told), std::string::npos) << run.err;
+    }
+  }
+}
+
 TEST_F(ListingTest, ReportNamesTheListedRootAndAStreamStandsAsWell) {
   MakeChangedPair();
   // Relative roots, so that the listed root's absolute name shows.
