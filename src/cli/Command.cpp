@@ -308,35 +308,6 @@ void EndByCaughtSignal(bool delivered) {
   }
 }
 
-// Patterns as a reader would type them again, or "none".
-std::string PatternList(const std::vector<std::string>& patterns) {
-  if (patterns.empty()) return "none";
-  std::string list;
-  for (const std::string& pattern : patterns) {
-    if (!list.empty()) list += ' ';
-    list += "--exclude=" + QuoteName(pattern);
-  }
-  return list;
-}
-
-// A listing stands for its tree as it was scanned then: where that scan left out other entries
-// or took links otherwise than this comparison does, records may tell of the difference in
-// the options rather than in the trees, so the user is told.
-void TellListingOptions(const std::string& named, const vantrel::ListingHeader& header,
-                        bool followLinks, const std::vector<std::string>& patterns) {
-  if (header.Excludes != patterns) {
-    Complain(QuoteName(named) + " was listed with the exclusions " + PatternList(header.Excludes) +
-             ", this comparison has " + PatternList(patterns) +
-             ": what only one of them leaves out may be reported as missing");
-  }
-  if (header.FollowLinks != followLinks) {
-    Complain(
-        QuoteName(named) + " was listed " +
-        (header.FollowLinks ? "following symbolic links" : "without following symbolic links") +
-        ", this comparison " + (followLinks ? "follows them" : "does not follow them"));
-  }
-}
-
 int Compare(const vantrel::cli::Options& options) {
   vantrel::TreeSide sides[2];
   for (int t = 0; t < 2; ++t) {
@@ -357,8 +328,11 @@ int Compare(const vantrel::cli::Options& options) {
   if (!CollectPatterns(options, patterns) || !CheckOutput(options)) return kTrouble;
   for (int t = 0; t < 2; ++t) {
     if (sides[t].Listing && !sides[t].Remote) {
-      TellListingOptions(t == 0 ? options.Dir1 : options.Dir2, sides[t].Listing->Header(),
-                         options.FollowLinks, patterns);
+      // A listing scanned otherwise than this comparison scans is told of; the run goes on.
+      for (const std::string& note :
+           vantrel::ListingOptionNotes(sides[t].Listing->Header(), options.FollowLinks, patterns)) {
+        Complain(QuoteName(t == 0 ? options.Dir1 : options.Dir2) + " " + note);
+      }
     }
   }
 

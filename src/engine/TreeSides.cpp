@@ -78,6 +78,38 @@ bool StartRemoteSide(TreeSide& side, const std::string& operand,
   return true;
 }
 
+namespace {
+
+// Patterns as a reader would type them again, or "none".
+std::string PatternList(const std::vector<std::string>& patterns) {
+  if (patterns.empty()) return "none";
+  std::string list;
+  for (const std::string& pattern : patterns) {
+    if (!list.empty()) list += ' ';
+    list += "--exclude=" + QuoteName(pattern);
+  }
+  return list;
+}
+
+}  // namespace
+
+std::vector<std::string> ListingOptionNotes(const ListingHeader& header, bool followLinks,
+                                            const std::vector<std::string>& patterns) {
+  std::vector<std::string> notes;
+  if (header.Excludes != patterns) {
+    notes.push_back("was listed with the exclusions " + PatternList(header.Excludes) +
+                    ", this comparison has " + PatternList(patterns) +
+                    ": what only one of them leaves out may be reported as missing");
+  }
+  if (header.FollowLinks != followLinks) {
+    notes.push_back(
+        std::string("was listed ") +
+        (header.FollowLinks ? "following symbolic links" : "without following symbolic links") +
+        ", this comparison " + (followLinks ? "follows them" : "does not follow them"));
+  }
+  return notes;
+}
+
 void UseSides(Session& S, const TreeSide (&sides)[2]) {
   for (int t = 0; t < 2; ++t) {
     if (!sides[t].Listing) continue;

@@ -41,6 +41,13 @@ std::string DirectoryRefusal(const std::string& dir);
 std::vector<std::string> ListingOptions(bool followLinks, bool contents,
                                         const std::vector<std::string>& patterns);
 
+// A listing stands for its tree as it was scanned then. Where that scan left out other
+// entries or took links otherwise than this comparison's would, records may tell of the
+// difference in the options rather than in the trees: what to tell the user of it, each a
+// sentence to follow the listing's name; none where they agree.
+std::vector<std::string> ListingOptionNotes(const ListingHeader& header, bool followLinks,
+                                            const std::vector<std::string>& patterns);
+
 // Starts ssh with sshArguments for a remote side named operand and opens the listing it
 // sends. The listing's end waits for the client and fails as the client did, so that a run
 // over a connection that failed is never complete. False with failure set when the client

@@ -88,6 +88,12 @@ bool RunSides::Open(vantrel::Session& S, const std::function<bool()>& waiting, Q
           operands_[t] + ": " +
           tr("the listing was made without contents and holds no digests of them").toStdString());
     }
+    if (side.Listing) {
+      std::lock_guard lock(saidLock_);
+      for (const std::string& note : vantrel::ListingOptionNotes(
+               side.Listing->Header(), S.Options.FollowLinks, S.Options.ExcludePatterns.Lines()))
+        said_ << vantrel::DecodePath(vantrel::OneLine(operands_[t]) + " " + note);
+    }
   }
   for (int t = 0; t < 2; ++t) {
     vantrel::TreeSide& side = sides_[t];

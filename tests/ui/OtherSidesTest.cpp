@@ -140,6 +140,22 @@ TEST_F(OtherSidesTest, AListingStandsForTheTreeItCameFrom) {
   EXPECT_EQ(ReadStartArguments({trees.A(), listing}, true).Problem, "");
 }
 
+// A listing scanned otherwise than the run would scan its tree is told of after the run,
+// which still compares.
+TEST_F(OtherSidesTest, AListingMadeWithOtherOptionsIsSaid) {
+  Open();
+  const std::string listing = trees.temp / "B.vtl";
+  SaveListing(listing, trees.B());
+  Action(names::kFollowLinks)->setChecked(true);
+  answers.AnswerBox(QMessageBox::Ok);
+  Compared(trees.A(), listing);
+  ASSERT_EQ(answers.Boxes.size(), 1U);
+  EXPECT_EQ(answers.Boxes[0].Text, "The trees read from elsewhere said:");
+  EXPECT_EQ(answers.Boxes[0].Informative.toStdString(),
+            listing + " was listed without following symbolic links, this comparison follows them");
+  EXPECT_NE(BoxText(1), "");
+}
+
 // Browse's own folder dialog shows listing files beside the directories and takes either.
 TEST_F(OtherSidesTest, BrowsePicksAListingOrADirectory) {
   const std::string listing = trees.temp / "B.vtl";
