@@ -34,6 +34,27 @@ std::vector<std::string> NamesIn(const std::string& dir) {
   return names;
 }
 
+// A saved listing's recorded root and the paths of its entries, in the listing's order.
+struct Listed {
+  std::string Root;
+  std::vector<std::string> Paths;
+};
+Listed ReadListed(const std::string& listing) {
+  const int fd = open(listing.c_str(), O_RDONLY | O_CLOEXEC);
+  ListingReader reader(fd, listing);
+  Listed listed;
+  EXPECT_TRUE(reader.ReadHeader()) << reader.Failure();
+  listed.Root = reader.Header().Root;
+  ListingDirectory dir;
+  while (reader.Next(dir)) {
+    for (const ListingEntry& entry : dir.Entries)
+      listed.Paths.push_back(dir.Path + entry.Name);
+  }
+  close(fd);
+  EXPECT_TRUE(reader.AtEnd()) << reader.Failure();
+  return listed;
+}
+
 TEST(ListingSaveTest, TheFileIsReplacedOnlyByAWholeListing) {
   enum class Trouble { None, Stop, RootUnreadable };
   const struct {
@@ -76,19 +97,9 @@ TEST(ListingSaveTest, TheFileIsReplacedOnlyByAWholeListing) {
       EXPECT_EQ(ReadFile(destination), "old");
       continue;
     }
-    const int fd = open(destination.c_str(), O_RDONLY | O_CLOEXEC);
-    ListingReader reader(fd, destination);
-    ASSERT_TRUE(reader.ReadHeader()) << reader.Failure();
-    EXPECT_EQ(reader.Header().Root, "/t");
-    ListingDirectory dir;
-    std::vector<std::string> read;
-    while (reader.Next(dir)) {
-      for (const ListingEntry& entry : dir.Entries)
-        read.push_back(dir.Path + entry.Name);
-    }
-    close(fd);
-    EXPECT_TRUE(reader.AtEnd()) << reader.Failure();
-    EXPECT_EQ(read, (std::vector<std::string>{"a", "sub", "sub/b", "sub/c"}));
+    const Listed listed = ReadListed(destination);
+    EXPECT_EQ(listed.Root, "/t");
+    EXPECT_EQ(listed.Paths, (std::vector<std::string>{"a", "sub", "sub/b", "sub/c"}));
     EXPECT_EQ(progress.Directories.load(), 2);
     EXPECT_EQ(progress.Entries.load(), 4);
   }
@@ -130,18 +141,7 @@ TEST(ListingSaveTest, ItsOwnNewFileIsNotListed) {
 
   ASSERT_TRUE(SaveListingFile(S, tree.Path(), destination, {}, failure)) << failure.Text();
 
-  const int fd = open(destination.c_str(), O_RDONLY | O_CLOEXEC);
-  ListingReader reader(fd, destination);
-  ASSERT_TRUE(reader.ReadHeader()) << reader.Failure();
-  ListingDirectory dir;
-  std::vector<std::string> read;
-  while (reader.Next(dir)) {
-    for (const ListingEntry& entry : dir.Entries)
-      read.push_back(dir.Path + entry.Name);
-  }
-  close(fd);
-  EXPECT_TRUE(reader.AtEnd()) << reader.Failure();
-  EXPECT_EQ(read, (std::vector<std::string>{"a", "sub", "sub/t.vtl"}));
+  EXPECT_EQ(ReadListed(destination).Paths, (std::vector<std::string>{"a", "sub", "sub/t.vtl"}));
 }
 
 // The disk, with the contents of chosen files refused and chosen entries of unknown kind, so
@@ -247,7 +247,7 @@ TEST(ListingSaveTest, ContentsHashedOnThreadsGiveTheSameListingAndProblemsInOrde
   ASSERT_FALSE(one.empty());
   const std::vector<std::string> entries = EntriesOf(one);
   ASSERT_EQ(entries.size(), 12u + 30u + 4u + 1u);  // directories, files, bigs and the link
-  EXPECT_EQ(alone.size(), 3u + 2u);  // contents refused, entries of unknown kind
+  EXPECT_EQ(alone.size(), 3u + 2u);                // contents refused, entries of unknown kind
   for (int jobs : {2, 4, 8}) {
     SCOPED_TRACE(jobs);
     std::vector<ReadProblem> together;
