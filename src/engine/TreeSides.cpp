@@ -22,6 +22,7 @@ SideKind KindOfSide(const std::string& operand, std::string& refusal) {
   if (ParseRemoteOperand(operand, refusal) || !refusal.empty()) return SideKind::Remote;
   struct stat st;
   if (stat(operand.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) &&
+      // A pipe is read once, so its first bytes are not looked at before it is opened.
       (!S_ISREG(st.st_mode) || IsListingFile(operand))) {
     return SideKind::Listing;
   }
@@ -29,18 +30,18 @@ SideKind KindOfSide(const std::string& operand, std::string& refusal) {
 }
 
 bool OpenSide(const std::string& operand, TreeSide& side, std::string& failure) {
-  side.Remote = ParseRemoteOperand(operand, failure);
-  if (!failure.empty()) return false;
-  if (side.Remote) return true;
-  struct stat st;
-  if (stat(operand.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) &&
-      // A pipe is read once, so its first bytes are not looked at before it is opened.
-      (!S_ISREG(st.st_mode) || IsListingFile(operand))) {
-    side.Listing = ListingFileSystem::Open(operand, -1, failure);
-    return side.Listing != nullptr;
+  switch (KindOfSide(operand, failure)) {
+    case SideKind::Remote:
+      side.Remote = ParseRemoteOperand(operand, failure);
+      return side.Remote.has_value();
+    case SideKind::Listing:
+      side.Listing = ListingFileSystem::Open(operand, -1, failure);
+      return side.Listing != nullptr;
+    case SideKind::Directory:
+      failure = DirectoryRefusal(operand);
+      return failure.empty();
   }
-  failure = DirectoryRefusal(operand);
-  return failure.empty();
+  return false;
 }
 
 std::vector<std::string> ListingOptions(bool followLinks, bool contents,
